@@ -1,0 +1,109 @@
+#include "engine/async/Task.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace engine {
+
+namespace {
+std::mutex gHandlerMutex;
+std::function<void(std::exception_ptr)> gHandler;
+
+struct FrameWait {
+    long long dueFrame;
+    std::coroutine_handle<> h;
+};
+struct TimeWait {
+    double due;
+    DelayType type;
+    std::coroutine_handle<> h;
+};
+struct Waits {
+    std::mutex mutex;  // waits may be registered from workers
+    std::vector<FrameWait> frames;
+    std::vector<TimeWait> times;
+    AsyncLoop::Clocks now;
+};
+Waits& waits() {
+    static Waits w;
+    return w;
+}
+double clockOf(const AsyncLoop::Clocks& c, DelayType t) {
+    switch (t) {
+        case DelayType::DeltaTime: return c.scaledTime;
+        case DelayType::UnscaledDeltaTime: return c.unscaledTime;
+        case DelayType::Realtime: return c.realtime;
+    }
+    return c.realtime;
+}
+}  // namespace
+
+void setUnhandledTaskErrorHandler(std::function<void(std::exception_ptr)> handler) {
+    std::lock_guard lock(gHandlerMutex);
+    gHandler = std::move(handler);
+}
+
+void reportUnhandledTaskError(std::exception_ptr error) {
+    std::function<void(std::exception_ptr)> h;
+    {
+        std::lock_guard lock(gHandlerMutex);
+        h = gHandler;
+    }
+    if (h) {
+        h(error);
+        return;
+    }
+    std::fprintf(stderr, "Unhandled task failure: %s\n", describeException(error).c_str());
+}
+
+std::string describeException(std::exception_ptr error) {
+    if (!error) return {};
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown exception";
+    }
+}
+
+void AsyncLoop::tick(const Clocks& now) {
+    MainThreadQueue::drain();
+    auto& w = waits();
+    std::vector<std::coroutine_handle<>> due;
+    {
+        std::lock_guard lock(w.mutex);
+        w.now = now;
+        auto fe = std::stable_partition(w.frames.begin(), w.frames.end(),
+                                        [&](const FrameWait& f) { return f.dueFrame > now.frame; });
+        for (auto it = fe; it != w.frames.end(); ++it) due.push_back(it->h);
+        w.frames.erase(fe, w.frames.end());
+        auto te = std::stable_partition(w.times.begin(), w.times.end(),
+                                        [&](const TimeWait& t) { return t.due > clockOf(now, t.type); });
+        for (auto it = te; it != w.times.end(); ++it) due.push_back(it->h);
+        w.times.erase(te, w.times.end());
+    }
+    for (auto h : due) h.resume();
+}
+
+const AsyncLoop::Clocks& AsyncLoop::now() { return waits().now; }
+
+void AsyncLoop::waitFrames(int frames, std::coroutine_handle<> h) {
+    auto& w = waits();
+    std::lock_guard lock(w.mutex);
+    w.frames.push_back({w.now.frame + std::max(1, frames), h});
+}
+
+void AsyncLoop::waitSeconds(double seconds, DelayType type, std::coroutine_handle<> h) {
+    auto& w = waits();
+    std::lock_guard lock(w.mutex);
+    w.times.push_back({clockOf(w.now, type) + seconds, type, h});
+}
+
+std::size_t AsyncLoop::pendingWaits() {
+    auto& w = waits();
+    std::lock_guard lock(w.mutex);
+    return w.frames.size() + w.times.size();
+}
+
+}  // namespace engine

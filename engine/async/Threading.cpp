@@ -1,0 +1,97 @@
+#include "engine/async/Threading.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace engine {
+
+namespace {
+thread_local std::string tThreadName;
+thread_local bool tIsMain = false;
+std::atomic<bool> gHasMain{false};
+
+std::mutex& queueMutex() {
+    static std::mutex m;
+    return m;
+}
+std::vector<std::function<void()>>& queue() {
+    static std::vector<std::function<void()>> q;
+    return q;
+}
+}  // namespace
+
+void setThreadName(std::string name) { tThreadName = std::move(name); }
+const std::string& threadName() { return tThreadName; }
+
+void markMainThread() {
+    tIsMain = true;
+    tThreadName = "Main";
+    gHasMain = true;
+}
+bool isMainThread() { return tIsMain; }
+bool hasMainThread() { return gHasMain; }
+
+void MainThreadQueue::post(std::function<void()> fn) {
+    std::lock_guard lock(queueMutex());
+    queue().push_back(std::move(fn));
+}
+
+std::size_t MainThreadQueue::drain() {
+    std::vector<std::function<void()>> batch;
+    {
+        std::lock_guard lock(queueMutex());
+        batch.swap(queue());
+    }
+    for (auto& fn : batch) fn();
+    return batch.size();
+}
+
+std::size_t MainThreadQueue::pending() {
+    std::lock_guard lock(queueMutex());
+    return queue().size();
+}
+
+ThreadPool::ThreadPool(unsigned workers) {
+    workers = std::max(1u, workers);
+    threads_.reserve(workers);
+    for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this, i] { run(i); });
+}
+
+ThreadPool::~ThreadPool() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    cv_.notify_all();
+    for (auto& t : threads_) t.join();
+}
+
+void ThreadPool::post(std::function<void()> fn) {
+    {
+        std::lock_guard lock(mutex_);
+        work_.push_back(std::move(fn));
+    }
+    cv_.notify_one();
+}
+
+void ThreadPool::run(unsigned index) {
+    setThreadName("Worker " + std::to_string(index));
+    for (;;) {
+        std::function<void()> fn;
+        {
+            std::unique_lock lock(mutex_);
+            cv_.wait(lock, [this] { return stopping_ || !work_.empty(); });
+            if (work_.empty()) return;  // stopping and drained
+            fn = std::move(work_.front());
+            work_.pop_front();
+        }
+        fn();
+    }
+}
+
+ThreadPool& ThreadPool::shared() {
+    static ThreadPool pool(std::max(2u, std::thread::hardware_concurrency()));
+    return pool;
+}
+
+}  // namespace engine
