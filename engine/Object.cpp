@@ -55,7 +55,93 @@ void Object::markDead() {
     life_->obj = nullptr;
 }
 
-void Object::destroyNow() { markDead(); }
+namespace {
+// Asset copies made by Instantiate live until they are destroyed.
+std::vector<std::unique_ptr<Object>>& assetCopies() {
+    static std::vector<std::unique_ptr<Object>> v;
+    return v;
+}
+
+struct Placement {
+    Transform* parent = nullptr;
+    bool worldSpace = false;
+    bool posed = false;
+    Vector3 position{0, 0, 0};
+    Quaternion rotation = identityQuaternion();
+};
+
+Object* instantiate(const Object* original, const Placement& at) {
+    if (isNull(original)) return nullptr;
+    const GameObject* srcGo = dynamic_cast<const GameObject*>(original);
+    const Component* srcComp = dynamic_cast<const Component*>(original);
+    if (srcComp) srcGo = srcComp->gameObject();
+    if (!srcGo) {
+        auto copy = original->cloneAssetPublic();
+        if (!copy) return nullptr;
+        copy->setName(original->name() + "(Clone)");
+        Object* raw = copy.get();
+        assetCopies().push_back(std::move(copy));
+        return raw;
+    }
+    Transform* parent = at.parent && at.parent->alive() ? at.parent : nullptr;
+    GameObject* clone = srcGo->cloneTree(at.worldSpace ? nullptr : parent);
+    clone->setName(srcGo->name() + "(Clone)");
+    Transform* t = clone->transform();
+    if (at.worldSpace && parent) {
+        t->setPosition(srcGo->transform()->position());
+        t->setRotation(srcGo->transform()->rotation());
+        t->SetParent(parent, true);
+    }
+    if (at.posed) {
+        if (parent && !t->parent()) t->SetParent(parent, false);
+        t->SetPositionAndRotation(at.position, at.rotation);
+    }
+    if (!srcComp) return clone;
+    // The clone's component at the same place as the original's.
+    auto srcList = srcGo->components();
+    auto dstList = clone->components();
+    for (size_t i = 0; i < srcList.size() && i < dstList.size(); ++i)
+        if (srcList[i] == srcComp) return dstList[i];
+    return nullptr;
+}
+}  // namespace
+
+std::unique_ptr<Object> Object::cloneAssetPublic() const { return cloneAsset(); }
+
+Object* Object::Instantiate(const Object* original) { return instantiate(original, {}); }
+Object* Object::Instantiate(const Object* original, Transform* parent, bool worldSpace) {
+    Placement p;
+    p.parent = parent;
+    p.worldSpace = worldSpace;
+    return instantiate(original, p);
+}
+Object* Object::Instantiate(const Object* original, const Vector3& position, const Quaternion& rotation) {
+    Placement p;
+    p.posed = true;
+    p.position = position;
+    p.rotation = rotation;
+    return instantiate(original, p);
+}
+Object* Object::Instantiate(const Object* original, const Vector3& position, const Quaternion& rotation,
+                            Transform* parent) {
+    Placement p;
+    p.parent = parent;
+    p.posed = true;
+    p.position = position;
+    p.rotation = rotation;
+    return instantiate(original, p);
+}
+
+void Object::destroyNow() {
+    markDead();
+    auto& v = assetCopies();
+    for (auto it = v.begin(); it != v.end(); ++it)
+        if (it->get() == this) {
+            auto keep = std::move(*it);  // freed after the erase, at the end of this scope
+            v.erase(it);
+            return;
+        }
+}
 
 void Object::Destroy(Object* obj, float delay) {
     if (isNull(obj)) return;

@@ -3,12 +3,15 @@
 // reused; handles (Ref) see an object as null once it is destroyed.
 #include <cstdint>
 #include <memory>
+
+#include "engine/Math.h"
 #include <string>
 #include <typeinfo>
 
 namespace engine {
 
 class Object;
+class Transform;
 
 namespace detail {
 // Shared between an object and the handles to it; cleared when the object dies.
@@ -48,6 +51,19 @@ public:
     static void Destroy(Object* obj, float delay = 0.0f);
     // Destruction at once.
     static void DestroyImmediate(Object* obj);
+    // Clones: a scene object with its whole tree, a component with its object (the clone's matching
+    // component is returned), an asset through cloneAsset. Null for null or dead originals.
+    static Object* Instantiate(const Object* original);
+    // Under `parent`: the local pose is kept, or with instantiateInWorldSpace the world pose.
+    static Object* Instantiate(const Object* original, Transform* parent, bool instantiateInWorldSpace = false);
+    static Object* Instantiate(const Object* original, const Vector3& position, const Quaternion& rotation);
+    static Object* Instantiate(const Object* original, const Vector3& position, const Quaternion& rotation,
+                               Transform* parent);
+    template <class T, class... A>
+    static T* InstantiateAs(const T* original, A&&... args) {
+        return dynamic_cast<T*>(Instantiate(static_cast<const Object*>(original), std::forward<A>(args)...));
+    }
+
     // Keeps a scene object (or a component's object) across scene loads.
     static void DontDestroyOnLoad(Object* obj);
 
@@ -55,8 +71,15 @@ public:
     static int32_t peekNextInstanceId();
 
 protected:
-    // Tears the object down now; the default releases an instantiated asset copy.
+    // Tears the object down now; the default marks it dead and releases an instantiated asset copy.
     virtual void destroyNow();
+    // Copy of an asset for Instantiate; null when the kind cannot be cloned.
+    virtual std::unique_ptr<Object> cloneAsset() const { return nullptr; }
+
+public:
+    std::unique_ptr<Object> cloneAssetPublic() const;
+
+protected:
     // Marks the object dead for every handle (the memory may live on with its owner).
     void markDead();
     friend class Player;
