@@ -19,6 +19,13 @@ public:
         RuntimePlatform platform = RuntimePlatform::Android;
         // Prefs file; empty: <persistentData>/platform/prefs.json (in memory when there is no data folder).
         std::string prefsFile;
+
+        // Deterministic time with no data folder: what most tests want.
+        static Options fixed(double step) {
+            Options o;
+            o.fixedStep = step;
+            return o;
+        }
     };
 
     explicit Player(Options options);

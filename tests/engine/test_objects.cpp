@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include "engine/Behaviour.h"
+#include "engine/GameObject.h"
+#include "engine/Layers.h"
+#include "engine/Log.h"
+#include "engine/Player.h"
+#include "engine/Scene.h"
+#include "engine/Time.h"
+#include "engine/Transform.h"
+
+using namespace engine;
+
+namespace {
+
+struct Recorder : Behaviour {
+    std::vector<std::string>* log = nullptr;
+    void say(const std::string& what) {
+        if (log) log->push_back(what);
+    }
+    void awake() override { say("awake"); }
+    void onEnable() override { say("enable"); }
+    void start() override { say("start"); }
+    void update() override { say("update"); }
+    void lateUpdate() override { say("late"); }
+    void onDisable() override { say("disable"); }
+    void onDestroy() override { say("destroy"); }
+    ENGINE_CLONEABLE(Recorder)
+};
+
+struct Tagged : Behaviour {
+    int value = 0;
+    ENGINE_CLONEABLE(Tagged)
+};
+
+class ObjectsTest : public ::testing::Test {
+protected:
+    std::vector<std::string> log;  // outlives the player, whose tear-down still reports
+    Player player{Player::Options::fixed(0.1)};
+};
+
+TEST_F(ObjectsTest, DestroyIsDeferredToTheEndOfTheFrameAndKillsEveryHandle) {
+    auto* go = GameObject::Create("a");
+    auto* child = GameObject::Create("b");
+    child->transform()->SetParent(go->transform());
+    Ref<GameObject> h1(go), h2(child);
+    Ref<Transform> ht(child->transform());
+    Object::Destroy(go);
+    EXPECT_TRUE(h1);  // still there until the frame ends
+    player.tick();
+    EXPECT_FALSE(h1);
+    EXPECT_FALSE(h2);
+    EXPECT_FALSE(ht);
+    EXPECT_EQ(GameObject::Find("a"), nullptr);
+}
+
+TEST_F(ObjectsTest, DelayedDestroyWaitsForGameTime) {
+    Ref<GameObject> h(GameObject::Create("late"));
+    Object::Destroy(h.get(), 0.25f);
+    player.tick();  // t = 0.1
+    player.tick();  // t = 0.2
+    EXPECT_TRUE(h);
+    player.tick();  // t = 0.3
+    EXPECT_FALSE(h);
+}
+
+TEST_F(ObjectsTest, InstanceIdsAreNeverReused) {
+    std::set<int32_t> seen;
+    for (int i = 0; i < 50; ++i) {
+        auto* go = GameObject::Create("x");
+        EXPECT_TRUE(seen.insert(go->GetInstanceID()).second);
+        EXPECT_TRUE(seen.insert(go->transform()->GetInstanceID()).second);
+        Object::DestroyImmediate(go);
+    }
+    EXPECT_GT(Object::peekNextInstanceId(), *seen.rbegin());
+}
+
+TEST_F(ObjectsTest, LifecycleOrderAcrossFramesActivationAndDestruction) {
+    auto* go = GameObject::Create("r");
+    go->SetActive(false);
+    auto* r = go->AddComponent<Recorder>();
+    r->log = &log;
+    EXPECT_TRUE(log.empty());  // inactive: awake waits for activation
+    go->SetActive(true);
+    player.tick();
+    go->SetActive(false);
+    go->SetActive(true);
+    Object::Destroy(go);
+    player.tick();
+    std::vector<std::string> want = {"awake", "enable", "start",  "update", "late",   "disable",
+                                     "enable", "start" /* not again */};
+    want.pop_back();
+    want.insert(want.end(), {"update", "late", "disable", "destroy"});
+    EXPECT_EQ(log, want);
+}
+
+TEST_F(ObjectsTest, DisabledBehaviourGetsNoUpdates) {
+    auto* r = GameObject::Create("r")->AddComponent<Recorder>();
+    r->log = &log;
+    r->setEnabled(false);
+    player.tick();
+    EXPECT_EQ(log, (std::vector<std::string>{"disable"}));  // awake and enable ran before the log was set
+}
+
+TEST_F(ObjectsTest, InstantiateClonesTreeWithComponentsAndPlacement) {
+    auto* src = GameObject::Create("src");
+    src->AddComponent<Tagged>()->value = 5;
+    src->setLayer(3);
+    src->setTag("Fish");
+    auto* kid = GameObject::Create("kid");
+    kid->transform()->SetParent(src->transform(), false);
+    kid->transform()->setLocalPosition({1, 2, 3});
+
+    auto* clone = dynamic_cast<GameObject*>(Object::Instantiate(src));
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(clone->name(), "src(Clone)");
+    EXPECT_NE(clone->GetInstanceID(), src->GetInstanceID());
+    EXPECT_EQ(clone->GetComponent<Tagged>()->value, 5);
+    EXPECT_EQ(clone->layer(), 3);
+    EXPECT_EQ(clone->tag(), "Fish");
+    ASSERT_EQ(clone->transform()->childCount(), 1);
+    EXPECT_EQ(clone->transform()->GetChild(0)->localPosition(), Vector3(1, 2, 3));
+
+    auto* parent = GameObject::Create("parent");
+    parent->transform()->setPosition({10, 0, 0});
+    auto* c2 = dynamic_cast<Tagged*>(Object::Instantiate(src->GetComponent<Tagged>(), parent->transform()));
+    ASSERT_NE(c2, nullptr);
+    EXPECT_EQ(c2->transform()->parent(), parent->transform());
+    auto* c3 = dynamic_cast<GameObject*>(Object::Instantiate(src, Vector3(0, 5, 0), identityQuaternion()));
+    EXPECT_EQ(c3->transform()->position(), Vector3(0, 5, 0));
+    EXPECT_EQ(Object::Instantiate(nullptr), nullptr);
+}
+
+TEST_F(ObjectsTest, FindByNameTagAndTypeSkipInactive) {
+    auto* a = GameObject::Create("A");
+    a->setTag("Player");
+    auto* b = GameObject::Create("B");
+    b->AddComponent<Tagged>();
+    b->SetActive(false);
+    EXPECT_EQ(GameObject::Find("A"), a);
+    EXPECT_EQ(GameObject::FindWithTag("Player"), a);
+    EXPECT_EQ(GameObject::Find("B"), nullptr);
+    EXPECT_EQ(GameObject::FindObjectOfType<Tagged>(), nullptr);
+    EXPECT_NE(GameObject::FindObjectOfType<Tagged>(true), nullptr);
+}
+
+TEST_F(ObjectsTest, KeptObjectsSurviveASingleSceneLoad) {
+    SceneManager::setBuildScenes({{"Splash", [](Scene&) { GameObject::Create("splash-thing"); }},
+                                  {"Game", [](Scene&) { GameObject::Create("game-thing"); }}});
+    ASSERT_TRUE(SceneManager::LoadScene(0));
+    player.tick();
+    auto* kept = GameObject::Create("kept");
+    Object::DontDestroyOnLoad(kept);
+    Ref<GameObject> splash(GameObject::Find("splash-thing"));
+    ASSERT_TRUE(splash);
+    SceneManager::LoadScene(1);
+    player.tick();
+    EXPECT_FALSE(splash);
+    EXPECT_NE(GameObject::Find("kept"), nullptr);
+    EXPECT_NE(GameObject::Find("game-thing"), nullptr);
+    EXPECT_EQ(SceneManager::GetActiveScene()->name(), "Game");
+    EXPECT_EQ(SceneManager::GetActiveScene()->buildIndex(), 1);
+    EXPECT_FALSE(SceneManager::LoadScene(7));
+}
+
+TEST_F(ObjectsTest, LayerNamesAndTransformPoses) {
+    EXPECT_EQ(LayerMask::NameToLayer("UI"), 5);
+    EXPECT_EQ(LayerMask::NameToLayer("nope"), -1);
+    LayerMask::setLayerName(13, "Fish");
+    EXPECT_EQ(LayerMask::LayerToName(13), "Fish");
+
+    auto* p = GameObject::Create("p");
+    auto* c = GameObject::Create("c");
+    p->transform()->setPosition({1, 0, 0});
+    p->transform()->setLocalScale({2, 2, 2});
+    c->transform()->setPosition({3, 0, 0});
+    c->transform()->SetParent(p->transform(), true);
+    EXPECT_NEAR(c->transform()->position().x, 3.0f, 1e-5);
+    EXPECT_NEAR(c->transform()->localPosition().x, 1.0f, 1e-5);
+    c->transform()->setLocalEulerAngles({0, 90, 0});
+    Vector3 e = c->transform()->localEulerAngles();
+    EXPECT_NEAR(e.y, 90.0f, 1e-3);
+    EXPECT_EQ(p->transform()->Find("c"), c->transform());
+}
+
+TEST_F(ObjectsTest, DestroyingTheTransformAloneIsRefused) {
+    LogCapture cap;
+    auto* go = GameObject::Create("g");
+    Object::DestroyImmediate(go->transform());
+    EXPECT_TRUE(Ref<Transform>(go->transform()));
+    EXPECT_EQ(cap.count(LogSeverity::Error, "not permitted"), 1u);
+}
+
+}  // namespace
