@@ -67,8 +67,9 @@ Player::~Player() {
     SceneManager::reset();
     detail::destroyAllGameObjects();
     detail::clearDestroyQueue();
-    // Work left for the main thread belongs to objects that are gone.
-    MainThreadQueue::drain();
+    // Work left for the main thread belongs to objects that are gone: dropped, never run.
+    MainThreadQueue::clear();
+    AsyncLoop::reset();
     setUnhandledTaskErrorHandler({});
     Input::reset();
     Screen::reset();

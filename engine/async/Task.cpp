@@ -100,6 +100,20 @@ void AsyncLoop::waitSeconds(double seconds, DelayType type, std::coroutine_handl
     w.times.push_back({clockOf(w.now, type) + seconds, type, h});
 }
 
+void AsyncLoop::reset() {
+    auto& w = waits();
+    std::vector<std::coroutine_handle<>> drop;
+    {
+        std::lock_guard lock(w.mutex);
+        for (auto& f : w.frames) drop.push_back(f.h);
+        for (auto& t : w.times) drop.push_back(t.h);
+        w.frames.clear();
+        w.times.clear();
+        w.now = {};
+    }
+    for (auto h : drop) h.destroy();
+}
+
 std::size_t AsyncLoop::pendingWaits() {
     auto& w = waits();
     std::lock_guard lock(w.mutex);

@@ -307,8 +307,9 @@ public:
     static const Clocks& now();
     static void waitFrames(int frames, std::coroutine_handle<> h);
     static void waitSeconds(double seconds, DelayType type, std::coroutine_handle<> h);
-    // Drops every pending wait without resuming it (process tear-down).
     static std::size_t pendingWaits();
+    // Tear-down: destroys every waiting coroutine without resuming it and resets the clocks.
+    static void reset();
 };
 
 // Continues after n frames of the main loop (n <= 0: the next frame).

@@ -46,6 +46,12 @@ std::size_t MainThreadQueue::drain() {
     return batch.size();
 }
 
+void MainThreadQueue::clear() {
+    std::vector<std::function<void()>> drop;
+    std::lock_guard lock(queueMutex());
+    drop.swap(queue());
+}
+
 std::size_t MainThreadQueue::pending() {
     std::lock_guard lock(queueMutex());
     return queue().size();

@@ -27,6 +27,8 @@ public:
     // Returns the number of items run.
     static std::size_t drain();
     static std::size_t pending();
+    // Drops queued work without running it (tear-down).
+    static void clear();
 };
 
 // A fixed pool of worker threads, created on first use and joined at process exit.
