@@ -1,0 +1,20 @@
+#pragma once
+// Command line of fishclient.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fishclient {
+
+struct AppOptions {
+    std::string data;     // persistent data folder
+    std::string content;  // the application's packed files
+    long long frames = 0;  // 0: until the scripts quit
+    double fixedStep = 0;  // 0: real time
+};
+
+// Parses argv; on failure returns nothing and sets `error`.
+std::optional<AppOptions> parseOptions(const std::vector<std::string>& args, std::string& error);
+const char* usage();
+
+}  // namespace fishclient
