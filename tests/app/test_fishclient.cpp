@@ -18,8 +18,7 @@ struct ClientRun {
 };
 
 ClientRun runClient(const std::string& args) {
-    const char* bin = std::getenv("FISH_BINARY_DIR");
-    std::string cmd = std::string(bin ? bin : ".") + "/app/fishclient " + args + " 2>&1";
+    std::string cmd = std::string(FISHCLIENT_PATH) + " " + args + " 2>&1";
     ClientRun r;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
