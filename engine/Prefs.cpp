@@ -28,7 +28,8 @@ Store& store() {
 // Called with the lock held.
 bool writeLocked(Store& st) {
     if (st.file.empty()) return true;
-    nlohmann::json j = {{"int", nlohmann::json::object()}, {"float", nlohmann::json::object()}, {"string", nlohmann::json::object()}};
+    nlohmann::json j = nlohmann::json::object();
+    for (const char* kind : {"int", "float", "string"}) j[kind] = nlohmann::json::object();
     for (auto& [k, v] : st.values) {
         if (auto* i = std::get_if<int>(&v)) j["int"][k] = *i;
         else if (auto* f = std::get_if<float>(&v)) j["float"][k] = *f;
@@ -80,9 +81,12 @@ void Prefs::open(const std::string& file) {
     if (!in) return;
     try {
         auto j = nlohmann::json::parse(in);
-        for (auto& [k, v] : j.value("int", nlohmann::json::object()).items()) st.values[k] = v.get<int>();
-        for (auto& [k, v] : j.value("float", nlohmann::json::object()).items()) st.values[k] = v.get<float>();
-        for (auto& [k, v] : j.value("string", nlohmann::json::object()).items()) st.values[k] = v.get<std::string>();
+        const nlohmann::json ints = j.value("int", nlohmann::json::object());
+        const nlohmann::json floats = j.value("float", nlohmann::json::object());
+        const nlohmann::json texts = j.value("string", nlohmann::json::object());
+        for (auto it = ints.begin(); it != ints.end(); ++it) st.values[it.key()] = it->get<int>();
+        for (auto it = floats.begin(); it != floats.end(); ++it) st.values[it.key()] = it->get<float>();
+        for (auto it = texts.begin(); it != texts.end(); ++it) st.values[it.key()] = it->get<std::string>();
     } catch (const std::exception& e) {
         // Kept aside rather than overwritten, so nothing stored is lost without a trace.
         std::error_code ec;
