@@ -77,6 +77,6 @@ const ComponentType& ComponentType::of() {
 
 // Registers a component type under its full name at start-up, so lookups by name find it.
 #define ENGINE_REGISTER_COMPONENT(T) \
-    static const bool engine_registered_##T [[maybe_unused]] = (&::engine::ComponentType::of<T>(), true)
+    static const bool engine_registered_##T [[maybe_unused]] = (static_cast<void>(::engine::ComponentType::of<T>()), true)
 
 }  // namespace engine
