@@ -97,7 +97,7 @@ protected:
 private:
     static void register_(T* instance) {
         msInstance = instance;
-        instance->Init();
+        static_cast<MonoSingleton<T>*>(instance)->Init();  // Init may be protected in T
     }
     static void CreateInstance(bool force) {
         if (msInstance || (msIsRelease && !force)) return;
