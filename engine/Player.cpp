@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "engine/Behaviour.h"
+#include "engine/Device.h"
 #include "engine/GameObject.h"
 #include "engine/Input.h"
 #include "engine/Layers.h"
@@ -13,6 +14,7 @@
 #include "engine/Scene.h"
 #include "engine/Screen.h"
 #include "engine/Time.h"
+#include "engine/UI.h"
 #include "engine/async/Task.h"
 
 namespace engine {
@@ -73,6 +75,8 @@ Player::~Player() {
     setUnhandledTaskErrorHandler({});
     Input::reset();
     Screen::reset();
+    resetDeviceServices();
+    ui::UIConfig::current() = {};
     LayerMask::reset();
     Application::reset();
     Prefs::open("");

@@ -17,6 +17,7 @@ struct SceneState {
     struct Pending {
         int index;
         LoadSceneMode mode;
+        std::shared_ptr<AsyncOperation> op;
     };
     std::vector<Pending> pending;
     int nextHandler = 1;
@@ -70,8 +71,15 @@ bool SceneManager::LoadScene(int buildIndex, LoadSceneMode mode) {
                         " couldn't be loaded because it has not been added to the build settings.");
         return false;
     }
-    st().pending.push_back({buildIndex, mode});
+    st().pending.push_back({buildIndex, mode, nullptr});
     return true;
+}
+
+std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(int buildIndex, LoadSceneMode mode) {
+    if (!LoadScene(buildIndex, mode)) return nullptr;
+    auto op = std::make_shared<AsyncOperation>();
+    st().pending.back().op = op;
+    return op;
 }
 
 bool SceneManager::LoadScene(const std::string& name, LoadSceneMode mode) {
@@ -108,7 +116,10 @@ Scene* SceneManager::loadNow(int buildIndex, LoadSceneMode mode) {
 void SceneManager::applyPendingLoads() {
     auto pending = std::move(st().pending);
     st().pending.clear();
-    for (auto& p : pending) loadNow(p.index, p.mode);
+    for (auto& p : pending) {
+        loadNow(p.index, p.mode);
+        if (p.op) p.op->done_ = true;
+    }
 }
 
 Scene* SceneManager::CreateScene(const std::string& name) {

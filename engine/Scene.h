@@ -42,6 +42,17 @@ private:
 
 enum class LoadSceneMode { Single, Additive };
 
+// Progress of an asynchronous load.
+class AsyncOperation {
+public:
+    bool isDone() const { return done_; }
+    float progress() const { return done_ ? 1.0f : 0.9f; }
+
+private:
+    friend class SceneManager;
+    bool done_ = false;
+};
+
 class SceneManager {
 public:
     // A scene of the build list: its name and the function that fills it when it loads.
@@ -56,6 +67,9 @@ public:
     // The load happens at the end of the current frame. False for an unknown scene.
     static bool LoadScene(int buildIndex, LoadSceneMode mode = LoadSceneMode::Single);
     static bool LoadScene(const std::string& name, LoadSceneMode mode = LoadSceneMode::Single);
+    // Loads at the end of the current frame; the operation is done once the scene is loaded. Null
+    // for an unknown scene.
+    static std::shared_ptr<AsyncOperation> LoadSceneAsync(int buildIndex, LoadSceneMode mode = LoadSceneMode::Single);
     // A new empty loaded scene, at once.
     static Scene* CreateScene(const std::string& name);
     static bool UnloadScene(Scene* scene);
