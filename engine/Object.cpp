@@ -154,6 +154,29 @@ void Object::DestroyImmediate(Object* obj) {
     obj->destroyNow();
 }
 
+void Object::DestroyImmediate(Object* obj, bool allowDestroyingAssets) {
+    if (isNull(obj)) return;
+    if (!allowDestroyingAssets && isAsset(obj)) {
+        Debug::LogError("Refused to destroy the asset \"" + obj->name() +
+                        "\" at once; destroying assets has to be allowed explicitly.");
+        return;
+    }
+    obj->destroyNow();
+}
+
+bool isAsset(const Object* obj) {
+    if (isNull(obj)) return false;
+    const GameObject* go = dynamic_cast<const GameObject*>(obj);
+    if (auto* c = dynamic_cast<const Component*>(obj)) {
+        go = c->gameObject();
+        if (!go) return false;
+    }
+    if (go) return go->scene() == nullptr;
+    for (auto& copy : assetCopies())
+        if (copy.get() == obj) return false;
+    return true;
+}
+
 void Object::DontDestroyOnLoad(Object* obj) {
     if (isNull(obj)) return;
     GameObject* go = dynamic_cast<GameObject*>(obj);

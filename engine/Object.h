@@ -51,6 +51,8 @@ public:
     static void Destroy(Object* obj, float delay = 0.0f);
     // Destruction at once.
     static void DestroyImmediate(Object* obj);
+    // Destruction at once that leaves assets alone (with an error line) unless they are allowed.
+    static void DestroyImmediate(Object* obj, bool allowDestroyingAssets);
     // Clones: a scene object with its whole tree, a component with its object (the clone's matching
     // component is returned), an asset through cloneAsset. Null for null or dead originals.
     static Object* Instantiate(const Object* original);
@@ -93,6 +95,10 @@ private:
 
 // True for null and for destroyed objects.
 inline bool isNull(const Object* obj) { return obj == nullptr || !obj->alive(); }
+
+// True for assets: templates (scene objects outside every scene, and their components) and objects
+// that are neither scene objects nor components, except the copies Instantiate made of them.
+bool isAsset(const Object* obj);
 
 // Weak handle: yields null once the object is destroyed.
 template <class T>
