@@ -301,7 +301,9 @@ std::string Utility::CalcFileMD5(const std::string& filePath) {
 }
 
 engine::Task<std::string> Utility::CalcFileMD5Async(std::string filePath) {
-    std::string digest = co_await engine::runOnThreadPool([filePath] { return CalcFileMD5(filePath); });
+    // Named first: temporaries inside a co_await operand are not safe with every compiler.
+    auto work = engine::runOnThreadPool([filePath] { return CalcFileMD5(filePath); });
+    std::string digest = co_await work;
     DIDid::Debug("CalcFileMD5Async End: " + filePath);
     co_return digest;
 }
@@ -325,12 +327,13 @@ uint32_t Utility::CalcCrc32(std::istream& stream) {
 }
 
 engine::Task<uint32_t> Utility::CalcFileCrc32(std::string filePath) {
-    uint32_t crc = co_await engine::runOnThreadPool([filePath] {
+    auto work = engine::runOnThreadPool([filePath] {
         std::ifstream in = openForRead(filePath);
         uint32_t value = crc32Of(in);
         if (in.bad()) throw std::ios_base::failure("Could not read file " + filePath);
         return value;
     });
+    uint32_t crc = co_await work;
     DIDid::Debug("CalcFileCrc32 End: " + filePath);
     co_return crc;
 }

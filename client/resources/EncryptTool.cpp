@@ -1,0 +1,187 @@
+#include "client/resources/EncryptTool.h"
+
+#include <fmt/format.h>
+#include <unistd.h>
+#include <array>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <vector>
+
+#include "client/core/FileUtils.h"
+#include "client/core/PackageDef.h"
+#include "client/core/Utility.h"
+#include "client/resources/AesTool.h"
+#include "engine/Log.h"
+
+namespace ROZazuvi {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kPlainHead = EncryptTool::HEAD_SIZE - 1;
+
+// Per-thread buffers, so deciphering on workers needs no lock and allocates nothing per call.
+std::vector<uint8_t>& bodyBuffer() {
+    thread_local std::vector<uint8_t> buffer(EncryptTool::BUFFER_SIZE);
+    return buffer;
+}
+std::array<uint8_t, EncryptTool::HEAD_SIZE>& headBuffer() {
+    thread_local std::array<uint8_t, EncryptTool::HEAD_SIZE> buffer{};
+    return buffer;
+}
+
+void mask(uint8_t* data, std::size_t n, uint8_t x) {
+    for (std::size_t i = 0; i < n; ++i) data[i] ^= x;
+}
+
+std::string md5Hex(const std::string& text, std::size_t bytes, bool upper, const char* separator) {
+    std::array<uint8_t, 16> digest{};
+    Utility::CalcMD5(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
+                     digest);
+    std::string out;
+    for (std::size_t i = 0; i < bytes; ++i) {
+        if (i && separator) out += separator;
+        const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+        out += digits[digest[i] >> 4];
+        out += digits[digest[i] & 0xF];
+    }
+    return out;
+}
+
+}  // namespace
+
+KeySettings::Key EncryptTool::K1() {
+    return KeySettings::Require()->K1;
+}
+KeySettings::Key EncryptTool::K2() {
+    return KeySettings::Require()->K2;
+}
+uint8_t EncryptTool::XOR() {
+    return KeySettings::Require()->XOR;
+}
+
+std::iostream& EncryptTool::DecryptToStreamByAES(const std::string& path, std::span<const uint8_t, 32> key,
+                                                 std::iostream& ms) {
+    const uint8_t x = XOR();
+    auto& head = headBuffer();
+    auto& body = bodyBuffer();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::ios_base::failure("Could not open " + path);
+    const auto length = fs::file_size(path);
+    auto write = [&](const uint8_t* data, std::size_t n) {
+        ms.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(n));
+        if (!ms) throw std::ios_base::failure("Could not write the deciphered data of " + path);
+    };
+    if (length >= static_cast<std::uintmax_t>(HEAD_SIZE)) {
+        in.read(reinterpret_cast<char*>(head.data()), HEAD_SIZE);
+        if (in.gcount() != HEAD_SIZE) throw std::ios_base::failure("Could not read " + path);
+        mask(head.data(), head.size(), x);
+        auto plain = AesTool::Transform(false, head, key);
+        if (plain.size() != kPlainHead)
+            throw CryptographicException("The enciphered head of " + path + " is damaged.");
+        write(plain.data(), plain.size());
+    }
+    for (;;) {
+        in.read(reinterpret_cast<char*>(body.data()), static_cast<std::streamsize>(body.size()));
+        auto got = static_cast<std::size_t>(in.gcount());
+        if (got == 0) break;
+        mask(body.data(), got, x);
+        write(body.data(), got);
+    }
+    if (in.bad()) throw std::ios_base::failure("Could not read " + path);
+    ms.flush();
+    ms.clear();
+    ms.seekg(0);
+    ms.seekp(0);
+    return ms;
+}
+
+void EncryptTool::EncryptFileByAES(const std::string& path, std::span<const uint8_t, 32> key) {
+    const uint8_t x = XOR();
+    if (fs::file_size(path) == 0) {
+        engine::Debug::LogWarning(fmt::format("file {} is empty, need check", path));
+        return;
+    }
+    std::vector<uint8_t> data;
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) throw std::ios_base::failure("Could not open " + path);
+        data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (in.bad()) throw std::ios_base::failure("Could not read " + path);
+    }
+    std::vector<uint8_t> stored;
+    if (data.size() >= static_cast<std::size_t>(HEAD_SIZE)) {
+        stored = AesTool::Transform(true, std::span<const uint8_t>(data.data(), kPlainHead), key);
+        stored.insert(stored.end(), data.begin() + kPlainHead, data.end());
+    } else {
+        stored = std::move(data);
+    }
+    mask(stored.data(), stored.size(), x);
+
+    // Written beside the file and renamed over it, so a failure never leaves half a file.
+    static std::atomic<unsigned> counter{0};
+    fs::path tmp = path + ".enc" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(stored.data()), static_cast<std::streamsize>(stored.size()));
+        out.flush();
+        if (!out) {
+            out.close();
+            std::error_code ec;
+            fs::remove(tmp, ec);
+            throw std::ios_base::failure("Could not write " + path);
+        }
+    }
+    std::error_code ec;
+    fs::rename(tmp, path, ec);
+    if (ec) {
+        fs::remove(tmp, ec);
+        throw fs::filesystem_error("Could not replace the enciphered file", path, ec);
+    }
+}
+
+std::string EncryptTool::GetMD5(const std::string& text) {
+    return md5Hex(text, 16, true, "-");
+}
+
+std::string EncryptTool::EncryptLuaDir(const std::string& path, bool create) {
+    std::string rest = FileUtils::TrimExtension(path);
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        auto cut = rest.find_first_of("/\\", start);
+        parts.push_back(rest.substr(start, cut == std::string::npos ? std::string::npos : cut - start));
+        if (cut == std::string::npos) break;
+        start = cut + 1;
+    }
+    const bool hashing = !create && PackageDef::LuaEnc;
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const bool last = i + 1 == parts.size();
+        out += hashing ? md5Hex(parts[i], last ? 16 : 8, false, nullptr) : parts[i];
+        if (last) {
+            out += FileUtils::LuaCodeExt;
+        } else {
+            if (create) FileUtils::CreateFolder(out);
+            out += "/";
+        }
+    }
+    return out;
+}
+
+void EncryptTool::EncrytLuaFiles(const std::string& folder) {
+    std::vector<std::string> files, folders;
+    Utility::WalkDir(folder, files, folders);
+    const auto key = K2();
+    for (const auto& file : files) {
+        if (!file.ends_with(FileUtils::LUAExt)) continue;
+        EncryptFileByAES(file, key);
+        if (!FileUtils::MoveFile(file, EncryptLuaDir(file, true), true))
+            throw std::runtime_error("Could not move the enciphered script " + file);
+    }
+}
+
+}  // namespace ROZazuvi

@@ -1,0 +1,47 @@
+#pragma once
+// The cipher of bundle and script files. Stored form of a plain file of n bytes:
+//   n >= 32: AES-256-ECB-PKCS7 of plain bytes 0..30 (32 bytes), then plain bytes 31.., all XOR the mask
+//            (n + 1 bytes);
+//   1..31:   every byte XOR the mask (n bytes);
+//   0:       nothing (the file is left as it is).
+// A stored file of 32 bytes or more is always read as the first form. Keys and mask come from the
+// key settings (K1 for bundles and the dependency manifest, K2 for scripts).
+#include <cstdint>
+#include <iosfwd>
+#include <span>
+#include <string>
+
+#include "client/resources/KeySettings.h"
+
+namespace ROZazuvi {
+
+class EncryptTool {
+public:
+    static constexpr int BUFFER_SIZE = 1048576;
+    static constexpr int HEAD_SIZE = 32;
+
+    // From the current key settings; throw std::runtime_error when none are loaded.
+    static KeySettings::Key K1();
+    static KeySettings::Key K2();
+    static uint8_t XOR();
+
+    // Writes the deciphered file at the stream's position, flushes it and rewinds it to 0. A file
+    // that cannot be read, a wrong key or a damaged head throw (CryptographicException for the
+    // last two); the stream is then not rewound. Safe on any thread.
+    static std::iostream& DecryptToStreamByAES(const std::string& path, std::span<const uint8_t, 32> key,
+                                               std::iostream& ms);
+    // Enciphers the file into the stored form, replacing it atomically; an empty file is left alone
+    // with the warning "file {0} is empty, need check".
+    static void EncryptFileByAES(const std::string& path, std::span<const uint8_t, 32> key);
+
+    // MD5 of the text's UTF-8 bytes as 16 upper-case hexadecimal pairs joined by "-".
+    static std::string GetMD5(const std::string& text);
+    // The stored name of a script: with hashing (not `create`, and PackageDef::LuaEnc) every folder
+    // part becomes the first 8 MD5 bytes in hex and the file part all 16, then ".lcd". With `create`
+    // the parts stay as they are and each folder is created.
+    static std::string EncryptLuaDir(const std::string& path, bool create);
+    // Build side: enciphers every ".lua" file below the folder with K2 and moves it to its stored name.
+    static void EncrytLuaFiles(const std::string& folder);
+};
+
+}  // namespace ROZazuvi

@@ -1,0 +1,7 @@
+#include "client/resources/QKRefObjects.h"
+
+namespace ROZazuvi {
+
+ENGINE_REGISTER_COMPONENT(QKRefObjects);
+
+}  // namespace ROZazuvi

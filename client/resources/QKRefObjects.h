@@ -1,0 +1,19 @@
+#pragma once
+// A named list of scene objects set up with the scene, for scripts to reach them by index.
+#include <string>
+#include <vector>
+
+#include "engine/Component.h"
+#include "engine/GameObject.h"
+
+namespace ROZazuvi {
+
+class QKRefObjects : public engine::Component {
+public:
+    std::string Name;
+    std::vector<engine::Ref<engine::GameObject>> Objects;
+
+    ENGINE_CLONEABLE(QKRefObjects)
+};
+
+}  // namespace ROZazuvi
