@@ -2,11 +2,15 @@
 
 #include <algorithm>
 
+#include "engine/Behaviour.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"
 
 namespace engine {
+
+ENGINE_REGISTER_COMPONENT(Transform);
+ENGINE_REGISTER_COMPONENT(Behaviour);
 
 Transform::~Transform() = default;
 
