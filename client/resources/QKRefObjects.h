@@ -16,4 +16,7 @@ public:
     ENGINE_CLONEABLE(QKRefObjects)
 };
 
+// In the header, so every program that uses the type can also find it by name.
+ENGINE_REGISTER_COMPONENT(QKRefObjects);
+
 }  // namespace ROZazuvi

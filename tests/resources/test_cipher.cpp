@@ -1,0 +1,313 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "client/core/PackageDef.h"
+#include "client/core/Utility.h"
+#include "client/resources/AesTool.h"
+#include "client/resources/EncryptTool.h"
+#include "client/resources/KeySettings.h"
+#include "engine/Log.h"
+#include "engine/Player.h"
+
+namespace ROZazuvi {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Scratch {
+    fs::path path;
+    Scratch() {
+        static std::atomic<int> n{0};
+        path = fs::temp_directory_path() /
+               ("fish-cipher-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
+        fs::create_directories(path);
+    }
+    ~Scratch() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+void writeFile(const fs::path& p, const std::string& bytes) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+std::string randomBytes(std::size_t n, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::string s(n, '\0');
+    for (auto& c : s) c = static_cast<char>(gen() & 0xFF);
+    return s;
+}
+
+// The repository's key settings file.
+std::string sourceKeyFile() {
+    const char* root = std::getenv("FISH_SOURCE_DIR");
+    return std::string(root ? root : FISH_TEST_SOURCE_DIR) + "/demo/keys/keysettings.json";
+}
+
+class CipherTest : public ::testing::Test {
+protected:
+    Scratch dir;
+    void SetUp() override { ASSERT_TRUE(KeySettings::Load(sourceKeyFile())); }
+    void TearDown() override { KeySettings::SetCurrent(nullptr); }
+
+    std::string decipher(const fs::path& p, const KeySettings::Key& key) {
+        std::stringstream ms;
+        EncryptTool::DecryptToStreamByAES(p.string(), key, ms);
+        EXPECT_EQ(ms.tellg(), 0);
+        return ms.str();
+    }
+};
+
+TEST_F(CipherTest, RoundTripsKeepTheStoredForm) {
+    const auto key = EncryptTool::K1();
+    const uint8_t x = EncryptTool::XOR();
+    for (std::size_t n : {std::size_t{1}, std::size_t{2}, std::size_t{31}, std::size_t{32}, std::size_t{33},
+                          std::size_t{1000}, std::size_t{3} * 1024 * 1024 + 17}) {
+        const std::string plain = randomBytes(n, static_cast<unsigned>(n));
+        const fs::path file = dir.path / ("f" + std::to_string(n));
+        writeFile(file, plain);
+        EncryptTool::EncryptFileByAES(file.string(), key);
+        const std::string stored = readFile(file);
+        ASSERT_EQ(stored.size(), n >= 32 ? n + 1 : n) << n;
+        if (n < 32) {
+            for (std::size_t i = 0; i < n; ++i)
+                ASSERT_EQ(static_cast<uint8_t>(stored[i]), uint8_t(plain[i]) ^ x);
+        } else {
+            // After the 32-byte head every byte is the plain byte one place earlier, masked.
+            for (std::size_t i = 32; i < stored.size(); i += 997)
+                ASSERT_EQ(static_cast<uint8_t>(stored[i]), uint8_t(plain[i - 1]) ^ x) << n << " at " << i;
+            EXPECT_NE(stored.substr(0, 31), plain.substr(0, 31));
+        }
+        EXPECT_EQ(decipher(file, key), plain) << n;
+    }
+}
+
+TEST_F(CipherTest, HeadIsTheMaskedAesOfTheFirst31Bytes) {
+    const auto key = EncryptTool::K1();
+    const std::string plain = randomBytes(40, 5);
+    writeFile(dir.path / "h", plain);
+    EncryptTool::EncryptFileByAES((dir.path / "h").string(), key);
+    std::string stored = readFile(dir.path / "h");
+    std::vector<uint8_t> head(stored.begin(), stored.begin() + 32);
+    for (auto& b : head) b ^= EncryptTool::XOR();
+    auto expected = AesTool::Encrypt(std::vector<uint8_t>(plain.begin(), plain.begin() + 31), key);
+    EXPECT_EQ(head, expected);
+}
+
+TEST_F(CipherTest, EmptyFileIsLeftAloneWithAWarning) {
+    const fs::path file = dir.path / "empty.qka";
+    writeFile(file, "");
+    engine::LogCapture log;
+    EncryptTool::EncryptFileByAES(file.string(), EncryptTool::K1());
+    EXPECT_EQ(log.count(engine::LogSeverity::Warning, "file " + file.string() + " is empty, need check"), 1u);
+    EXPECT_EQ(fs::file_size(file), 0u);
+    EXPECT_EQ(decipher(file, EncryptTool::K1()), "");
+}
+
+TEST_F(CipherTest, WrongKeyOrDamageFailsClearly) {
+    const fs::path file = dir.path / "b.qka";
+    const std::string plain = randomBytes(4096, 9);
+    writeFile(file, plain);
+    EncryptTool::EncryptFileByAES(file.string(), EncryptTool::K1());
+
+    std::stringstream ms;
+    ms << "kept";
+    EXPECT_THROW(EncryptTool::DecryptToStreamByAES(file.string(), EncryptTool::K2(), ms),
+                 CryptographicException);
+    EXPECT_THROW(EncryptTool::DecryptToStreamByAES((dir.path / "missing").string(), EncryptTool::K1(), ms),
+                 std::exception);
+
+    std::string damaged = readFile(file);
+    damaged[20] ^= 0x5A;
+    writeFile(file, damaged);
+    std::stringstream out;
+    EXPECT_THROW(EncryptTool::DecryptToStreamByAES(file.string(), EncryptTool::K1(), out),
+                 CryptographicException);
+
+    KeySettings::SetCurrent(nullptr);
+    EXPECT_THROW(EncryptTool::K1(), std::runtime_error);
+}
+
+TEST_F(CipherTest, DecipheringOnManyThreadsAtOnce) {
+    std::vector<std::string> plains;
+    for (int i = 0; i < 6; ++i) {
+        plains.push_back(randomBytes(static_cast<std::size_t>(1024 * 1024 + 100 * i), 100 + i));
+        writeFile(dir.path / std::to_string(i), plains.back());
+        EncryptTool::EncryptFileByAES((dir.path / std::to_string(i)).string(), EncryptTool::K1());
+    }
+    std::vector<std::string> results(plains.size());
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < plains.size(); ++i)
+        threads.emplace_back([&, i] {
+            std::stringstream ms;
+            EncryptTool::DecryptToStreamByAES((dir.path / std::to_string(i)).string(), EncryptTool::K1(), ms);
+            results[i] = ms.str();
+        });
+    for (auto& t : threads) t.join();
+    for (std::size_t i = 0; i < plains.size(); ++i) EXPECT_TRUE(results[i] == plains[i]) << i;
+}
+
+TEST_F(CipherTest, ScriptNames) {
+    EXPECT_EQ(EncryptTool::GetMD5(""), "D4-1D-8C-D9-8F-00-B2-04-E9-80-09-98-EC-F8-42-7E");
+    EXPECT_EQ(EncryptTool::GetMD5("abc"), "90-01-50-98-3C-D2-4F-B0-D6-96-3F-7D-28-E1-7F-72");
+
+    PackageDef::LuaEnc = true;
+    const std::string md5a = Utility::CalcMD5("a"), md5b = Utility::CalcMD5("b");
+    const std::string md5lua = Utility::CalcMD5("lua");
+    EXPECT_EQ(EncryptTool::EncryptLuaDir("lua/a/b.lua", false),
+              md5lua.substr(0, 16) + "/" + md5a.substr(0, 16) + "/" + md5b + ".lcd");
+    EXPECT_EQ(EncryptTool::EncryptLuaDir("lua\\a/b", false),
+              md5lua.substr(0, 16) + "/" + md5a.substr(0, 16) + "/" + md5b + ".lcd");
+    EXPECT_EQ(EncryptTool::EncryptLuaDir("b.lua", false), md5b + ".lcd");
+
+    PackageDef::LuaEnc = false;
+    EXPECT_EQ(EncryptTool::EncryptLuaDir("lua/a/b.lua", false), "lua/a/b.lcd");
+    PackageDef::LuaEnc = true;
+
+    // Creating: the parts stay as they are and each folder is made on the way.
+    const std::string base = (dir.path / "made").generic_string();
+    EXPECT_EQ(EncryptTool::EncryptLuaDir(base + "/x/y/z.lua", true), base + "/x/y/z.lcd");
+    EXPECT_TRUE(fs::is_directory(base + "/x/y"));
+}
+
+TEST_F(CipherTest, ScriptFolderIsEncipheredAndRenamed) {
+    const fs::path root = dir.path / "lua";
+    writeFile(root / "Game.lua", "print('a long enough script for the AES head')");
+    writeFile(root / "ui/Panel.lua", "x=1");
+    writeFile(root / "ui/Panel.lua.meta", "meta");
+    writeFile(root / "notes.txt", "plain");
+    writeFile(root / "Old.lcd", "replaced");
+    writeFile(root / "Old.lua", "return 'old, and long enough to get a head'");
+
+    EncryptTool::EncrytLuaFiles(root.string());
+    EXPECT_FALSE(fs::exists(root / "Game.lua"));
+    EXPECT_FALSE(fs::exists(root / "ui/Panel.lua"));
+    EXPECT_EQ(readFile(root / "notes.txt"), "plain");
+    EXPECT_EQ(decipher(root / "Game.lcd", EncryptTool::K2()),
+              "print('a long enough script for the AES head')");
+    EXPECT_EQ(decipher(root / "ui/Panel.lcd", EncryptTool::K2()), "x=1");
+    EXPECT_EQ(decipher(root / "Old.lcd", EncryptTool::K2()), "return 'old, and long enough to get a head'");
+}
+
+TEST(AesToolTest, PasswordsAndKeys) {
+    struct Case {
+        std::string in, out;
+    };
+    const Case passwords[] = {
+        {"", std::string(32, 'Y')},
+        {"qorbantivex", "qorbantivex" + std::string(21, 'Y')},
+        {std::string(32, 'p'), std::string(32, 'p')},
+        {std::string(32, 'a') + "12345678", std::string(32, 'a')},
+    };
+    for (const auto& c : passwords) EXPECT_EQ(AesTool::FmtPassword(c.in), c.out);
+
+    const std::vector<uint8_t> data{1, 2, 3, 4, 5};
+    std::vector<uint8_t> key16(16, 7), key32(32, 0), key40(40, 9),
+        key40cut(key40.begin(), key40.begin() + 32);
+    std::copy(key16.begin(), key16.end(), key32.begin());
+    EXPECT_EQ(AesTool::Encrypt(data, key16), AesTool::Encrypt(data, key32));
+    EXPECT_EQ(AesTool::Encrypt(data, key40), AesTool::Encrypt(data, key40cut));
+    EXPECT_EQ(AesTool::Encrypt(data, key16).size(), 16u);
+    EXPECT_EQ(AesTool::Decrypt(AesTool::Encrypt(data, key40), key40), data);
+
+    // The password form is the byte-key form over the formatted password.
+    std::string formatted = AesTool::FmtPassword("secret");
+    EXPECT_EQ(AesTool::Encrypt(data, "secret"),
+              AesTool::Encrypt(data, std::vector<uint8_t>(formatted.begin(), formatted.end())));
+
+    // Known answer: AES-256-ECB of 16 zero bytes under a zero key, first block.
+    auto zero = AesTool::Encrypt(std::vector<uint8_t>(16, 0), std::vector<uint8_t>(32, 0));
+    ASSERT_EQ(zero.size(), 32u);
+    EXPECT_EQ(Utility::Base64Encode(std::string(zero.begin(), zero.begin() + 16)),
+              "3JXAeKJAiYmtSKIUkoQghw==");
+}
+
+TEST(AesToolTest, TextsTravelAsBase64) {
+    const std::string text = "h\xC3\xA9llo, world";
+    std::string b64 = AesTool::Encrypt(text, "pw");
+    EXPECT_EQ(b64.size() % 4, 0u);
+    EXPECT_EQ(AesTool::Decrypt(b64, "pw"), text);
+    EXPECT_THROW(AesTool::Decrypt(b64, "other"), CryptographicException);
+    EXPECT_THROW(AesTool::Decrypt("not base64!", "pw"), FormatException);
+    EXPECT_EQ(AesTool::Decrypt(AesTool::Encrypt(std::string(), "pw"), "pw"), "");
+}
+
+class KeySettingsTest : public ::testing::Test {
+protected:
+    Scratch dir;
+    void TearDown() override { KeySettings::SetCurrent(nullptr); }
+};
+
+TEST_F(KeySettingsTest, SourceFileHoldsTheFixedValues) {
+    ASSERT_TRUE(KeySettings::Load(sourceKeyFile()));
+    EXPECT_EQ(AesTool::DefaultPassword(), "qorbantivex");
+    EXPECT_NE(EncryptTool::K1(), EncryptTool::K2());
+    EXPECT_NE(EncryptTool::XOR(), 0);
+}
+
+TEST_F(KeySettingsTest, StartUpReadsThePackedCopy) {
+    auto o = engine::Player::Options::fixed(0.02);
+    o.paths.persistentData = (dir.path / "data").string();
+    o.paths.content = o.paths.data = (dir.path / "content").string();
+    engine::Player player{o};
+    EXPECT_EQ(KeySettings::DefaultPath(), "jar:file://" + o.paths.content + "!/assets/keysettings.json");
+    engine::LogCapture log;
+    EXPECT_FALSE(KeySettings::LoadDefault());
+    EXPECT_EQ(log.count(engine::LogSeverity::Error, "cannot read"), 1u);
+    EXPECT_EQ(KeySettings::Current(), nullptr);
+
+    fs::create_directories(o.paths.content);
+    fs::copy_file(sourceKeyFile(), dir.path / "content/keysettings.json");
+    EXPECT_TRUE(KeySettings::LoadDefault());
+    EXPECT_EQ(KeySettings::Current()->DefaultPassword, "qorbantivex");
+}
+
+TEST_F(KeySettingsTest, MalformedFilesAreRefusedWithoutEchoingKeys) {
+    const std::string k = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
+    const std::string secret = "ffeeddccbbaa99887766554433221100ffeeddccbbaa99887766554433221100";
+    const std::string bad[] = {
+        "{\"K1\": \"" + secret + "\", \"K2\": ",
+        "{\"K1\": \"" + secret + "\", \"K2\": \"" + k + "\", \"XOR\": \"2c\"}",
+        "{\"K1\": \"" + secret + "\", \"K2\": \"" + k.substr(2) +
+            "\", \"XOR\": \"2c\", \"DefaultPassword\": \"p\"}",
+        "{\"K1\": \"" + secret + "\", \"K2\": \"zz" + k.substr(2) +
+            "\", \"XOR\": \"2c\", \"DefaultPassword\": \"p\"}",
+        "{\"K1\": \"" + secret + "\", \"K2\": \"" + k + "\", \"XOR\": 44, \"DefaultPassword\": \"p\"}",
+        "[\"" + secret + "\"]",
+    };
+    for (const auto& text : bad) {
+        engine::LogCapture log;
+        writeFile(dir.path / "k.json", text);
+        EXPECT_FALSE(KeySettings::Load((dir.path / "k.json").string())) << text;
+        EXPECT_EQ(log.count(engine::LogSeverity::Error, "KeySettings"), 1u) << text;
+        EXPECT_FALSE(log.contains(secret.substr(0, 8)));
+        EXPECT_FALSE(log.contains(k.substr(0, 8)));
+    }
+    EXPECT_EQ(KeySettings::Current(), nullptr);
+
+    auto ok = KeySettings::Parse(
+        "{\"K1\": \"" + k + "\", \"K2\": \"" + secret + "\", \"XOR\": \"A5\", \"DefaultPassword\": \"p\"}",
+        "mem");
+    ASSERT_TRUE(ok.has_value());
+    EXPECT_EQ(ok->K1[0], 0x00);
+    EXPECT_EQ(ok->K1[31], 0xFF);
+    EXPECT_EQ(ok->K2[0], 0xFF);
+    EXPECT_EQ(ok->XOR, 0xA5);
+}
+
+}  // namespace
+}  // namespace ROZazuvi
