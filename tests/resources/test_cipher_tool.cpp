@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "client/resources/EncryptTool.h"
+#include "client/resources/KeySettings.h"
+
+namespace ROZazuvi {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string env(const char* name, const char* fallback) {
+    const char* v = std::getenv(name);
+    return v ? v : fallback;
+}
+
+std::string read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class CipherToolTest : public ::testing::Test {
+protected:
+    fs::path dir = fs::temp_directory_path() / ("fish-cipher-tool-" + std::to_string(::getpid()));
+    std::string keys =
+        env("FISH_SOURCE_DIR", FISH_TEST_SOURCE_DIR) + std::string("/demo/keys/keysettings.json");
+    std::string tool = env("FISH_BINARY_DIR", FISH_TEST_BINARY_DIR) + std::string("/tools/cipher/fishcipher");
+
+    void SetUp() override {
+        fs::create_directories(dir);
+        ASSERT_TRUE(fs::exists(tool)) << "no cipher tool at " << tool;
+        ASSERT_TRUE(KeySettings::Load(keys));
+    }
+    void TearDown() override {
+        fs::remove_all(dir);
+        KeySettings::SetCurrent(nullptr);
+    }
+    // Exit code of the tool with these arguments; its error output goes to err.txt.
+    int run(const std::string& arguments) {
+        std::string cmd = "'" + tool + "' " + arguments + " 2>'" + (dir / "err.txt").string() + "'";
+        int status = std::system(cmd.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string q(const fs::path& p) const { return "'" + p.string() + "'"; }
+};
+
+TEST_F(CipherToolTest, EnciphersAsTheClientReadsAndDeciphersBack) {
+    const std::string plain(100000, 'q');
+    std::ofstream(dir / "a.qka", std::ios::binary) << plain;
+    std::ofstream(dir / "s.lua", std::ios::binary) << "short";
+
+    ASSERT_EQ(run("encrypt --keys " + q(keys) + " " + q(dir / "a.qka")), 0);
+    ASSERT_EQ(run("encrypt --keys " + q(keys) + " --key script " + q(dir / "s.lua")), 0);
+    EXPECT_EQ(fs::file_size(dir / "a.qka"), plain.size() + 1);
+
+    std::stringstream ms;
+    EncryptTool::DecryptToStreamByAES((dir / "a.qka").string(), EncryptTool::K1(), ms);
+    EXPECT_TRUE(ms.str() == plain);
+
+    ASSERT_EQ(run("decrypt --keys " + q(keys) + " --key script " + q(dir / "s.lua") + " " + q(dir / "s.out")),
+              0);
+    EXPECT_EQ(read(dir / "s.out"), "short");
+    ASSERT_EQ(run("decrypt --keys " + q(keys) + " " + q(dir / "a.qka") + " " + q(dir / "a.out")), 0);
+    EXPECT_TRUE(read(dir / "a.out") == plain);
+}
+
+TEST_F(CipherToolTest, FailuresAreReportedByExitCode) {
+    std::ofstream(dir / "a.qka", std::ios::binary) << std::string(64, 'z');
+    ASSERT_EQ(run("encrypt --keys " + q(keys) + " " + q(dir / "a.qka")), 0);
+
+    // Deciphered with the other key: a clear failure and no output file.
+    EXPECT_EQ(run("decrypt --keys " + q(keys) + " --key script " + q(dir / "a.qka") + " " + q(dir / "x")), 1);
+    EXPECT_FALSE(fs::exists(dir / "x"));
+    EXPECT_NE(read(dir / "err.txt").find("Padding"), std::string::npos);
+
+    EXPECT_EQ(run("encrypt --keys " + q(keys) + " " + q(dir / "missing")), 1);
+    EXPECT_EQ(run("encrypt " + q(dir / "a.qka")), 2);
+    EXPECT_EQ(run("encrypt --keys " + q(dir / "nokeys.json") + " " + q(dir / "a.qka")), 2);
+    EXPECT_EQ(run("decrypt --keys " + q(keys) + " " + q(dir / "a.qka")), 2);
+    EXPECT_EQ(run("shuffle --keys " + q(keys)), 2);
+}
+
+TEST_F(CipherToolTest, ScriptFolderGetsStoredNames) {
+    fs::create_directories(dir / "lua/ui");
+    std::ofstream(dir / "lua/ui/Main.lua", std::ios::binary) << "return { name = 'a script of some length' }";
+    ASSERT_EQ(run("lua --keys " + q(keys) + " " + q(dir / "lua")), 0);
+    EXPECT_FALSE(fs::exists(dir / "lua/ui/Main.lua"));
+    std::stringstream ms;
+    EncryptTool::DecryptToStreamByAES((dir / "lua/ui/Main.lcd").string(), EncryptTool::K2(), ms);
+    EXPECT_EQ(ms.str(), "return { name = 'a script of some length' }");
+}
+
+}  // namespace
+}  // namespace ROZazuvi
