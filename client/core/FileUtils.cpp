@@ -250,12 +250,18 @@ std::string FileUtils::TrimExtension(const std::string& fileName) {
     return dot == std::string::npos ? fileName : fileName.substr(0, dot);
 }
 
-std::string FileUtils::GetDirName(const std::string& path) {
-    if (path.empty()) return {};
+namespace {
+// The directory part with the separators as written.
+std::string rawDirName(const std::string& path) {
     auto cut = path.find_last_of("/\\");
     if (cut == std::string::npos) return {};
-    if (cut == 0) return {};  // the root has no directory part
-    return slashes(path.substr(0, cut));
+    if (cut == 0) return path.size() > 1 ? path.substr(0, 1) : "";  // a child of the root; the root has none
+    return path.substr(0, cut);
+}
+}  // namespace
+
+std::string FileUtils::GetDirName(const std::string& path) {
+    return slashes(rawDirName(path));
 }
 
 std::string FileUtils::GetParentFolderPath(const std::string& path, bool isFilePath) {
@@ -263,9 +269,7 @@ std::string FileUtils::GetParentFolderPath(const std::string& path, bool isFileP
     while (!trimmed.empty() && (trimmed.back() == '/' || trimmed.back() == '\\')) trimmed.pop_back();
     if (IsFolderPath(trimmed))
         return generic(fs::absolute(fs::path(trimmed)).lexically_normal().parent_path());
-    std::string dir;
-    auto cut = trimmed.find_last_of("/\\");
-    if (cut != std::string::npos && cut != 0) dir = trimmed.substr(0, cut);
+    std::string dir = rawDirName(trimmed);
     if (isFilePath) {
         auto back = dir.rfind('\\');
         if (back != std::string::npos) dir = dir.substr(0, back);

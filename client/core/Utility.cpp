@@ -21,6 +21,7 @@
 #include "engine/UIToolkit.h"
 #include "engine/Volume.h"
 #include "utility/security/Crc32.h"
+#include "utility/strings/Format.h"
 
 namespace ROZazuvi {
 
@@ -72,65 +73,6 @@ std::array<unsigned char, 16> md5(const void* data, std::size_t n) {
     DigestContext d;
     d.update(data, n);
     return d.final();
-}
-
-// "{index[,alignment][:format]}" items with "{{" and "}}" escapes; the arguments are texts, so a
-// format part is accepted and has no effect.
-std::string compositeFormat(const std::string& format, const std::vector<std::string>& args) {
-    std::string out;
-    const FormatException bad("Input string was not in a correct format.");
-    for (std::size_t i = 0; i < format.size(); ++i) {
-        char c = format[i];
-        if (c == '}') {
-            if (i + 1 < format.size() && format[i + 1] == '}') {
-                out += '}';
-                ++i;
-                continue;
-            }
-            throw bad;
-        }
-        if (c != '{') {
-            out += c;
-            continue;
-        }
-        if (i + 1 < format.size() && format[i + 1] == '{') {
-            out += '{';
-            ++i;
-            continue;
-        }
-        auto close = format.find('}', i);
-        if (close == std::string::npos) throw bad;
-        std::string item = format.substr(i + 1, close - i - 1);
-        std::string spec = item.substr(0, item.find(':'));
-        std::string indexText = spec.substr(0, spec.find(','));
-        auto trim = [](std::string s) {
-            s.erase(0, s.find_first_not_of(' '));
-            s.erase(s.find_last_not_of(' ') + 1);
-            return s;
-        };
-        indexText = trim(indexText);
-        if (indexText.empty() || !std::all_of(indexText.begin(), indexText.end(), ::isdigit)) throw bad;
-        std::size_t index = std::stoul(indexText);
-        if (index >= args.size())
-            throw FormatException(
-                "Index (zero based) must be greater than or equal to zero and less than the size of the "
-                "argument list.");
-        std::string value = args[index];
-        if (auto comma = spec.find(','); comma != std::string::npos) {
-            std::string widthText = trim(spec.substr(comma + 1));
-            bool left = !widthText.empty() && widthText[0] == '-';
-            if (left) widthText.erase(0, 1);
-            if (widthText.empty() || !std::all_of(widthText.begin(), widthText.end(), ::isdigit)) throw bad;
-            std::size_t width = std::stoul(widthText);
-            if (value.size() < width) {
-                std::string pad(width - value.size(), ' ');
-                value = left ? value + pad : pad + value;
-            }
-        }
-        out += value;
-        i = close;
-    }
-    return out;
 }
 
 uint32_t crc32Of(std::istream& in) {
@@ -205,7 +147,9 @@ std::string Utility::Replace(const std::string& text, const std::string& oldValu
 std::string Utility::GetText(const std::string& key, const std::vector<std::string>& args) {
     if (key.empty()) return {};
     std::string text = I18NManager::Instance().GetText(key);
-    return args.empty() ? text : compositeFormat(text, args);
+    if (args.empty()) return text;
+    std::vector<RAZoro::Orbit::Tools::Strings::FormatArg> values(args.begin(), args.end());
+    return RAZoro::Orbit::Tools::Strings::Format(text, values);
 }
 
 std::string Utility::LoadTextRes(const std::string& path) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/async/Task.h"
+#include "utility/strings/Format.h"
 
 namespace engine {
 class GameObject;
@@ -27,11 +28,8 @@ namespace ROZazuvi {
 // Index of the engine quality level; VeryLow is the lowest setting although its number is highest.
 enum class ERenderQualityLevel : int32_t { Low = 0, Medium = 1, High = 2, VeryLow = 3 };
 
-// Text that is not valid Base64 (or a malformed composite format).
-class FormatException : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+// Text that is not valid Base64, or a malformed composite format.
+using FormatException = RAZoro::Orbit::Tools::Strings::FormatException;
 
 class Utility {
 public:

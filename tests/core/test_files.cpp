@@ -56,8 +56,13 @@ TEST(FileUtilsPathsTest, SectionsNamesAndExtensions) {
     const Case last[] = {{"a/b/c.txt", "c.txt"}, {"a\\b", "b"}, {"a/b/", ""}, {"solo", "solo"}};
     for (const auto& c : last) EXPECT_EQ(FileUtils::GetLastPathSection(c.in), c.expected) << c.in;
 
-    const Case dirs[] = {
-        {"a/b/c.txt", "a/b"}, {"a\\b\\c.txt", "a/b"}, {"c.txt", ""}, {"", ""}, {"a/b/", "a/b"}};
+    const Case dirs[] = {{"a/b/c.txt", "a/b"},
+                         {"a\\b\\c.txt", "a/b"},
+                         {"c.txt", ""},
+                         {"", ""},
+                         {"a/b/", "a/b"},
+                         {"/a", "/"},
+                         {"/", ""}};
     for (const auto& c : dirs) EXPECT_EQ(FileUtils::GetDirName(c.in), c.expected) << c.in;
 
     EXPECT_EQ(FileUtils::GetFileName("a/b/c.tar.gz"), "c.tar");

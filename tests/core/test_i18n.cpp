@@ -62,8 +62,8 @@ TEST_F(I18NTest, MissingOrEmptyTableIsLoggedAndReportedThroughTheCallback) {
         EXPECT_EQ(init(), std::optional<bool>(false));
         EXPECT_EQ(log.count(engine::LogSeverity::Error, std::string("No file ") + kTable), 1u);
         EXPECT_EQ(i18n().GetText("title"), "title");
+        i18n().Init(nullptr);  // no callback: no harm
     }
-    i18n().Init(nullptr);  // no callback: no harm
 }
 
 TEST_F(I18NTest, LoadsTheTableFromTheGameDataFolder) {
