@@ -20,6 +20,7 @@ function(fish_test target)
     target_link_libraries(${target} PRIVATE GTest::gtest_main)
   endif()
   include(GoogleTest)
+  target_compile_definitions(${target} PRIVATE FISH_SOURCE_DIR="${CMAKE_SOURCE_DIR}" FISH_BINARY_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "FISH_SOURCE_DIR=${CMAKE_SOURCE_DIR};FISH_BINARY_DIR=${CMAKE_BINARY_DIR}")
+    PROPERTIES ENVIRONMENT "FISH_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()

@@ -5,6 +5,9 @@
 #include <thread>
 
 #include "engine/Behaviour.h"
+#include "engine/BuiltinResources.h"
+#include "engine/Quality.h"
+#include "engine/UIToolkit.h"
 #include "engine/Device.h"
 #include "engine/GameObject.h"
 #include "engine/Input.h"
@@ -77,6 +80,9 @@ Player::~Player() {
     Screen::reset();
     resetDeviceServices();
     ui::UIConfig::current() = {};
+    ui::UIContentScaler::setScaleFactor(1.0f);
+    QualitySettings::reset();
+    BuiltinResources::reset();
     LayerMask::reset();
     Application::reset();
     Prefs::open("");

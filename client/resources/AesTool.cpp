@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "client/core/Utility.h"
-#include "client/resources/KeySettings.h"
+#include "client/core/KeySettings.h"
 
 namespace ROZazuvi {
 

@@ -11,7 +11,7 @@
 #include <span>
 #include <string>
 
-#include "client/resources/KeySettings.h"
+#include "client/core/KeySettings.h"
 
 namespace ROZazuvi {
 

@@ -13,7 +13,7 @@
 #include "client/core/Utility.h"
 #include "client/resources/AesTool.h"
 #include "client/resources/EncryptTool.h"
-#include "client/resources/KeySettings.h"
+#include "client/core/KeySettings.h"
 #include "engine/Log.h"
 #include "engine/Player.h"
 
@@ -257,6 +257,7 @@ TEST_F(KeySettingsTest, SourceFileHoldsTheFixedValues) {
     EXPECT_EQ(AesTool::DefaultPassword(), "qorbantivex");
     EXPECT_NE(EncryptTool::K1(), EncryptTool::K2());
     EXPECT_NE(EncryptTool::XOR(), 0);
+    EXPECT_NE(KeySettings::Current()->ScriptPackXOR, (std::array<uint8_t, 5>{}));
 }
 
 TEST_F(KeySettingsTest, StartUpReadsThePackedCopy) {
@@ -300,13 +301,15 @@ TEST_F(KeySettingsTest, MalformedFilesAreRefusedWithoutEchoingKeys) {
     EXPECT_EQ(KeySettings::Current(), nullptr);
 
     auto ok = KeySettings::Parse(
-        "{\"K1\": \"" + k + "\", \"K2\": \"" + secret + "\", \"XOR\": \"A5\", \"DefaultPassword\": \"p\"}",
+        "{\"K1\": \"" + k + "\", \"K2\": \"" + secret +
+            "\", \"XOR\": \"A5\", \"DefaultPassword\": \"p\", \"ScriptPackXOR\": \"0102030405\"}",
         "mem");
     ASSERT_TRUE(ok.has_value());
     EXPECT_EQ(ok->K1[0], 0x00);
     EXPECT_EQ(ok->K1[31], 0xFF);
     EXPECT_EQ(ok->K2[0], 0xFF);
     EXPECT_EQ(ok->XOR, 0xA5);
+    EXPECT_EQ(ok->ScriptPackXOR, (std::array<uint8_t, 5>{1, 2, 3, 4, 5}));
 }
 
 }  // namespace

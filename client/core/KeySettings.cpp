@@ -1,4 +1,4 @@
-#include "client/resources/KeySettings.h"
+#include "client/core/KeySettings.h"
 
 #include <fstream>
 #include <mutex>
@@ -70,7 +70,7 @@ std::optional<KeySettings> KeySettings::Parse(std::string_view json, const std::
     std::string error;
     std::array<uint8_t, 1> mask{};
     bool ok = j.is_object() && parseHex(j, "K1", k.K1, error) && parseHex(j, "K2", k.K2, error) &&
-              parseHex(j, "XOR", mask, error);
+              parseHex(j, "XOR", mask, error) && parseHex(j, "ScriptPackXOR", k.ScriptPackXOR, error);
     if (ok && (!j.contains("DefaultPassword") || !j["DefaultPassword"].is_string())) {
         error = "member \"DefaultPassword\" is missing or not a text";
         ok = false;

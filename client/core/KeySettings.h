@@ -1,6 +1,6 @@
 #pragma once
-// The keys of the file cipher: the asset key K1, the script key K2, the mask byte and the default
-// password of the AES helper. They come from one JSON file that travels with the packed files
+// The keys of the file cipher: the asset key K1, the script key K2, the mask byte, the default
+// password of the AES helper and the scramble key of the script pack. They come from one JSON file that travels with the packed files
 // ("keysettings.json" at the root of the content) and that the packing tools read too. Key values are
 // never written to a log.
 #include <array>
@@ -21,8 +21,10 @@ public:
     Key K2{};
     uint8_t XOR = 0;
     std::string DefaultPassword;
+    std::array<uint8_t, 5> ScriptPackXOR{};
 
-    // {"K1": 64 hex digits, "K2": 64 hex digits, "XOR": 2 hex digits, "DefaultPassword": text};
+    // {"K1": 64 hex digits, "K2": 64 hex digits, "XOR": 2 hex digits, "DefaultPassword": text,
+    //  "ScriptPackXOR": 10 hex digits};
     // nullopt, logged with `origin` and without any key text, when a member is missing or malformed.
     static std::optional<KeySettings> Parse(std::string_view json, const std::string& origin);
     // Reads `path` (a packed-file path through the streaming-assets reader, else a plain file) and
