@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "client/resources/EncryptTool.h"
-#include "client/resources/KeySettings.h"
+#include "client/core/KeySettings.h"
 #include "utility/security/Crc32.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "client/resources/EncryptTool.h"
-#include "client/resources/KeySettings.h"
+#include "client/core/KeySettings.h"
 
 namespace {
 
