@@ -95,6 +95,16 @@ void Behaviour::runStart() {
     guarded(this, "Start", [&] { start(); });
 }
 
+void Behaviour::runUpdate() {
+    if (isActiveAndEnabled() && started_) guarded(this, "Update", [&] { update(); });
+}
+void Behaviour::runLateUpdate() {
+    if (isActiveAndEnabled() && started_) guarded(this, "LateUpdate", [&] { lateUpdate(); });
+}
+void Behaviour::runFixedUpdate() {
+    if (isActiveAndEnabled()) guarded(this, "FixedUpdate", [&] { fixedUpdate(); });
+}
+
 void Behaviour::teardown() {
     if (tornDown_) return;
     StopAllCoroutines();

@@ -64,6 +64,10 @@ private:
     // Fires onEnable / onDisable when the effective state changed.
     void refreshEnabled();
     void runStart();
+    // The per-frame hooks; a failure is logged and the frame goes on.
+    void runUpdate();
+    void runLateUpdate();
+    void runFixedUpdate();
     void stepRoutines();
     void teardown();
     bool routineRunning() const;

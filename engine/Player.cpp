@@ -118,21 +118,15 @@ void Player::tick() {
     for (int i = 0; i < kMaxFixedStepsPerFrame && t.fixedDelta > 0 && fixedAccumulator_ >= t.fixedDelta; ++i) {
         fixedAccumulator_ -= t.fixedDelta;
         t.inFixed = true;
-        forEachBehaviour([](Behaviour* b) {
-            if (b->isActiveAndEnabled()) b->fixedUpdate();
-        });
+        forEachBehaviour([](Behaviour* b) { b->runFixedUpdate(); });
         t.inFixed = false;
     }
     if (fixedAccumulator_ > t.fixedDelta * kMaxFixedStepsPerFrame) fixedAccumulator_ = 0;
 
     forEachBehaviour([](Behaviour* b) { b->runStart(); });
-    forEachBehaviour([](Behaviour* b) {
-        if (b->isActiveAndEnabled() && b->started_) b->update();
-    });
+    forEachBehaviour([](Behaviour* b) { b->runUpdate(); });
     forEachBehaviour([](Behaviour* b) { b->stepRoutines(); });
-    forEachBehaviour([](Behaviour* b) {
-        if (b->isActiveAndEnabled() && b->started_) b->lateUpdate();
-    });
+    forEachBehaviour([](Behaviour* b) { b->runLateUpdate(); });
     for (auto& [id, fn] : std::vector(renderHooks_)) fn();
 
     AsyncLoop::tick({t.frame, t.time, t.unscaledTime, t.realtime});

@@ -192,3 +192,29 @@ TEST_F(ObjectsTest, DestroyingTheTransformAloneIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+struct Throws : engine::Behaviour {
+    int updates = 0;
+    void update() override {
+        ++updates;
+        throw std::runtime_error("update failed");
+    }
+};
+struct Counts : engine::Behaviour {
+    int updates = 0;
+    void update() override { ++updates; }
+};
+
+TEST(FrameLoop, FailingUpdateIsLoggedAndOthersStillRun) {
+    engine::Player player{engine::Player::Options::fixed(0.02)};
+    engine::LogCapture cap;
+    auto* bad = engine::GameObject::Create("bad")->AddComponent<Throws>();
+    auto* good = engine::GameObject::Create("good")->AddComponent<Counts>();
+    player.tick();
+    player.tick();
+    EXPECT_EQ(bad->updates, 2);
+    EXPECT_EQ(good->updates, 2);
+    EXPECT_EQ(cap.count(engine::LogSeverity::Error, "update failed"), 2u);
+}
+}  // namespace
