@@ -269,6 +269,10 @@ inline auto switchToThreadPool() {
 
 // Runs fn on the worker pool; by default the task then completes on the main thread, so whoever
 // awaits it continues there (failures included).
+// GCC 12 destroys a lambda temporary that owns resources twice when it sits in a co_await operand:
+// name such a lambda (or the task) before awaiting it.
+//   auto work = [s] { return s.size(); };
+//   auto n = co_await runOnThreadPool(work);
 template <class F, class R = std::invoke_result_t<F>>
 Task<R> runOnThreadPool(F fn, bool returnToMainThread = true) {
     co_await switchToThreadPool();
