@@ -1,0 +1,480 @@
+#include "client/services/sdk/SDKManager.h"
+
+#include <cctype>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <stdexcept>
+
+#include "client/core/DIDid.h"
+#include "client/core/DOZuvora.h"
+#include "client/services/sdk/ZOZAD.h"
+#include "client/update/DADav.h"
+#include "engine/Application.h"
+#include "engine/Log.h"
+#include "platform/AnalyticsTracker.h"
+
+namespace ROZazuvi {
+
+namespace {
+using nlohmann::json;
+using zozad::ZOZAD;
+
+constexpr const char* APP_UPDATE_CLASS = "com.excelliance.lbsdk.LebianSdk";
+constexpr int AUTO_TRACK_FLAGS = platform::AnalyticsTracker::AppStart | platform::AnalyticsTracker::AppEnd |
+                                 platform::AnalyticsTracker::AppCrash |
+                                 platform::AnalyticsTracker::AppInstall;
+
+SDKManager::LuaHooks& luaHooks() {
+    static SDKManager::LuaHooks hooks;
+    return hooks;
+}
+
+std::shared_ptr<platform::AnalyticsTracker> tracker() {
+    return platform::AnalyticsTracker::Instance(SDKManager::ThinkAppID);
+}
+
+// The tracker started first; the manager's own one until anything was started.
+std::shared_ptr<platform::AnalyticsTracker> defaultTracker() {
+    auto t = platform::AnalyticsTracker::DefaultInstance();
+    return t ? t : tracker();
+}
+
+// Whole seconds from 1970-01-01 00:00 to the device's local wall time (not UTC).
+std::string localEpochSeconds() {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    return std::to_string(static_cast<long long>(now) + tm.tm_gmtoff);
+}
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+bool equalsIgnoreCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// A finite 32-bit float written in decimal: optional sign, digits with an optional point, optional
+// exponent, white space around.
+std::optional<float> parseFloat32(std::string_view s) {
+    s = trim(s);
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (s.empty() ||
+        !(std::isdigit(static_cast<unsigned char>(s.front())) || s.front() == '.' || s.front() == '-'))
+        return std::nullopt;
+    float v = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
+    if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+// Floats as the shortest decimal that reads back as the same float, so 1.1f is written 1.1.
+json toJson(const SDKManager::ThinkValue& v) {
+    if (auto* b = std::get_if<bool>(&v)) return *b;
+    if (auto* f = std::get_if<float>(&v)) {
+        char buf[32];
+        auto [end, ec] = std::to_chars(buf, buf + sizeof buf, *f);
+        if (ec != std::errc()) return static_cast<double>(*f);
+        return std::strtod(std::string(buf, end).c_str(), nullptr);
+    }
+    return std::get<std::string>(v);
+}
+
+json toJson(const SDKManager::ThinkProperties* properties) {
+    json out = json::object();
+    if (properties)
+        for (auto& [k, v] : *properties) out[k] = toJson(v);
+    return out;
+}
+
+json textOrNull(const zozad::Text& t) {
+    return t ? json(*t) : json(nullptr);
+}
+}  // namespace
+
+// --- Construction and Lua -------------------------------------------------------------------------
+
+SDKManager::SDKManager() {
+    ThinkAppID = DADav::APP_ID;
+    _sdkLisnter = std::make_shared<SDKListener>();
+    ZOZAD::GetInstance().SetListener(_sdkLisnter);
+}
+
+void SDKManager::SetLuaHooks(LuaHooks hooks) {
+    luaHooks() = std::move(hooks);
+}
+
+bool SDKManager::LuaStarted() {
+    auto& h = luaHooks();
+    return h.started && h.started();
+}
+
+void SDKManager::CallLua(const std::string& function, const std::vector<zozad::Text>& args) {
+    auto& h = luaHooks();
+    if (h.call) h.call(function, args);
+}
+
+void SDKManager::OnRelease() {
+    Initialized = false;
+    ThinkStartID.clear();
+    ThinkLoginID.clear();
+    ThinkOtherSDKID.clear();
+    IsCalibrateTime = false;
+    mDeviceOAID.clear();
+    mDeviceID.clear();
+    mQuickCPS.clear();
+    mAndroidID.clear();
+    mGPUName.clear();
+    mChannelID.clear();
+    mDistinctID.clear();
+    mDeviceIDFA.clear();
+    mSysVersion.clear();
+    mSystemName.clear();
+}
+
+// --- Initialisation, privacy, login -------------------------------------------------------------
+
+void SDKManager::InitSDK(std::function<void()> onCompleted) {
+    if (Initialized) return;
+    mOnInitCompleted = std::move(onCompleted);
+    DOZuvora::Instance()->StartCoroutine(InitRoutine(weak_from_this()));
+}
+
+engine::Routine SDKManager::InitRoutine(std::weak_ptr<SDKManager> weak) {
+    if (auto self = weak.lock()) {
+        self->OnPreInitSDK();
+        ZOZAD::GetInstance().Init();
+    } else {
+        co_return;
+    }
+    co_await engine::nextFrame();
+    if (auto self = weak.lock()) self->Initialized = true;
+}
+
+void SDKManager::OnPreInitSDK() {
+    std::string channel = GetChannelID();
+    if (!channel.empty()) DADav::CHANNEL = channel;
+    ThinkStartID = localEpochSeconds();
+}
+
+void SDKManager::AfterGameSeconds(double seconds, std::function<void()> fn) {
+    auto routine = [](double s, std::function<void()> f) -> engine::Routine {
+        co_await engine::waitSeconds(s);
+        f();
+    };
+    DOZuvora::Instance()->StartCoroutine(routine(seconds, std::move(fn)));
+}
+
+void SDKManager::OnSDKInitSuccess() {
+    InitSuccess = true;
+    std::weak_ptr<SDKManager> weak = weak_from_this();
+    AfterGameSeconds(1.0, [weak] {
+        if (auto self = weak.lock()) defaultTracker()->identify(self->GetDistinctID(true));
+    });
+    InitThinkSDK();
+    if (mOnInitCompleted) mOnInitCompleted();
+    if (isReqLogin)
+        AfterGameSeconds(1.0, [weak] {
+            if (auto self = weak.lock()) self->QuickLogin();
+        });
+}
+
+void SDKManager::InitThinkSDK() {
+    auto t = tracker();
+    t->enableLog(msEnableThinkLog);
+    t->enableAutoTrack(AUTO_TRACK_FLAGS);
+    t->start(ThinkUrl);
+    auto info = ZOZAD::GetInstance().GetSDKInfo();
+    if (info && GetSDKName() == "HaoLan") {
+        defaultTracker()->setSuperProperties({
+            {"app_key", textOrNull(info->appKey)},
+            {"bundle_id", textOrNull(info->packageName)},
+            {"device_type", textOrNull(info->deviceType)},
+            {"onip", textOrNull(info->onip)},
+            {"inip", textOrNull(info->inip)},
+            {"network", textOrNull(info->network)},
+            {"op", textOrNull(info->op)},
+            {"os", textOrNull(info->os)},
+            {"uuid", textOrNull(info->uuid)},
+            {"child_os", textOrNull(info->childOs)},
+            {"os_version", textOrNull(info->osVersion)},
+            {"android_id", textOrNull(info->androidId)},
+            {"imei", textOrNull(info->imei)},
+            {"oaid", textOrNull(info->oaid)},
+            {"idfa", textOrNull(info->idfa)},
+            {"idfv", textOrNull(info->idfv)},
+            {"device_brand", textOrNull(info->brand)},
+            {"mac", textOrNull(info->mac)},
+            {"sdk_version", textOrNull(info->sdkVersion)},
+        });
+    }
+}
+
+void SDKManager::ShowPrivace(std::function<void()> onAgree, std::function<void()> onRefuse) {
+    _sdkLisnter->OnPrivacyAgree = std::move(onAgree);
+    _sdkLisnter->OnPrivacyRefuse = std::move(onRefuse);
+    ZOZAD::GetInstance().ShowPrivacy();
+}
+
+void SDKManager::QuickLogin() {
+    engine::Debug::Log("SDKManager QuickLogin");
+    if (InitSuccess) {
+        isReqLogin = false;
+        ZOZAD::GetInstance().Login();
+    } else {
+        isReqLogin = true;
+    }
+}
+
+void SDKManager::ExitGame() {
+    engine::Application::Quit(0);
+}
+
+// --- Channel queries ------------------------------------------------------------------------------
+
+std::string SDKManager::GetSDKName() {
+    return ZOZAD::GetInstance().SDKName().value_or(std::string());
+}
+
+std::string SDKManager::GetCPS() {
+    if (mQuickCPS.empty()) mQuickCPS = ZOZAD::GetInstance().GetCPSCode().value_or(std::string());
+    return mQuickCPS;
+}
+
+std::string SDKManager::GetXXGameId() {
+    if (mXXGameId.empty())
+        mXXGameId = ZOZAD::GetInstance().GetConfigValue(XX_GAME_ID_KEY).value_or(std::string());
+    return mXXGameId;
+}
+
+std::string SDKManager::GetChannelID() {
+    if (mChannelID.empty()) {
+        std::string channel = ZOZAD::GetInstance().GetChannel().value_or(std::string());
+        mChannelID = channel == CHANNEL_WITH_GAME_ID ? channel + "|" + GetXXGameId() : channel;
+    }
+    return mChannelID;
+}
+
+std::string SDKManager::GetDistinctID(bool forceRefresh) {
+    if (!mDistinctID.empty() && !forceRefresh) return mDistinctID;
+    mDistinctID = defaultTracker()->distinctId();
+    DIDid::Debug("GetDistinctID: " + mDistinctID + " " + mAndroidID + " " + mDeviceID + " " + mDeviceOAID);
+    return mDistinctID;
+}
+
+// --- App-update SDK -------------------------------------------------------------------------------
+
+SDKManager::IQueryUpdateCallback::IQueryUpdateCallback() : platform::JavaProxy(INTERFACE_NAME) {
+    addMethod("onUpdateResult", [this](const platform::JavaArgs& args) {
+        onUpdateResult(platform::argAt(args, 0, "onUpdateResult").asInt());
+        return platform::JavaValue();
+    });
+}
+
+void SDKManager::IQueryUpdateCallback::onUpdateResult(int32_t result) {
+    engine::Debug::Log("onUpdateResult:" + std::to_string(result));
+}
+
+void SDKManager::LBSetPrivacyChecked() {
+    auto activity = platform::currentActivity();
+    if (!activity) throw platform::BridgeException("java.lang.NullPointerException: no current activity");
+    auto application = activity->Call<platform::JavaObjectPtr>("getApplication");
+    if (!application) return;
+    platform::AndroidJavaClass(APP_UPDATE_CLASS).CallStatic("setPrivacyChecked", application);
+}
+
+void SDKManager::LBQueryUpdate(const std::string& tag, std::shared_ptr<IQueryUpdateCallback> callback) {
+    engine::Debug::Log("queryUpdate:" + tag);
+    try {
+        platform::AndroidJavaClass(APP_UPDATE_CLASS)
+            .CallStatic("queryUpdate", platform::currentActivity(), std::move(callback), tag);
+    } catch (const std::exception& e) {
+        engine::Debug::Log(e.what());
+    }
+}
+
+// --- Analytics ------------------------------------------------------------------------------------
+
+SDKManager::ThinkValue SDKManager::ConvertValue(const std::string& text) {
+    std::string_view t = trim(text);
+    if (equalsIgnoreCase(t, "true")) return true;
+    if (equalsIgnoreCase(t, "false")) return false;
+    if (auto f = parseFloat32(text)) return *f;
+    return text;
+}
+
+void SDKManager::ThinkTrack(const std::string& eventName, const ThinkProperties* properties) {
+    json props = toJson(properties);
+    if (IsCalibrateTime) {
+        tracker()->track(eventName, props);
+    } else {
+        auto now = std::chrono::system_clock::now();
+        tracker()->track(eventName, props, now, platform::localZoneOffsetHours(now));
+    }
+}
+
+void SDKManager::ThinkTrack(const std::string& eventName, const std::string& k1, const std::string& v1,
+                            const std::string& k2, const std::string& v2, const std::string& k3,
+                            const std::string& v3, const std::string& k4, const std::string& v4,
+                            const std::string& k5, const std::string& v5, const std::string& k6,
+                            const std::string& v6, const std::string& k7, const std::string& v7,
+                            const std::string& k8, const std::string& v8, const std::string& k9,
+                            const std::string& v9, const std::string& k10, const std::string& v10,
+                            const std::string& k11, const std::string& v11, const std::string& k12,
+                            const std::string& v12, const std::string& k13, const std::string& v13,
+                            const std::string& k14, const std::string& v14, const std::string& k15,
+                            const std::string& v15, const std::string& k16, const std::string& v16,
+                            const std::string& k17, const std::string& v17, const std::string& k18,
+                            const std::string& v18, const std::string& k19, const std::string& v19,
+                            const std::string& k20, const std::string& v20) {
+    const std::vector<std::string> keys = {k1,  k2,  k3,  k4,  k5,  k6,  k7,  k8,  k9,  k10,
+                                           k11, k12, k13, k14, k15, k16, k17, k18, k19, k20};
+    const std::vector<std::string> values = {v1,  v2,  v3,  v4,  v5,  v6,  v7,  v8,  v9,  v10,
+                                             v11, v12, v13, v14, v15, v16, v17, v18, v19, v20};
+    ThinkTrack(eventName, keys, values);
+}
+
+void SDKManager::ThinkTrack(const std::string& eventName, const std::vector<std::string>& keys,
+                            const std::vector<std::string>& values) {
+    ThinkProperties properties;
+    for (std::size_t i = 0; i < keys.size() && !keys[i].empty(); ++i) {
+        const std::string& value = i < values.size() ? values[i] : std::string();
+        if (!properties.emplace(keys[i], ConvertValue(value)).second)
+            throw std::invalid_argument("An item with the same key has already been added. Key: " + keys[i]);
+    }
+    ThinkTrack(eventName, &properties);
+}
+
+void SDKManager::ThinkLogout() {
+    tracker()->logout();
+}
+
+void SDKManager::ThinkUserSetOnce(const ThinkProperties& properties) {
+    tracker()->userSetOnce(toJson(&properties));
+}
+
+// --- The SDK's callbacks --------------------------------------------------------------------------
+
+void SDKManager::SDKListener::onPrivacyAgree() {
+    DIDid::Debug("SDKListener : onPrivacyAgree");
+    if (OnPrivacyAgree) OnPrivacyAgree();
+}
+
+void SDKManager::SDKListener::onPrivacyRefuse() {
+    if (OnPrivacyRefuse) OnPrivacyRefuse();
+}
+
+void SDKManager::SDKListener::onInitSuccess() {
+    auto& m = SDKManager::Instance();
+    m.ThinkTrack("client_prepare", ThinkProperties{{"sub_event_name", "quick_sdk_init"},
+                                                   {"step_name", "end"},
+                                                   {"duration", zozad::SecondsSince(ZOZAD::InitStartTime)},
+                                                   {"result", "success"}});
+    m.OnSDKInitSuccess();
+}
+
+void SDKManager::SDKListener::onInitFailed(const zozad::ErrorMsg& /*errMsg*/) {
+    SDKManager::Instance().ThinkTrack("client_prepare",
+                                      ThinkProperties{{"sub_event_name", "quick_sdk_init"},
+                                                      {"step_name", "end"},
+                                                      {"duration", zozad::SecondsSince(ZOZAD::InitStartTime)},
+                                                      {"result", "fail"}});
+    ZOZAD::GetInstance().Init();
+}
+
+void SDKManager::SDKListener::onLoginSuccess(const zozad::UserInfo& userInfo) {
+    auto& m = SDKManager::Instance();
+    auto& sdk = ZOZAD::GetInstance();
+    std::string channel = sdk.GetChannel().value_or(std::string());
+    if (channel == CHANNEL_WITH_GAME_ID)
+        channel += "|" + sdk.GetConfigValue(XX_GAME_ID_KEY).value_or(std::string());
+    zozad::Text cps = sdk.GetCPSCode();
+
+    m.ThinkTrack("client_prepare", ThinkProperties{{"sub_event_name", "quick_user_verify"},
+                                                   {"step_name", "end"},
+                                                   {"duration", zozad::SecondsSince(ZOZAD::LoginStartTime())},
+                                                   {"result", "success"}});
+    ThinkProperties login{{"sdk_user_id", userInfo.uid.value_or(std::string())}};
+    m.ThinkTrack("c_sdk_login", login);
+    m.ThinkUserSetOnce(login);
+
+    if (LuaStarted()) {
+        zozad::Text uid = m.GetSDKName() == "HaoLan" ? zozad::Text() : userInfo.uid;
+        CallLua("LQuickSDKManager.OnLoginSuccess", {uid, std::string(DADav::APP_ID), userInfo.token, channel,
+                                                    cps, userInfo.userName, userInfo.extMsg});
+    } else {
+        DIDid::Error("SDKListener : onLoginSuccess, bInitedLua == false, to relogin.");
+        sdk.Login();
+    }
+}
+
+void SDKManager::SDKListener::onLoginFailed(const zozad::ErrorMsg& /*errMsg*/) {
+    SDKManager::Instance().ThinkTrack(
+        "client_prepare", ThinkProperties{{"sub_event_name", "quick_user_verify"},
+                                          {"step_name", "end"},
+                                          {"duration", zozad::SecondsSince(ZOZAD::LoginStartTime())},
+                                          {"result", "fail"}});
+    ZOZAD::GetInstance().Login();
+}
+
+void SDKManager::SDKListener::onLogoutSuccess() {
+    auto& m = SDKManager::Instance();
+    m.ThinkLogout();
+    m.ThinkTrack("sdk_logout", nullptr);
+    if (LuaStarted()) CallLua("LQuickSDKManager.OnLogout");
+    ZOZAD::GetInstance().Login();
+}
+
+void SDKManager::SDKListener::onSwitchAccountSuccess(const zozad::UserInfo& /*userInfo*/) {
+    if (LuaStarted()) CallLua("LQuickSDKManager.OnSwitchAccountSuccess");
+}
+
+void SDKManager::SDKListener::onPaySuccess(const zozad::Text& cpOrderId, const zozad::Text& orderId,
+                                           const zozad::Text& extraParam, const zozad::Text& msg) {
+    SDKManager::Instance().ThinkTrack("client_paySuccess", "sub_event_name", "onPaySuccess", "step_name",
+                                      "onPaySuccessBack", "jsonMsg", msg.value_or(std::string()));
+    if (LuaStarted()) CallLua("LQuickSDKManager.OnPaySuccess", {cpOrderId, orderId, extraParam});
+}
+
+void SDKManager::SDKListener::onPayFail(const zozad::Text& cpOrderId, const zozad::Text& orderId,
+                                        const zozad::Text& extraParam) {
+    if (LuaStarted()) CallLua("LQuickSDKManager.OnPayFailed", {cpOrderId, orderId, extraParam});
+}
+
+void SDKManager::SDKListener::onPayCancel(const zozad::Text& cpOrderId, const zozad::Text& orderId,
+                                          const zozad::Text& extraParam) {
+    if (LuaStarted()) CallLua("LQuickSDKManager.OnPayCancel", {cpOrderId, orderId, extraParam});
+}
+
+void SDKManager::SDKListener::onSucceed(const zozad::Text& infos) {
+    DIDid::Debug("SDKListener : onSucceed " + infos.value_or(std::string()));
+}
+
+void SDKManager::SDKListener::onFailed(const zozad::Text& message) {
+    DIDid::Error("SDKListener : onFailed, message:" + message.value_or(std::string()));
+}
+
+void SDKManager::SDKListener::onExitSuccess() {}
+
+void SDKManager::SDKListener::onAccountRegister(const zozad::Text& /*userId*/,
+                                                const zozad::Text& /*userName*/) {
+    auto& m = SDKManager::Instance();
+    m.ThinkTrack("sdk_register", nullptr);
+    m.ThinkUserSetOnce(
+        {{"account_register_time", platform::formatLocalTime(std::chrono::system_clock::now())}});
+}
+
+}  // namespace ROZazuvi

@@ -1,0 +1,185 @@
+#pragma once
+// The one manager through which start-up, the version check and the scripts reach the publisher
+// SDK and the services that hang off it: initialisation, privacy, login, analytics and the
+// app-update SDK. Main thread only, except where a callback says otherwise.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "client/core/Singleton.h"
+#include "client/services/sdk/ZOZADListener.h"
+#include "engine/Routine.h"
+#include "platform/AndroidBridge.h"
+
+namespace ROZazuvi {
+
+class SDKManager : public Singleton<SDKManager>, public std::enable_shared_from_this<SDKManager> {
+public:
+    // Turns the SDK's callbacks into analytics events, retries and calls into the scripts.
+    class SDKListener : public zozad::ZOZADListener {
+    public:
+        using zozad::ZOZADListener::onExitSuccess;
+        using zozad::ZOZADListener::onInitFailed;
+        using zozad::ZOZADListener::onInitSuccess;
+        using zozad::ZOZADListener::onLoginFailed;
+        using zozad::ZOZADListener::onLoginSuccess;
+        using zozad::ZOZADListener::onLogoutSuccess;
+        using zozad::ZOZADListener::onPayCancel;
+        using zozad::ZOZADListener::onPaySuccess;
+        using zozad::ZOZADListener::onSwitchAccountSuccess;
+
+        // The player's answer to the privacy prompt; set by ShowPrivace.
+        std::function<void()> OnPrivacyAgree;
+        std::function<void()> OnPrivacyRefuse;
+
+        void onPrivacyAgree() override;
+        void onPrivacyRefuse() override;
+        void onInitSuccess() override;
+        void onInitFailed(const zozad::ErrorMsg& errMsg) override;
+        void onLoginSuccess(const zozad::UserInfo& userInfo) override;
+        void onLoginFailed(const zozad::ErrorMsg& errMsg) override;
+        void onLogoutSuccess() override;
+        void onSwitchAccountSuccess(const zozad::UserInfo& userInfo) override;
+        void onPaySuccess(const zozad::Text& cpOrderId, const zozad::Text& orderId,
+                          const zozad::Text& extraParam, const zozad::Text& msg) override;
+        void onPayFail(const zozad::Text& cpOrderId, const zozad::Text& orderId,
+                       const zozad::Text& extraParam) override;
+        void onPayCancel(const zozad::Text& cpOrderId, const zozad::Text& orderId,
+                         const zozad::Text& extraParam) override;
+        void onSucceed(const zozad::Text& infos) override;
+        void onFailed(const zozad::Text& message) override;
+        void onExitSuccess() override;
+        void onAccountRegister(const zozad::Text& userId, const zozad::Text& userName) override;
+    };
+
+    // The app-update SDK's answer to LBQueryUpdate, on the SDK's thread (not the main thread):
+    // a receiver that touches the engine or Lua switches to the main thread itself.
+    class IQueryUpdateCallback : public platform::JavaProxy {
+    public:
+        static constexpr const char* INTERFACE_NAME = "com.excelliance.lbsdk.IQueryUpdateCallback";
+        IQueryUpdateCallback();
+        // 1 is a forced update that the SDK carries out itself.
+        virtual void onUpdateResult(int32_t result);
+    };
+
+    // How the SDK reaches the scripts. The Lua host installs it; until then Lua counts as not started.
+    struct LuaHooks {
+        std::function<bool()> started;
+        // Calls a global Lua function by dotted name with text arguments (null is nil).
+        std::function<void(const std::string& function, const std::vector<zozad::Text>& args)> call;
+    };
+    static void SetLuaHooks(LuaHooks hooks);
+
+    // Analytics property values: boolean, 32-bit float or text.
+    using ThinkValue = std::variant<bool, float, std::string>;
+    using ThinkProperties = std::map<std::string, ThinkValue>;
+
+    static constexpr const char* CHANNEL_WITH_GAME_ID = "24";
+    static constexpr const char* XX_GAME_ID_KEY = "XX_GAME_ID";
+
+    SDKManager();
+
+private:
+    std::shared_ptr<SDKListener> _sdkLisnter;
+
+public:
+    // Set one frame after initialisation was requested.
+    bool Initialized = false;
+    static inline std::string ThinkAppID;
+    static constexpr const char* ThinkUrl = "https://analytics.fishclient.example";
+    // Local seconds since 1970 when initialisation was requested; empty before.
+    std::string ThinkStartID;
+    std::string ThinkLoginID;
+    std::string ThinkOtherSDKID;
+    // The analytics clock runs on the game server's time.
+    bool IsCalibrateTime = false;
+
+    // Ignored once Initialized (the callback then never runs). The callback runs when the SDK
+    // reports success, after analytics has been started.
+    void InitSDK(std::function<void()> onCompleted);
+    void ShowPrivace(std::function<void()> onAgree, std::function<void()> onRefuse);
+    // Logs in at once after a successful initialisation, else one second of game time after it.
+    void QuickLogin();
+    // Quits through the engine at once; the SDK is not asked.
+    void ExitGame();
+    void OnSDKInitSuccess();
+
+    std::string GetSDKName();
+    std::string GetCPS();
+    std::string GetXXGameId();
+    // Channel "24" carries the game id: "24|<XX_GAME_ID>".
+    std::string GetChannelID();
+    std::string GetDistinctID(bool forceRefresh);
+
+    // Tells the app-update SDK, through the activity's application, that privacy was accepted.
+    // Failures of the bridge reach the caller.
+    void LBSetPrivacyChecked();
+    // Asks the app-update SDK whether an update is pending; a failure is logged and no answer comes.
+    void LBQueryUpdate(const std::string& tag, std::shared_ptr<IQueryUpdateCallback> callback);
+
+    // A null map tracks no properties. Until the clock is calibrated, events carry the device's
+    // local time and time zone.
+    void ThinkTrack(const std::string& eventName, const ThinkProperties* properties);
+    void ThinkTrack(const std::string& eventName, const ThinkProperties& properties) {
+        ThinkTrack(eventName, &properties);
+    }
+    // Name and value texts up to the first empty name; values that read as booleans become
+    // booleans, else as numbers 32-bit floats, else texts. A name given twice raises
+    // std::invalid_argument and nothing is tracked.
+    void ThinkTrack(const std::string& eventName, const std::string& k1 = "", const std::string& v1 = "",
+                    const std::string& k2 = "", const std::string& v2 = "", const std::string& k3 = "",
+                    const std::string& v3 = "", const std::string& k4 = "", const std::string& v4 = "",
+                    const std::string& k5 = "", const std::string& v5 = "", const std::string& k6 = "",
+                    const std::string& v6 = "", const std::string& k7 = "", const std::string& v7 = "",
+                    const std::string& k8 = "", const std::string& v8 = "", const std::string& k9 = "",
+                    const std::string& v9 = "", const std::string& k10 = "", const std::string& v10 = "",
+                    const std::string& k11 = "", const std::string& v11 = "", const std::string& k12 = "",
+                    const std::string& v12 = "", const std::string& k13 = "", const std::string& v13 = "",
+                    const std::string& k14 = "", const std::string& v14 = "", const std::string& k15 = "",
+                    const std::string& v15 = "", const std::string& k16 = "", const std::string& v16 = "",
+                    const std::string& k17 = "", const std::string& v17 = "", const std::string& k18 = "",
+                    const std::string& v18 = "", const std::string& k19 = "", const std::string& v19 = "",
+                    const std::string& k20 = "", const std::string& v20 = "");
+    void ThinkLogout();
+    void ThinkUserSetOnce(const ThinkProperties& properties);
+
+    // The typed reading of a value text.
+    static ThinkValue ConvertValue(const std::string& text);
+
+protected:
+    void OnRelease() override;
+
+private:
+    static engine::Routine InitRoutine(std::weak_ptr<SDKManager> self);
+    // Runs `fn` after `seconds` of game time on the application root.
+    static void AfterGameSeconds(double seconds, std::function<void()> fn);
+    static bool LuaStarted();
+    static void CallLua(const std::string& function, const std::vector<zozad::Text>& args = {});
+
+    void OnPreInitSDK();
+    void InitThinkSDK();
+    void ThinkTrack(const std::string& eventName, const std::vector<std::string>& keys,
+                    const std::vector<std::string>& values);
+
+    std::function<void()> mOnInitCompleted;
+    std::string mDeviceOAID;
+    std::string mDeviceID;
+    std::string mQuickCPS;
+    std::string mXXGameId;
+    std::string mAndroidID;
+    std::string mGPUName;
+    std::string mChannelID;
+    std::string mDistinctID;
+    std::string mDeviceIDFA;
+    std::string mSysVersion;
+    std::string mSystemName;
+    bool msEnableThinkLog = false;
+    bool InitSuccess = false;
+    bool isReqLogin = false;
+};
+
+}  // namespace ROZazuvi

@@ -1,0 +1,177 @@
+#include "platform/PlatformSettings.h"
+
+#include <cstdint>
+#include <fstream>
+#include <set>
+#include <stdexcept>
+
+namespace platform {
+
+namespace {
+using nlohmann::json;
+
+struct SettingsError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Reads the members of one section, remembering which were known so that typos are reported.
+class Section {
+public:
+    Section(const json& doc, std::string name) : name_(std::move(name)) {
+        auto it = doc.find(name_);
+        if (it == doc.end()) return;
+        if (!it->is_object()) throw SettingsError("\"" + name_ + "\" must be an object");
+        obj_ = &*it;
+    }
+
+    void text(const char* key, std::string& out) {
+        if (const json* v = take(key)) {
+            if (!v->is_string()) fail(key, "a text");
+            out = v->get<std::string>();
+        }
+    }
+    void integer(const char* key, int& out, int min) {
+        if (const json* v = take(key)) {
+            if (!v->is_number_integer()) fail(key, "an integer");
+            auto n = v->get<long long>();
+            if (n < min || n > INT32_MAX) fail(key, "an integer from " + std::to_string(min));
+            out = static_cast<int>(n);
+        }
+    }
+    void integer(const char* key, int& out) {
+        if (const json* v = take(key)) {
+            if (!v->is_number_integer()) fail(key, "an integer");
+            auto n = v->get<long long>();
+            if (n < INT32_MIN || n > INT32_MAX) fail(key, "a 32-bit integer");
+            out = static_cast<int>(n);
+        }
+    }
+    void boolean(const char* key, bool& out) {
+        if (const json* v = take(key)) {
+            if (!v->is_boolean()) fail(key, "true or false");
+            out = v->get<bool>();
+        }
+    }
+    void object(const char* key, json& out) {
+        if (const json* v = take(key)) {
+            if (!v->is_object()) fail(key, "an object");
+            out = *v;
+        }
+    }
+    void textMap(const char* key, std::map<std::string, std::string>& out) {
+        if (const json* v = take(key)) {
+            if (!v->is_object()) fail(key, "an object of texts");
+            out.clear();
+            for (auto& [k, val] : v->items()) {
+                if (!val.is_string()) fail(key, "an object of texts");
+                out[k] = val.get<std::string>();
+            }
+        }
+    }
+    template <class E>
+    void choice(const char* key, E& out, std::initializer_list<std::pair<const char*, E>> names) {
+        const json* v = take(key);
+        if (!v) return;
+        std::string allowed;
+        for (auto& [n, e] : names) {
+            if (v->is_string() && v->get<std::string>() == n) {
+                out = e;
+                return;
+            }
+            allowed += (allowed.empty() ? "" : ", ") + std::string("\"") + n + "\"";
+        }
+        fail(key, "one of " + allowed);
+    }
+    // Every member must have been read.
+    void finish() const {
+        if (!obj_) return;
+        for (auto& [k, v] : obj_->items())
+            if (!seen_.count(k)) throw SettingsError("unknown setting \"" + name_ + "." + k + "\"");
+    }
+
+private:
+    const json* take(const char* key) {
+        if (!obj_) return nullptr;
+        seen_.insert(key);
+        auto it = obj_->find(key);
+        return it == obj_->end() ? nullptr : &*it;
+    }
+    [[noreturn]] void fail(const char* key, const std::string& wanted) const {
+        throw SettingsError("\"" + name_ + "." + key + "\" must be " + wanted);
+    }
+
+    std::string name_;
+    const json* obj_ = nullptr;
+    std::set<std::string> seen_;
+};
+}  // namespace
+
+std::optional<PlatformSettings> PlatformSettings::fromJson(const nlohmann::json& doc, std::string& error) {
+    if (!doc.is_object()) {
+        error = "the platform settings must be a JSON object";
+        return std::nullopt;
+    }
+    PlatformSettings s;
+    try {
+        Section p(doc, "publisher");
+        auto& pub = s.publisher;
+        p.choice("privacy", pub.privacy,
+                 {{"agree", PrivacyAnswer::Agree},
+                  {"refuse", PrivacyAnswer::Refuse},
+                  {"never", PrivacyAnswer::Never}});
+        p.choice("init", pub.init, {{"success", SdkResult::Success}, {"fail", SdkResult::Fail}});
+        p.integer("initFailuresBeforeSuccess", pub.initFailuresBeforeSuccess, 0);
+        p.text("initFailMessage", pub.initFailMessage);
+        p.text("cpsCode", pub.cpsCode);
+        p.text("sdkName", pub.sdkName);
+        p.text("channel", pub.channel);
+        p.textMap("configValues", pub.configValues);
+        p.choice("login", pub.login, {{"success", SdkResult::Success}, {"fail", SdkResult::Fail}});
+        p.text("userId", pub.userId);
+        p.text("userName", pub.userName);
+        p.text("userToken", pub.userToken);
+        p.text("loginFailMessage", pub.loginFailMessage);
+        p.choice("pay", pub.pay,
+                 {{"success", PayAnswer::Success},
+                  {"fail", PayAnswer::Fail},
+                  {"cancel", PayAnswer::Cancel},
+                  {"never", PayAnswer::Never}});
+        p.text("deviceId", pub.deviceId);
+        p.text("oaid", pub.oaid);
+        p.object("sdkInfo", pub.sdkInfo);
+        p.finish();
+
+        Section u(doc, "appUpdate");
+        u.integer("queryUpdateResult", s.appUpdate.queryUpdateResult);
+        u.boolean("answerOnSdkThread", s.appUpdate.answerOnSdkThread);
+        u.boolean("afterUpdate", s.appUpdate.afterUpdate);
+        u.finish();
+
+        Section a(doc, "analytics");
+        a.text("deviceId", s.analytics.deviceId);
+        a.finish();
+    } catch (const SettingsError& e) {
+        error = e.what();
+        return std::nullopt;
+    }
+    s.raw = doc;
+    return s;
+}
+
+std::optional<PlatformSettings> PlatformSettings::load(const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot open " + path;
+        return std::nullopt;
+    }
+    json doc = json::parse(in, nullptr, false);
+    if (doc.is_discarded()) {
+        error = path + " is not valid JSON";
+        return std::nullopt;
+    }
+    auto s = fromJson(doc, error);
+    if (!s) error = path + ": " + error;
+    return s;
+}
+
+}  // namespace platform

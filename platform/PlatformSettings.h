@@ -1,0 +1,62 @@
+#pragma once
+// How the platform stand-ins behave, read from the JSON that fishclient takes with --platform.
+// Sections this layer does not know (build-switch overrides such as "PackageDef") are kept in `raw`
+// for the layers that apply them.
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+enum class PrivacyAnswer { Agree, Refuse, Never };
+enum class SdkResult { Success, Fail };
+enum class PayAnswer { Success, Fail, Cancel, Never };
+
+struct PlatformSettings {
+    struct Publisher {
+        PrivacyAnswer privacy = PrivacyAnswer::Agree;
+        // Result of "gameInit": with Success, the first `initFailuresBeforeSuccess` calls fail first.
+        SdkResult init = SdkResult::Success;
+        int initFailuresBeforeSuccess = 0;
+        std::string initFailMessage = "init failed";
+        std::string cpsCode = "10000";
+        std::string sdkName = "Standard";
+        std::string channel = "1";
+        std::map<std::string, std::string> configValues;
+        SdkResult login = SdkResult::Success;
+        std::string userId = "100001";
+        std::string userName = "player";
+        std::string userToken = "token-100001";
+        std::string loginFailMessage = "login failed";
+        PayAnswer pay = PayAnswer::Success;
+        std::string deviceId = "device-0001";
+        // "null" is what the device reports when it has no OAID.
+        std::string oaid = "null";
+        nlohmann::json sdkInfo = {
+            {"appKey", "fishclient"},  {"appVersionName", "1.0.0"}, {"packageName", "com.fishclient.game"},
+            {"appName", "fishclient"}, {"os", "android"},           {"osVersion", "13"}};
+    } publisher;
+
+    struct AppUpdate {
+        int queryUpdateResult = 0;
+        // The answer to "queryUpdate" comes on the update SDK's own thread, else on the caller's.
+        bool answerOnSdkThread = true;
+        bool afterUpdate = false;
+    } appUpdate;
+
+    struct Analytics {
+        // Empty: an id made once per data folder and kept there.
+        std::string deviceId;
+    } analytics;
+
+    // The whole document as read.
+    nlohmann::json raw = nlohmann::json::object();
+
+    // Missing members keep their defaults; unknown members of the sections above, or values of the
+    // wrong type, are errors (nothing is returned and `error` says what is wrong).
+    static std::optional<PlatformSettings> fromJson(const nlohmann::json& doc, std::string& error);
+    static std::optional<PlatformSettings> load(const std::string& path, std::string& error);
+};
+
+}  // namespace platform

@@ -1,0 +1,133 @@
+#include "platform/StandIns.h"
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <random>
+
+#include "engine/Application.h"
+#include "engine/Log.h"
+#include "platform/AnalyticsTracker.h"
+
+namespace platform {
+
+namespace {
+namespace fs = std::filesystem;
+
+struct Installed {
+    std::mutex mutex;
+    std::shared_ptr<PublisherSdkStandIn> publisher;
+    std::shared_ptr<AppUpdateStandIn> appUpdate;
+    std::optional<PlatformSettings> settings;
+};
+Installed& installed() {
+    static Installed i;
+    return i;
+}
+
+std::shared_ptr<JavaClass> makePlayerActivityClass() {
+    auto application = std::make_shared<JavaObject>(kApplicationClass);
+    auto activity = std::make_shared<JavaObject>(kPlayerActivityClass);
+    activity->addMethod("getApplication", [application](const JavaArgs&) { return JavaValue(application); });
+    auto cls = std::make_shared<JavaClass>(kPlayerActivityClass);
+    cls->setStaticField(kCurrentActivityField, activity);
+    return cls;
+}
+
+std::string newDeviceId() {
+    std::random_device rd;
+    std::string id;
+    const char* hex = "0123456789abcdef";
+    for (int i = 0; i < 32; ++i) id += hex[rd() % 16];
+    return id;
+}
+}  // namespace
+
+std::string persistentDeviceId(const std::string& dataFolder) {
+    if (dataFolder.empty()) return newDeviceId();
+    fs::path file = fs::path(dataFolder) / "platform" / "analytics_device_id";
+    {
+        std::ifstream in(file);
+        std::string id;
+        if (in >> id && !id.empty()) return id;
+    }
+    std::string id = newDeviceId();
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    fs::path tmp = file;
+    tmp += ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out << id << '\n';
+        if (!out) {
+            engine::Debug::LogError("platform: cannot store the device id in " + file.string());
+            return id;
+        }
+    }
+    fs::rename(tmp, file, ec);
+    if (ec)
+        engine::Debug::LogError("platform: cannot store the device id in " + file.string() + ": " +
+                                ec.message());
+    return id;
+}
+
+void installStandIns(const PlatformSettings& settings) {
+    removeStandIns();
+
+    const std::string& data = engine::Application::persistentDataPath();
+    AnalyticsTracker::setOutputFile(
+        data.empty() ? std::string() : (fs::path(data) / "platform" / "analytics.jsonl").string());
+    AnalyticsTracker::setDeviceId(settings.analytics.deviceId.empty() ? persistentDeviceId(data)
+                                                                      : settings.analytics.deviceId);
+
+    auto publisher = PublisherSdkStandIn::create(settings.publisher);
+    auto appUpdate = AppUpdateStandIn::create(settings.appUpdate);
+    AndroidBridge::registerClass(makePlayerActivityClass());
+    AndroidBridge::registerClass(publisher->javaClass());
+    AndroidBridge::registerClass(appUpdate->javaClass());
+
+    auto& i = installed();
+    std::lock_guard lock(i.mutex);
+    i.publisher = std::move(publisher);
+    i.appUpdate = std::move(appUpdate);
+    i.settings = settings;
+}
+
+void removeStandIns() {
+    std::shared_ptr<PublisherSdkStandIn> publisher;
+    std::shared_ptr<AppUpdateStandIn> appUpdate;
+    {
+        auto& i = installed();
+        std::lock_guard lock(i.mutex);
+        publisher = std::move(i.publisher);
+        appUpdate = std::move(i.appUpdate);
+        i.settings.reset();
+    }
+    AndroidBridge::unregisterClass(kPlayerActivityClass);
+    AndroidBridge::unregisterClass(PublisherSdkStandIn::kClassName);
+    AndroidBridge::unregisterClass(AppUpdateStandIn::kClassName);
+    // Dropping the last references joins the SDK threads after their queued callbacks ran.
+    publisher.reset();
+    appUpdate.reset();
+    AnalyticsTracker::resetAll();
+}
+
+std::shared_ptr<PublisherSdkStandIn> publisherSdk() {
+    auto& i = installed();
+    std::lock_guard lock(i.mutex);
+    return i.publisher;
+}
+
+std::shared_ptr<AppUpdateStandIn> appUpdateSdk() {
+    auto& i = installed();
+    std::lock_guard lock(i.mutex);
+    return i.appUpdate;
+}
+
+std::optional<PlatformSettings> installedSettings() {
+    auto& i = installed();
+    std::lock_guard lock(i.mutex);
+    return i.settings;
+}
+
+}  // namespace platform

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include "platform/PlatformSettings.h"
+#include "support.h"
+
+namespace platform {
+namespace {
+
+using nlohmann::json;
+
+TEST(PlatformSettings, DefaultsLetAPlainRunGoAllTheWay) {
+    std::string error;
+    auto s = PlatformSettings::fromJson(json::object(), error);
+    ASSERT_TRUE(s) << error;
+    EXPECT_EQ(s->publisher.privacy, PrivacyAnswer::Agree);
+    EXPECT_EQ(s->publisher.init, SdkResult::Success);
+    EXPECT_EQ(s->publisher.initFailuresBeforeSuccess, 0);
+    // Neither the channel code nor the SDK name that skip the privacy prompt.
+    EXPECT_NE(s->publisher.cpsCode, "64280");
+    EXPECT_NE(s->publisher.sdkName, "HaoLan");
+    EXPECT_EQ(s->appUpdate.queryUpdateResult, 0);
+}
+
+TEST(PlatformSettings, ReadsEverySectionAndKeepsTheWholeDocument) {
+    json doc = json::parse(R"({
+        "publisher": {"privacy": "refuse", "init": "success", "initFailuresBeforeSuccess": 2,
+                      "cpsCode": "64280", "sdkName": "HaoLan", "channel": "24",
+                      "configValues": {"XX_GAME_ID": "123"}, "login": "fail", "pay": "cancel",
+                      "oaid": "0", "sdkInfo": {"appKey": "k"}},
+        "appUpdate": {"queryUpdateResult": 1, "answerOnSdkThread": false, "afterUpdate": true},
+        "analytics": {"deviceId": "dev-1"},
+        "PackageDef": {"LuaEnc": false}
+    })");
+    std::string error;
+    auto s = PlatformSettings::fromJson(doc, error);
+    ASSERT_TRUE(s) << error;
+    EXPECT_EQ(s->publisher.privacy, PrivacyAnswer::Refuse);
+    EXPECT_EQ(s->publisher.initFailuresBeforeSuccess, 2);
+    EXPECT_EQ(s->publisher.cpsCode, "64280");
+    EXPECT_EQ(s->publisher.sdkName, "HaoLan");
+    EXPECT_EQ(s->publisher.channel, "24");
+    EXPECT_EQ(s->publisher.configValues.at("XX_GAME_ID"), "123");
+    EXPECT_EQ(s->publisher.login, SdkResult::Fail);
+    EXPECT_EQ(s->publisher.pay, PayAnswer::Cancel);
+    EXPECT_EQ(s->publisher.sdkInfo, json({{"appKey", "k"}}));
+    EXPECT_EQ(s->appUpdate.queryUpdateResult, 1);
+    EXPECT_FALSE(s->appUpdate.answerOnSdkThread);
+    EXPECT_TRUE(s->appUpdate.afterUpdate);
+    EXPECT_EQ(s->analytics.deviceId, "dev-1");
+    EXPECT_EQ(s->raw.at("PackageDef").at("LuaEnc"), false);
+}
+
+TEST(PlatformSettings, RejectsWhatItCannotApply) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"([])", "must be a JSON object"},
+        {R"({"publisher": 3})", "\"publisher\" must be an object"},
+        {R"({"publisher": {"privacy": "maybe"}})", "\"publisher.privacy\" must be one of \"agree\""},
+        {R"({"publisher": {"privacyy": "agree"}})", "unknown setting \"publisher.privacyy\""},
+        {R"({"publisher": {"initFailuresBeforeSuccess": -1}})", "publisher.initFailuresBeforeSuccess"},
+        {R"({"publisher": {"cpsCode": 64280}})", "\"publisher.cpsCode\" must be a text"},
+        {R"({"publisher": {"configValues": {"a": 1}}})", "publisher.configValues"},
+        {R"({"appUpdate": {"queryUpdateResult": "1"}})",
+         "\"appUpdate.queryUpdateResult\" must be an integer"},
+        {R"({"appUpdate": {"answerOnSdkThread": 1}})", "must be true or false"},
+    };
+    for (auto [text, fragment] : cases) {
+        std::string error;
+        EXPECT_FALSE(PlatformSettings::fromJson(json::parse(text), error)) << text;
+        EXPECT_NE(error.find(fragment), std::string::npos) << text << " -> " << error;
+    }
+}
+
+TEST(PlatformSettings, LoadReportsUnreadableFiles) {
+    test::TempDir tmp;
+    std::string error;
+    EXPECT_FALSE(PlatformSettings::load((tmp.path / "missing.json").string(), error));
+    EXPECT_NE(error.find("cannot open"), std::string::npos);
+
+    std::ofstream(tmp.path / "bad.json") << "{ not json";
+    EXPECT_FALSE(PlatformSettings::load((tmp.path / "bad.json").string(), error));
+    EXPECT_NE(error.find("not valid JSON"), std::string::npos);
+
+    std::ofstream(tmp.path / "good.json") << R"({"publisher": {"privacy": "never"}})";
+    auto s = PlatformSettings::load((tmp.path / "good.json").string(), error);
+    ASSERT_TRUE(s) << error;
+    EXPECT_EQ(s->publisher.privacy, PrivacyAnswer::Never);
+}
+
+}  // namespace
+}  // namespace platform
