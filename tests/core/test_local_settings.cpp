@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "client/core/DOZuvora.h"
 #include "client/core/LocalSettings.h"
 #include "client/core/PackageDef.h"
 #include "client/core/XMLUtils.h"
@@ -117,6 +118,17 @@ TEST_F(LocalSettingsTest, SaveWritesOnTheNextFrameAndCallsBackOnTheOneAfter) {
     EXPECT_EQ(called, 1);
     frames(3);
     EXPECT_EQ(called, 1);
+}
+
+TEST_F(LocalSettingsTest, SavesRunOnTheApplicationRootWhenThereIsOne) {
+    DOZuvora* appRoot = DOZuvora::Instance();
+    ASSERT_TRUE(appRoot);
+    std::size_t before = appRoot->routineCount();
+    LocalSettings settings(kPath);  // no file: its empty save starts at once
+    EXPECT_EQ(appRoot->routineCount(), before + 1);
+    frames(2);
+    EXPECT_EQ(appRoot->routineCount(), before);
+    EXPECT_TRUE(fs::exists(file));
 }
 
 TEST_F(LocalSettingsTest, TwoSavesInOneFrameLeaveTheLaterText) {
