@@ -10,8 +10,10 @@
 // Value formats: standard numeric specifiers D, X, F, N, E, G, P, R (upper or lower case, with an
 // optional precision of one or two digits) and custom numeric patterns made of "0", "#", ".", ",", "%",
 // quoted literals and "\" escapes (no ";" sections, no exponents). Texts, booleans ("True" /
-// "False"), characters and nulls ignore the value format, as they do in .NET. Rounding in number
-// formats is half away from zero on the exact binary value; RoundHalfToEven is the other rule.
+// "False"), characters and nulls ignore the value format, as they do in .NET. Standard formats
+// round half away from zero on the exact binary value (0.125 "F2" -> "0.13", 1.005 "F2" -> "1.00");
+// custom patterns first take the value to 15 significant digits (7 for floats), as .NET does, so
+// 1.005 "0.00" -> "1.01". RoundHalfToEven is the other rounding rule.
 //
 // Other types take part by specialising Formatter<T>:
 //   template <> struct Formatter<Date> { static std::string format(const Date&, std::string_view spec); };
