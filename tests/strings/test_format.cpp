@@ -13,8 +13,8 @@ struct Money {
 };
 template <>
 struct Formatter<Money> {
-    static std::string format(const Money& m, std::string_view spec) {
-        return (spec == "short" ? "$" : "USD ") + std::to_string(m.cents / 100);
+    static std::string format(const Money& m, std::string_view fmtSpec) {
+        return (fmtSpec == "short" ? "$" : "USD ") + std::to_string(m.cents / 100);
     }
 };
 

@@ -199,15 +199,15 @@ struct Standard {
 };
 
 // "F2", "x8", "G": one letter and up to two digits; anything longer is a custom pattern.
-Standard parseStandard(std::string_view spec) {
+Standard parseStandard(std::string_view fmtSpec) {
     Standard st;
-    if (spec.empty() || spec.size() > 3) return st;
-    char c = spec[0];
+    if (fmtSpec.empty() || fmtSpec.size() > 3) return st;
+    char c = fmtSpec[0];
     if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return st;
     int precision = -1;
-    for (std::size_t i = 1; i < spec.size(); ++i) {
-        if (spec[i] < '0' || spec[i] > '9') return st;
-        precision = (precision < 0 ? 0 : precision * 10) + (spec[i] - '0');
+    for (std::size_t i = 1; i < fmtSpec.size(); ++i) {
+        if (fmtSpec[i] < '0' || fmtSpec[i] > '9') return st;
+        precision = (precision < 0 ? 0 : precision * 10) + (fmtSpec[i] - '0');
     }
     st.letter = c;
     st.precision = precision;
@@ -231,7 +231,7 @@ struct Pattern {
     int percent = 0;
 };
 
-Pattern parsePattern(std::string_view spec) {
+Pattern parsePattern(std::string_view fmtSpec) {
     Pattern p;
     bool inFraction = false;
     bool seenFirstZero = false;
@@ -242,8 +242,8 @@ Pattern parsePattern(std::string_view spec) {
         else
             p.tokens.push_back({Pattern::Token::Type::Literal, std::move(text)});
     };
-    for (std::size_t i = 0; i < spec.size(); ++i) {
-        char c = spec[i];
+    for (std::size_t i = 0; i < fmtSpec.size(); ++i) {
+        char c = fmtSpec[i];
         switch (c) {
             case '0':
             case '#':
@@ -280,25 +280,25 @@ Pattern parsePattern(std::string_view spec) {
                 literal("%");
                 break;
             case '\\':
-                if (++i >= spec.size())
-                    fail("Invalid format specifier: '" + std::string(spec) + "' ends with '\\'");
-                literal(std::string(1, spec[i]));
+                if (++i >= fmtSpec.size())
+                    fail("Invalid format specifier: '" + std::string(fmtSpec) + "' ends with '\\'");
+                literal(std::string(1, fmtSpec[i]));
                 break;
             case '\'':
             case '"': {
-                std::size_t end = spec.find(c, i + 1);
+                std::size_t end = fmtSpec.find(c, i + 1);
                 if (end == std::string_view::npos)
-                    fail("Invalid format specifier: unterminated quote in '" + std::string(spec) + "'");
-                literal(std::string(spec.substr(i + 1, end - i - 1)));
+                    fail("Invalid format specifier: unterminated quote in '" + std::string(fmtSpec) + "'");
+                literal(std::string(fmtSpec.substr(i + 1, end - i - 1)));
                 i = end;
                 break;
             }
             case ';':
-                fail("Unsupported format specifier: sections (';') in '" + std::string(spec) + "'");
+                fail("Unsupported format specifier: sections (';') in '" + std::string(fmtSpec) + "'");
             case 'E':
             case 'e':
-                if (i + 1 < spec.size() && (spec[i + 1] == '+' || spec[i + 1] == '-' || spec[i + 1] == '0'))
-                    fail("Unsupported format specifier: exponent in '" + std::string(spec) + "'");
+                if (i + 1 < fmtSpec.size() && (fmtSpec[i + 1] == '+' || fmtSpec[i + 1] == '-' || fmtSpec[i + 1] == '0'))
+                    fail("Unsupported format specifier: exponent in '" + std::string(fmtSpec) + "'");
                 literal(std::string(1, c));
                 break;
             default:
@@ -310,8 +310,8 @@ Pattern parsePattern(std::string_view spec) {
     return p;
 }
 
-std::string customNumber(Decimal d, std::string_view spec) {
-    Pattern p = parsePattern(spec);
+std::string customNumber(Decimal d, std::string_view fmtSpec) {
+    Pattern p = parsePattern(fmtSpec);
     if (!d.digits.empty()) d.point += 2 * p.percent - 3 * p.scaleThousands;
     roundDigits(d, d.point + p.fracPlaceholders);
 
@@ -368,11 +368,11 @@ std::string customNumber(Decimal d, std::string_view spec) {
     return out;
 }
 
-std::string integerText(bool negative, uint64_t magnitude, uint64_t twos, std::string_view spec) {
-    Standard st = parseStandard(spec);
-    if (spec.empty()) st.letter = 'D';
+std::string integerText(bool negative, uint64_t magnitude, uint64_t twos, std::string_view fmtSpec) {
+    Standard st = parseStandard(fmtSpec);
+    if (fmtSpec.empty()) st.letter = 'D';
     Decimal d = fromUnsigned(magnitude, negative);
-    if (!st.letter) return customNumber(d, spec);
+    if (!st.letter) return customNumber(d, fmtSpec);
     switch (st.letter) {
         case 'D':
         case 'd':
@@ -410,20 +410,20 @@ std::string integerText(bool negative, uint64_t magnitude, uint64_t twos, std::s
             if (!d.digits.empty()) d.point += 2;
             return fixed(d, st.precision < 0 ? 2 : st.precision, true) + " %";
         default:
-            fail("Unsupported format specifier '" + std::string(spec) + "' for an integer");
+            fail("Unsupported format specifier '" + std::string(fmtSpec) + "' for an integer");
     }
 }
 
-std::string floatText(double v, bool single, std::string_view spec) {
+std::string floatText(double v, bool single, std::string_view fmtSpec) {
     if (std::isnan(v)) return "NaN";
     if (std::isinf(v)) return v < 0 ? "-Infinity" : "Infinity";
-    Standard st = parseStandard(spec);
-    if (spec.empty()) st.letter = 'G', st.precision = 0;
+    Standard st = parseStandard(fmtSpec);
+    if (fmtSpec.empty()) st.letter = 'G', st.precision = 0;
     if (!st.letter) {
         // Custom patterns see the value at 15 (single: 7) significant digits first, as .NET does.
         Decimal d = exactDecimal(v);
         roundDigits(d, single ? 7 : 15);
-        return customNumber(std::move(d), spec);
+        return customNumber(std::move(d), fmtSpec);
     }
     switch (st.letter) {
         case 'F':
@@ -459,9 +459,9 @@ std::string floatText(double v, bool single, std::string_view spec) {
         case 'd':
         case 'X':
         case 'x':
-            fail("Invalid format specifier '" + std::string(spec) + "' for a floating-point number");
+            fail("Invalid format specifier '" + std::string(fmtSpec) + "' for a floating-point number");
         default:
-            fail("Unsupported format specifier '" + std::string(spec) + "' for a floating-point number");
+            fail("Unsupported format specifier '" + std::string(fmtSpec) + "' for a floating-point number");
     }
 }
 
@@ -479,7 +479,7 @@ bool isDigit(char c) {
 
 }  // namespace
 
-std::string FormatArg::ToString(std::string_view spec) const {
+std::string FormatArg::ToString(std::string_view fmtSpec) const {
     switch (kind_) {
         case Kind::Null:
             return {};
@@ -491,16 +491,16 @@ std::string FormatArg::ToString(std::string_view spec) const {
         case Kind::Signed: {
             uint64_t magnitude = i_ < 0 ? 0 - static_cast<uint64_t>(i_) : static_cast<uint64_t>(i_);
             uint64_t mask = bits_ >= 64 ? ~uint64_t{0} : ((uint64_t{1} << bits_) - 1);
-            return integerText(i_ < 0, magnitude, static_cast<uint64_t>(i_) & mask, spec);
+            return integerText(i_ < 0, magnitude, static_cast<uint64_t>(i_) & mask, fmtSpec);
         }
         case Kind::Unsigned:
-            return integerText(false, u_, u_, spec);
+            return integerText(false, u_, u_, fmtSpec);
         case Kind::Double:
-            return floatText(d_, false, spec);
+            return floatText(d_, false, fmtSpec);
         case Kind::Float:
-            return floatText(d_, true, spec);
+            return floatText(d_, true, fmtSpec);
         case Kind::Custom:
-            return custom_ ? custom_(spec) : std::string();
+            return custom_ ? custom_(fmtSpec) : std::string();
     }
     return {};
 }
@@ -560,21 +560,21 @@ std::string Format(std::string_view format, std::span<const FormatArg> args) {
             }
             while (i < n && format[i] == ' ') ++i;
         }
-        std::string_view spec;
+        std::string_view fmtSpec;
         if (i < n && format[i] == ':') {
             std::size_t specStart = ++i;
             while (i < n && format[i] != '}') {
                 if (format[i] == '{') bad(i, "'{' inside a value format");
                 ++i;
             }
-            spec = format.substr(specStart, i - specStart);
+            fmtSpec = format.substr(specStart, i - specStart);
         }
         if (i >= n || format[i] != '}') bad(start, "unclosed format item");
         ++i;
         if (index >= static_cast<int>(args.size()))
             fail(fmt::format("Format item {{{}}} at position {} has no argument ({} given) in \"{}\"", index,
                              start, args.size(), format));
-        std::string text = args[index].ToString(spec);
+        std::string text = args[index].ToString(fmtSpec);
         std::size_t w = textWidth(text);
         if (static_cast<std::size_t>(width) > w && !left) out.append(width - w, ' ');
         out += text;

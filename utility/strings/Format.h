@@ -16,7 +16,7 @@
 // 1.005 "0.00" -> "1.01". RoundHalfToEven is the other rounding rule.
 //
 // Other types take part by specialising Formatter<T>:
-//   template <> struct Formatter<Date> { static std::string format(const Date&, std::string_view spec); };
+//   template <> struct Formatter<Date> { static std::string format(const Date&, std::string_view fmtSpec); };
 #include <concepts>
 #include <cstdint>
 #include <functional>
@@ -39,8 +39,8 @@ template <class T>
 struct Formatter;  // specialise for types of your own
 
 template <class T>
-concept CustomFormattable = requires(const T& v, std::string_view spec) {
-    { Formatter<T>::format(v, spec) } -> std::convertible_to<std::string>;
+concept CustomFormattable = requires(const T& v, std::string_view fmtSpec) {
+    { Formatter<T>::format(v, fmtSpec) } -> std::convertible_to<std::string>;
 };
 
 // One argument of a composite format; owns its value.
@@ -66,10 +66,10 @@ public:
     template <CustomFormattable T>
     FormatArg(const T& v)
         : kind_(Kind::Custom),
-          custom_([v](std::string_view spec) { return std::string(Formatter<T>::format(v, spec)); }) {}
+          custom_([v](std::string_view fmtSpec) { return std::string(Formatter<T>::format(v, fmtSpec)); }) {}
 
     // A value that formats itself from the value format.
-    static FormatArg custom(std::function<std::string(std::string_view spec)> fn) {
+    static FormatArg custom(std::function<std::string(std::string_view fmtSpec)> fn) {
         FormatArg a;
         a.kind_ = Kind::Custom;
         a.custom_ = std::move(fn);
@@ -78,7 +78,7 @@ public:
 
     Kind kind() const { return kind_; }
     // The value's text for a value format (empty: the default text). Throws FormatException.
-    std::string ToString(std::string_view spec = {}) const;
+    std::string ToString(std::string_view fmtSpec = {}) const;
 
 private:
     Kind kind_ = Kind::Null;
@@ -104,10 +104,10 @@ requires(sizeof...(A) != 1 || (!std::is_convertible_v<A, std::span<const FormatA
     }
 }
 
-// The text of one value, as value.ToString(spec) with the invariant culture.
+// The text of one value, as value.ToString(fmtSpec) with the invariant culture.
 template <class T>
-std::string ToString(const T& value, std::string_view spec = {}) {
-    return FormatArg(value).ToString(spec);
+std::string ToString(const T& value, std::string_view fmtSpec = {}) {
+    return FormatArg(value).ToString(fmtSpec);
 }
 
 // Rounds to the nearest integer, halves to the even neighbour (2.5 -> 2, 3.5 -> 4, -2.5 -> -2).
