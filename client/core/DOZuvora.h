@@ -4,13 +4,14 @@
 #include <atomic>
 #include <functional>
 #include <list>
-#include <memory>
 #include <string>
 #include <utility>
 
 #include "client/core/Counter.h"
 #include "client/core/Singleton.h"
+#include "engine/Device.h"
 #include "engine/Routine.h"
+#include "engine/async/Task.h"
 
 namespace ROZazuvi {
 
@@ -19,7 +20,19 @@ public:
     static constexpr const char* PRIVACY_KEY = "PRIVACY_KEY";
     static constexpr int MAX_FPS_LIMIT = 60;
 
-    // Runs the callback once after `delay` seconds of real frame time (first tick at the earliest).
+    // The answer object of the app-update query.
+    struct LBUpdateCB {
+        explicit LBUpdateCB(std::function<void()> continuation);
+        void onUpdateResult(int result) const;
+        void operator()(int result) const { onUpdateResult(result); }
+        std::function<void()> cb;
+    };
+
+    void StartInitApp();
+    engine::Routine AsyncInitApp();
+    void LaunchGame();
+
+    // Runs the callback once after `delay` seconds of real frame time (on a tick, never at once).
     void AddDelayTimeCall(std::function<void()> callback, float delay);
     // Runs the callback once after `frames` ticks.
     void AddDelayFrameCall(std::function<void()> callback, int frames);
@@ -31,11 +44,15 @@ public:
     void SetTestRoomPerformanceMode(bool enabled);
     void SetQualityLevel(int level);
     void ExitGame();
+    void OnThermalEvent(const engine::ThermalMetrics& metrics);
 
-    void StartInitApp();
-    void LaunchGame();
+    void onApplicationPause(bool paused) override;
+    void onApplicationQuit() override;
 
     bool IsOnPrivate() const { return mIsOnPrivate; }
+    bool Started() const { return mStarted; }
+    int GameFPSLimit() const { return mGameFPSLimit; }
+    int QualityFPSLimit() const { return mQualityFPSLimit; }
     std::size_t PendingDelayCalls() const { return mDelayTimeCallTickDic.size() + mDelayFrameCallTickDic.size(); }
 
 protected:
@@ -45,7 +62,10 @@ protected:
 
 private:
     using DelayMap = std::list<std::pair<Counter, std::function<void()>>>;
+    void PrivacyOrSdk();
+    engine::Task<> ContinueAfterUpdateQuery();
     void tickDelays(DelayMap& map, bool frames);
+    void applyFPSLimit();
 
     bool mIsOnPrivate = true;
     float backgroundEnterTime = 0;
@@ -57,6 +77,7 @@ private:
     bool mTestRoomPerformanceMode = false;
     bool mTestRoomAdaptivePerformanceWasActive = false;
     int mTestRoomAdaptiveTargetFrameRate = 0;
+    int mThermalHandler = 0, mLowMemoryHandler = 0, mMemoryLevelHandler = 0;
 };
 
 }  // namespace ROZazuvi

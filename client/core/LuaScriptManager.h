@@ -17,6 +17,8 @@ public:
         ((void)args, ...);
     }
     bool bInitedLua() const { return mInitedLua; }
+    void Init() {}
+    void LuaStart() {}
 
 protected:
     void OnRelease() override { mInitedLua = false; }

@@ -1,0 +1,24 @@
+#include "client/update/ServerVersionManager.h"
+
+#include "client/core/ClientServices.h"
+#include "client/core/EventManager.h"
+#include "engine/Application.h"
+
+namespace ROZazuvi {
+
+engine::Task<> ServerVersionManager::Init() {
+    auto& bus = EventManager::Instance();
+    bus.SendEvent(RIDizadAdiv::LOADING_UPDATE_PROCESS, 10.0f, false, false);
+    bus.SendEvent(RIDizadAdiv::LOADING_UPDATE_PROCESS, 20.0f, false, false);
+    co_return;
+}
+
+bool ServerVersionManager::CheckAppVersion() {
+    ClientServices::current().ThinkTrack("hot_fix", {{"sub_event_name", "check_app_ver"},
+                                                     {"step_name", "check_force_update"},
+                                                     {"current_ver", engine::Application::version()},
+                                                     {"if_update", static_cast<float>(mForceUpdate)}});
+    return mForceUpdate != 1;
+}
+
+}  // namespace ROZazuvi
