@@ -24,7 +24,7 @@ bool parseNumber(const std::string& text, T& out) {
 }  // namespace
 
 const char* usage() {
-    return "usage: fishclient [--data DIR] [--content DIR] [--frames N] [--fixed-step SECONDS]";
+    return "usage: fishclient [--data DIR] [--content DIR] [--platform FILE] [--frames N] [--fixed-step SECONDS]";
 }
 
 std::optional<AppOptions> parseOptions(const std::vector<std::string>& args, std::string& error) {
@@ -46,6 +46,8 @@ std::optional<AppOptions> parseOptions(const std::vector<std::string>& args, std
             if (!value(o.data)) return std::nullopt;
         } else if (a == "--content") {
             if (!value(o.content)) return std::nullopt;
+        } else if (a == "--platform") {
+            if (!value(o.platform)) return std::nullopt;
         } else if (a == "--frames") {
             if (!value(v)) return std::nullopt;
             if (!parseNumber(v, o.frames) || o.frames < 0) {
@@ -66,6 +68,7 @@ std::optional<AppOptions> parseOptions(const std::vector<std::string>& args, std
     auto absolute = [](std::string& p) { p = std::filesystem::absolute(p).lexically_normal().generic_string(); };
     absolute(o.data);
     absolute(o.content);
+    if (!o.platform.empty()) absolute(o.platform);
     while (o.data.size() > 1 && o.data.back() == '/') o.data.pop_back();
     while (o.content.size() > 1 && o.content.back() == '/') o.content.pop_back();
     return o;

@@ -9,6 +9,7 @@ namespace fishclient {
 struct AppOptions {
     std::string data;     // persistent data folder
     std::string content;  // the application's packed files
+    std::string platform;  // JSON settings of the platform stand-ins; empty: defaults
     long long frames = 0;  // 0: until the scripts quit
     double fixedStep = 0;  // 0: real time
 };

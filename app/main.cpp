@@ -1,31 +1,49 @@
-// fishclient: the headless player. Starts the engine on the first scene of the build list and runs
-// frames until the scripts quit or the frame limit is reached.
+// fishclient: the headless player. Starts the engine on the splash scene, runs the start-up chain
+// and hands over to the Lua scripts, then runs frames until the scripts quit or the frame limit.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "app/AppOptions.h"
-#include "engine/GameObject.h"
+#include "client/core/ClientServices.h"
+#include "client/core/KeySettings.h"
+#include "client/core/LuaFileUtils.h"
+#include "client/startup/Startup.h"
+#include "engine/Application.h"
 #include "engine/Log.h"
 #include "engine/Player.h"
 #include "engine/Scene.h"
 #include "engine/Time.h"
+#include "platform/StandIns.h"
+
+namespace {
+int fail(int code, const std::string& message) {
+    std::fprintf(stderr, "fishclient: %s\n", message.c_str());
+    return code;
+}
+}  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;
     auto opts = fishclient::parseOptions(args, error);
-    if (!opts) {
-        std::fprintf(stderr, "fishclient: %s\n%s\n", error.c_str(), fishclient::usage());
-        return 2;
+    if (!opts) return fail(2, error + "\n" + fishclient::usage());
+
+    platform::PlatformSettings settings;
+    if (!opts->platform.empty()) {
+        auto loaded = platform::PlatformSettings::load(opts->platform, error);
+        if (!loaded) return fail(2, "bad platform settings " + opts->platform + ": " + error);
+        settings = *loaded;
     }
+    if (!ROZazuvi::startup::applyBuildSwitchOverrides(settings.raw, error))
+        return fail(2, "bad platform settings " + opts->platform + ": " + error);
+
     std::error_code ec;
     std::filesystem::create_directories(opts->data, ec);
-    if (ec) {
-        std::fprintf(stderr, "fishclient: cannot create the data folder %s: %s\n", opts->data.c_str(), ec.message().c_str());
-        return 1;
-    }
+    if (ec) return fail(1, "cannot create the data folder " + opts->data + ": " + ec.message());
 
     engine::Player::Options po;
     po.fixedStep = opts->fixedStep;
@@ -35,15 +53,20 @@ int main(int argc, char** argv) {
     po.paths.temporaryCache = opts->data + "/cache";
     engine::Player player(po);
 
-    engine::SceneManager::setBuildScenes({
-        {"Splash", [](engine::Scene&) { engine::GameObject::Create("Splash"); }},
-        {"Game", [](engine::Scene&) {}},
-    });
+    if (!ROZazuvi::KeySettings::LoadDefault()) return fail(1, "the key settings of the packed files cannot be read");
+    ROZazuvi::LuaFileUtils::Instance().SetScrambleKey(ROZazuvi::KeySettings::Current()->ScriptPackXOR);
+
+    platform::installStandIns(settings);
+    ROZazuvi::startup::installClientServices();
+    // On a device the quit path ends the process at once; here the player ends after the frame.
+    ROZazuvi::ClientServices::current().EndProcess = [] {};
+    ROZazuvi::startup::registerBuildScenes();
     engine::SceneManager::LoadScene(0);
 
     engine::Debug::Log("fishclient: data " + opts->data + ", content " + opts->content);
     int code = player.run(opts->frames);
     engine::Debug::Log("fishclient: stopped after " + std::to_string(engine::Time::frameCount()) + " frames in scene " +
                        engine::SceneManager::GetActiveScene()->name());
+    platform::removeStandIns();
     return code;
 }

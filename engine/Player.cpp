@@ -1,6 +1,7 @@
 #include "engine/Player.h"
 
 #include <chrono>
+#include <mutex>
 #include <filesystem>
 #include <thread>
 
@@ -30,6 +31,8 @@ void destroyAllGameObjects();
 
 namespace {
 Player* gCurrent = nullptr;
+std::mutex gSyncMutex;
+std::function<void()> gDeviceSync;
 constexpr double kMaximumDeltaTime = 1.0 / 3.0;
 constexpr int kMaxFixedStepsPerFrame = 8;
 
@@ -109,7 +112,20 @@ void Player::advanceTime() {
     t.time += t.delta;
 }
 
+void Player::setDeviceSync(std::function<void()> sync) {
+    std::lock_guard lock(gSyncMutex);
+    gDeviceSync = std::move(sync);
+}
+
 void Player::tick() {
+    if (fixedTime()) {
+        std::function<void()> sync;
+        {
+            std::lock_guard lock(gSyncMutex);
+            sync = gDeviceSync;
+        }
+        if (sync) sync();
+    }
     advanceTime();
     Input::beginFrame();
 

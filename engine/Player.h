@@ -48,6 +48,9 @@ public:
     void setFocus(bool focus);
 
     bool fixedTime() const { return options_.fixedStep > 0; }
+    // Under a fixed step, run at the start of every frame: lets device stand-ins finish what their
+    // own threads were handed, so that a run does not depend on how fast those threads are.
+    static void setDeviceSync(std::function<void()> sync);
     // Called once per frame in the rendering step.
     int addRenderHook(std::function<void()> fn);
     void removeRenderHook(int id);

@@ -7,6 +7,7 @@
 
 #include "engine/Application.h"
 #include "engine/Log.h"
+#include "engine/Player.h"
 #include "platform/AnalyticsTracker.h"
 
 namespace platform {
@@ -91,9 +92,14 @@ void installStandIns(const PlatformSettings& settings) {
     i.publisher = std::move(publisher);
     i.appUpdate = std::move(appUpdate);
     i.settings = settings;
+    engine::Player::setDeviceSync([] {
+        if (auto p = publisherSdk()) p->waitIdle();
+        if (auto u = appUpdateSdk()) u->waitIdle();
+    });
 }
 
 void removeStandIns() {
+    engine::Player::setDeviceSync({});
     std::shared_ptr<PublisherSdkStandIn> publisher;
     std::shared_ptr<AppUpdateStandIn> appUpdate;
     {

@@ -2,7 +2,7 @@
 
 #include "client/core/ClientServices.h"
 #include "client/core/EventManager.h"
-#include "engine/Application.h"
+#include "client/core/PackageDef.h"
 
 namespace ROZazuvi {
 
@@ -16,7 +16,7 @@ engine::Task<> ServerVersionManager::Init() {
 bool ServerVersionManager::CheckAppVersion() {
     ClientServices::current().ThinkTrack("hot_fix", {{"sub_event_name", "check_app_ver"},
                                                      {"step_name", "check_force_update"},
-                                                     {"current_ver", engine::Application::version()},
+                                                     {"current_ver", PackageDef::AppVersion},
                                                      {"if_update", static_cast<float>(mForceUpdate)}});
     return mForceUpdate != 1;
 }

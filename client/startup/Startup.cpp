@@ -1,0 +1,102 @@
+#include "client/startup/Startup.h"
+
+#include <map>
+
+#include "client/core/ClientServices.h"
+#include "client/core/DOZuvora.h"
+#include "client/core/PackageDef.h"
+#include "client/core/SplashLaunch.h"
+#include "client/core/StartPanel.h"
+#include "client/services/sdk/SDKManager.h"
+#include "client/update/DADav.h"
+#include "client/update/ResPackageManager.h"
+#include "client/update/ServerVersionManager.h"
+#include "client/update/XZManager.h"
+#include "engine/GameObject.h"
+#include "engine/Scene.h"
+
+namespace ROZazuvi::startup {
+
+namespace {
+// The app-update answer, forwarded to the root's continuation (on whatever thread it comes).
+class ForwardingUpdateCallback : public SDKManager::IQueryUpdateCallback {
+public:
+    explicit ForwardingUpdateCallback(std::function<void(int)> fn) : fn_(std::move(fn)) {}
+    void onUpdateResult(int32_t result) override {
+        SDKManager::IQueryUpdateCallback::onUpdateResult(result);
+        if (fn_) fn_(result);
+    }
+
+private:
+    std::function<void(int)> fn_;
+};
+
+SDKManager& sdk() { return SDKManager::Instance(); }
+}  // namespace
+
+void installClientServices() {
+    auto& s = ClientServices::current();
+    s.GetCPS = [] { return sdk().GetCPS(); };
+    s.GetSDKName = [] { return sdk().GetSDKName(); };
+    s.InitSDK = [](std::function<void()> done) { sdk().InitSDK(std::move(done)); };
+    s.ShowPrivace = [](std::function<void()> agree, std::function<void()> refuse) {
+        sdk().ShowPrivace(std::move(agree), std::move(refuse));
+    };
+    s.LBSetPrivacyChecked = [] { sdk().LBSetPrivacyChecked(); };
+    s.LBQueryUpdate = [](const std::string& tag, std::function<void(int)> answer) {
+        sdk().LBQueryUpdate(tag, std::make_shared<ForwardingUpdateCallback>(std::move(answer)));
+    };
+    s.ThinkTrack = [](const std::string& event, const AnalyticsProperties& props) {
+        SDKManager::ThinkProperties map;
+        for (const auto& [k, v] : props) map[k] = v;
+        sdk().ThinkTrack(event, map);
+    };
+    s.ExitGame = [] { sdk().ExitGame(); };
+    s.QuickLogin = [] { sdk().QuickLogin(); };
+    s.ServerVersionInit = [] { return ServerVersionManager::Instance().Init(); };
+    s.CheckAppVersion = [] { return ServerVersionManager::Instance().CheckAppVersion(); };
+    s.ResPackageStart = [] { return ResPackageManager::Instance().Start(); };
+    s.XZInit = [] { XZManager::Instance().Init(); };
+    s.XZDispose = [] { XZManager::Instance().Dispose(); };
+    s.SetCallQuickLogin = [](bool v) { DADav::isCallQuickLogin = v; };
+}
+
+void registerBuildScenes() {
+    engine::SceneManager::setBuildScenes({
+        {"Splash", [](engine::Scene&) { engine::GameObject::Create("SplashLaunch")->AddComponent<SplashLaunch>(); }},
+        {"Game",
+         [](engine::Scene&) {
+             StartPanel::Build();
+             engine::GameObject::Create("DOZuvora")->AddComponent<DOZuvora>();
+         }},
+    });
+}
+
+bool applyBuildSwitchOverrides(const nlohmann::json& settings, std::string& error) {
+    if (!settings.is_object() || !settings.contains("PackageDef")) return true;
+    const auto& defs = settings["PackageDef"];
+    if (!defs.is_object()) {
+        error = "\"PackageDef\" must be an object of build switches";
+        return false;
+    }
+    static const std::map<std::string, bool*> switches = {
+        {"LuaEnc", &PackageDef::LuaEnc},           {"ResEnc", &PackageDef::ResEnc},
+        {"DebugEnabled", &PackageDef::DebugEnabled}, {"QuickRelease", &PackageDef::QuickRelease},
+        {"EnableDebug", &PackageDef::EnableDebug},   {"PCHotUpdate", &PackageDef::PCHotUpdate},
+    };
+    for (auto it = defs.begin(); it != defs.end(); ++it) {
+        auto sw = switches.find(it.key());
+        if (sw == switches.end()) {
+            error = "unknown build switch \"" + it.key() + "\"";
+            return false;
+        }
+        if (!it->is_boolean()) {
+            error = "build switch \"" + it.key() + "\" must be true or false";
+            return false;
+        }
+        *sw->second = it->get<bool>();
+    }
+    return true;
+}
+
+}  // namespace ROZazuvi::startup

@@ -1,0 +1,21 @@
+#pragma once
+// The composition root of the client: puts the real services of the subsystems above the core behind
+// the start-up seam, registers the two scenes of the build, and applies the development overrides of
+// the platform settings.
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace ROZazuvi::startup {
+
+// ClientServices backed by the SDK facade, the version check, the package manager and the rest.
+void installClientServices();
+
+// Build index 0: the splash scene with its launcher. Build index 1: the game scene with the start
+// panel and the application root.
+void registerBuildScenes();
+
+// Applies {"PackageDef": {"DebugEnabled": bool, "LuaEnc": bool, ...}} from the platform settings;
+// false with `error` for an unknown switch or a value of the wrong kind.
+bool applyBuildSwitchOverrides(const nlohmann::json& settings, std::string& error);
+
+}  // namespace ROZazuvi::startup
