@@ -7,8 +7,14 @@
 #include "client/core/ClientServices.h"
 #include "client/core/DOZuvora.h"
 #include "client/core/EventManager.h"
+#include "client/core/GameManager.h"
+#include "client/core/LuaScriptManager.h"
+#include "client/services/sdk/SDKManager.h"
+#include "client/update/ServerVersionManager.h"
+#include "client/update/XZManager.h"
 #include "client/core/KeySettings.h"
 #include "client/startup/Startup.h"
+#include "engine/Application.h"
 #include "engine/Player.h"
 #include "engine/Scene.h"
 #include "platform/StandIns.h"
@@ -47,25 +53,89 @@ protected:
         for (std::string line; std::getline(in, line);) {
             auto j = nlohmann::json::parse(line);
             std::string e = j["event"];
-            for (auto& [k, v] : j["properties"].items())
-                if (v.is_string()) e += " " + k + "=" + v.get<std::string>();
+            // The start-up steps only: super properties ride along on some builds.
+            for (const char* k : {"result", "step_name", "sub_event_name"})
+                if (j["properties"].contains(k) && j["properties"][k].is_string())
+                    e += std::string(" ") + k + "=" + j["properties"][k].get<std::string>();
             out.push_back(e);
         }
         return out;
     }
-    ~StartupChainTest() override {
+    // Managers live for the process; each run of the chain starts from fresh ones.
+    void shutDown() {
         platform::removeStandIns();
         ClientServices::reset();
-        EventManager::DestroyInstance();
+        for (auto destroy : {&EventManager::DestroyInstance, &SDKManager::DestroyInstance,
+                             &GameManager::DestroyInstance, &LuaScriptManager::DestroyInstance,
+                             &ServerVersionManager::DestroyInstance, &XZManager::DestroyInstance})
+            destroy();
         player.reset();
+    }
+    ~StartupChainTest() override {
+        shutDown();
         fs::remove_all(root);
     }
 };
 
-TEST_F(StartupChainTest, DefaultsGoAllTheWay) {
+using nlohmann::json;
+
+std::vector<std::string> only(const std::vector<std::string>& all, std::initializer_list<const char*> wanted) {
+    std::vector<std::string> out;
+    for (auto& e : all)
+        for (const char* w : wanted)
+            if (e == w) out.push_back(e);
+    return out;
+}
+
+const char* kAgree = "client_prepare step_name=agree sub_event_name=privacy";
+const char* kRefuse = "client_prepare step_name=refuse sub_event_name=privacy";
+const char* kHotFixStart = "hot_fix sub_event_name=start";
+const char* kHotFixEnd = "hot_fix sub_event_name=end";
+
+TEST_F(StartupChainTest, DefaultsGoAllTheWayInOrder) {
     boot();
-    ticks(120);
-    for (auto& e : events()) std::printf("%s\n", e.c_str());
+    ticks(80);
+    auto all = events();
+    EXPECT_EQ(only(all, {kAgree, kRefuse, kHotFixStart, kHotFixEnd}),
+              (std::vector<std::string>{kAgree, kHotFixStart, kHotFixEnd}));
+    auto* root = DOZuvora::Instance();
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(root->Started());
+    EXPECT_FALSE(root->IsOnPrivate());
+}
+
+TEST_F(StartupChainTest, RefusedPrivacyTracksTheRefusalAndQuits) {
+    boot({{"publisher", {{"privacy", "refuse"}}}});
+    ticks(80);
+    EXPECT_EQ(only(events(), {kAgree, kRefuse, kHotFixStart}), (std::vector<std::string>{kRefuse}));
+    EXPECT_TRUE(engine::Application::quitRequested());
+}
+
+TEST_F(StartupChainTest, ForcedUpdateAnswerStopsBeforeTheEnd) {
+    boot({{"appUpdate", {{"queryUpdateResult", 1}}}});
+    ticks(80);
+    EXPECT_EQ(only(events(), {kAgree, kHotFixStart, kHotFixEnd}), (std::vector<std::string>{kAgree, kHotFixStart}));
+}
+
+TEST_F(StartupChainTest, ChannelBuildsInitialiseTheSdkWithoutThePrompt) {
+    for (json pub : {json{{"cpsCode", "64280"}, {"privacy", "never"}}, json{{"sdkName", "HaoLan"}, {"privacy", "never"}}}) {
+        boot({{"publisher", pub}});
+        ticks(80);
+        EXPECT_EQ(only(events(), {kAgree, kHotFixStart, kHotFixEnd}),
+                  (std::vector<std::string>{kAgree, kHotFixStart, kHotFixEnd}))
+            << pub.dump();
+        shutDown();
+    }
+}
+
+TEST_F(StartupChainTest, FailedSdkInitIsRetriedUntilItSucceeds) {
+    boot({{"publisher", {{"initFailuresBeforeSuccess", 2}}}});
+    ticks(80);
+    auto all = events();
+    EXPECT_EQ(std::count(all.begin(), all.end(),
+                         "client_prepare result=fail step_name=end sub_event_name=quick_sdk_init"),
+              2);
+    EXPECT_EQ(only(all, {kHotFixEnd}).size(), 1u);
 }
 
 }  // namespace
