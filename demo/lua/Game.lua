@@ -1,0 +1,52 @@
+-- The demo game's entry script. The client runs it once Lua is up, then calls the five start
+-- functions below, one per frame, and from then on Update every frame.
+Game = Game or {}
+
+local frames = 0
+
+function Game.LoadLuaFile()
+    Demo = require("demo.core")
+end
+
+function Game.LoadCoreFile()
+    Demo.fish = require("demo.fish")
+end
+
+function Game.InitData()
+    Demo.log("InitData")
+end
+
+function Game.Initialize()
+    Demo.log("Initialize")
+    Demo.fish.spawn("QK_1001", 0, 0)
+end
+
+function Game.InitRes()
+    Demo.log("InitRes: the client has handed over to Lua")
+    Demo.started = true
+end
+
+function Game.OnScreenAdaptation(hasCutout, orientation)
+    Demo.log("screen adaptation: cutout " .. tostring(hasCutout) .. ", orientation " .. tostring(orientation))
+end
+
+function Game.OnGameBackend()
+    Demo.log("to the background")
+end
+
+function Game.OnGameFrontDesk(seconds)
+    Demo.log(string.format("back after %.1f s", seconds))
+end
+
+function Game.OnDestroy()
+    Demo.log(string.format("quit after %d frames of Lua", frames))
+end
+
+function Update(deltaTime, unscaledDeltaTime)
+    if not Demo or not Demo.started then return end
+    frames = frames + 1
+    Demo.fish.swim(deltaTime)
+    if frames % 30 == 0 then
+        Demo.log(string.format("frame %d: %s", frames, Demo.fish.describe()))
+    end
+end
