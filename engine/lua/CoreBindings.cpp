@@ -1,0 +1,179 @@
+// The engine's own classes as scripts see them: enough to find objects, move them and read touches.
+#include <glm/geometric.hpp>
+
+#include "engine/Behaviour.h"
+#include "engine/GameObject.h"
+#include "engine/Input.h"
+#include "engine/Transform.h"
+#include "engine/lua/Bind.h"
+#include "engine/lua/LuaCore.h"
+
+namespace engine::lua {
+
+namespace detail {
+// A component type as scripts name it: a class table (`Transform`) or a full type name.
+struct ComponentTypeArg {
+    const ComponentType* type = nullptr;  // null: no such component type
+};
+}  // namespace detail
+
+template <>
+struct Stack<detail::ComponentTypeArg> {
+    static bool is(lua_State* L, int idx, bool) {
+        return lua_type(L, idx) == LUA_TSTRING || lua_istable(L, idx);
+    }
+    static detail::ComponentTypeArg get(lua_State* L, int idx) {
+        if (lua_type(L, idx) == LUA_TSTRING) {
+            std::string name = lua_tostring(L, idx);
+            if (const ComponentType* t = ComponentType::find(name)) return {t};
+            auto& byName = detail::coreRef(L).byName;
+            auto it = byName.find(name);
+            return {it != byName.end() ? it->second->componentType : nullptr};
+        }
+        if (lua_istable(L, idx) && lua_getmetatable(L, idx)) {
+            lua_pushliteral(L, "__class");
+            lua_rawget(L, -2);
+            auto* cls = static_cast<const detail::ClassInfo*>(lua_touserdata(L, -1));
+            lua_pop(L, 2);
+            if (cls) return {cls->componentType};
+        }
+        detail::typeError(L, idx, "component type");
+    }
+};
+
+namespace detail {
+
+void bindEngineTypes(Registrar& r) {
+    r.beginValue<Vector3>("Vector3")
+        .staticFunction(
+            "New", [](float x, float y, float z) { return Vector3(x, y, z); }, defaults(0.f, 0.f, 0.f))
+        .field("x", &Vector3::x)
+        .field("y", &Vector3::y)
+        .field("z", &Vector3::z)
+        .property("magnitude", [](const Vector3& v) { return glm::length(v); })
+        .property("sqrMagnitude", [](const Vector3& v) { return glm::dot(v, v); })
+        .property("normalized",
+                  [](const Vector3& v) { return glm::length(v) > 1e-5f ? glm::normalize(v) : Vector3(0); })
+        .staticProperty("zero", [] { return Vector3(0, 0, 0); })
+        .staticProperty("one", [] { return Vector3(1, 1, 1); })
+        .staticProperty("up", [] { return Vector3(0, 1, 0); })
+        .staticProperty("down", [] { return Vector3(0, -1, 0); })
+        .staticProperty("right", [] { return Vector3(1, 0, 0); })
+        .staticProperty("left", [] { return Vector3(-1, 0, 0); })
+        .staticProperty("forward", [] { return Vector3(0, 0, 1); })
+        .staticProperty("back", [] { return Vector3(0, 0, -1); })
+        .staticFunction("Distance", [](const Vector3& a, const Vector3& b) { return glm::distance(a, b); })
+        .staticFunction("Dot", [](const Vector3& a, const Vector3& b) { return glm::dot(a, b); })
+        .staticFunction("Cross", [](const Vector3& a, const Vector3& b) { return glm::cross(a, b); })
+        .staticFunction("Lerp", [](const Vector3& a, const Vector3& b,
+                                   float t) { return a + (b - a) * glm::clamp(t, 0.f, 1.f); })
+        .metamethod("__add", [](const Vector3& a, const Vector3& b) { return a + b; })
+        .metamethod("__sub", [](const Vector3& a, const Vector3& b) { return a - b; })
+        .metamethod("__mul", [](const Vector3& a, float s) { return a * s; })
+        .metamethod("__mul", [](float s, const Vector3& a) { return a * s; })
+        .metamethod("__div", [](const Vector3& a, float s) { return a / s; })
+        .metamethod("__unm", [](const Vector3& a) { return -a; })
+        .metamethod("__tostring", [](const Vector3& v) { return toString(v); });
+
+    r.beginValue<Vector2>("Vector2")
+        .staticFunction(
+            "New", [](float x, float y) { return Vector2(x, y); }, defaults(0.f, 0.f))
+        .field("x", &Vector2::x)
+        .field("y", &Vector2::y)
+        .property("magnitude", [](const Vector2& v) { return glm::length(v); })
+        .staticProperty("zero", [] { return Vector2(0, 0); })
+        .metamethod("__add", [](const Vector2& a, const Vector2& b) { return a + b; })
+        .metamethod("__sub", [](const Vector2& a, const Vector2& b) { return a - b; })
+        .metamethod("__mul", [](const Vector2& a, float s) { return a * s; })
+        .metamethod("__mul", [](float s, const Vector2& a) { return a * s; })
+        .metamethod("__unm", [](const Vector2& a) { return -a; })
+        .metamethod("__tostring", [](const Vector2& v) { return toString(v); });
+
+    r.enumeration<TouchPhase>("TouchPhase", {{"Began", TouchPhase::Began},
+                                             {"Moved", TouchPhase::Moved},
+                                             {"Stationary", TouchPhase::Stationary},
+                                             {"Ended", TouchPhase::Ended},
+                                             {"Canceled", TouchPhase::Canceled}});
+    r.beginValue<Touch>("Touch")
+        .field("fingerId", &Touch::fingerId)
+        .field("position", &Touch::position)
+        .field("deltaPosition", &Touch::deltaPosition)
+        .field("phase", &Touch::phase)
+        .field("tapCount", &Touch::tapCount);
+
+    r.beginClass<Object>("Object")
+        .property("name", &Object::name, &Object::setName)
+        .method("GetInstanceID", &Object::GetInstanceID)
+        .staticFunction("Destroy", &Object::Destroy, defaults(0.f))
+        .staticFunction("DestroyImmediate", [](Object* o) { Object::DestroyImmediate(o); })
+        .staticFunction("DontDestroyOnLoad", &Object::DontDestroyOnLoad)
+        .staticFunction("Instantiate", [](Object* o) { return Object::Instantiate(o); })
+        .staticFunction(
+            "Instantiate",
+            [](Object* o, Transform* parent, bool world) { return Object::Instantiate(o, parent, world); },
+            defaults(false));
+
+    r.beginClass<GameObject, Object>("GameObject")
+        .staticFunction(
+            "New", [](std::string name) { return GameObject::Create(std::move(name)); },
+            defaults(std::string(GameObject::kDefaultName)))
+        .staticFunction("Find", &GameObject::Find)
+        .staticFunction("FindWithTag", &GameObject::FindWithTag)
+        .property("transform", &GameObject::transform)
+        .property("tag", &GameObject::tag, &GameObject::setTag)
+        .property("layer", &GameObject::layer, &GameObject::setLayer)
+        .property("activeSelf", &GameObject::activeSelf)
+        .property("activeInHierarchy", &GameObject::activeInHierarchy)
+        .method("SetActive", &GameObject::SetActive)
+        .method("CompareTag", &GameObject::CompareTag)
+        .method(
+            "GetComponent",
+            [](GameObject* go, ComponentTypeArg t) { return t.type ? go->GetComponent(*t.type) : nullptr; })
+        .method("GetComponents",
+                [](GameObject* go, ComponentTypeArg t) {
+                    return t.type ? go->GetComponents(*t.type) : std::vector<Component*>{};
+                })
+        .method(
+            "GetComponentInChildren",
+            [](GameObject* go, ComponentTypeArg t, bool includeInactive) {
+                return t.type ? go->GetComponentInChildren(*t.type, includeInactive) : nullptr;
+            },
+            defaults(false))
+        .method("AddComponent", [](GameObject* go, ComponentTypeArg t) {
+            return t.type ? go->AddComponent(*t.type) : nullptr;
+        });
+
+    r.beginClass<Component, Object>("Component")
+        .property("gameObject", &Component::gameObject)
+        .property("transform", &Component::transform)
+        .method("GetComponent", [](Component* c, ComponentTypeArg t) {
+            return t.type ? c->gameObject()->GetComponent(*t.type) : nullptr;
+        });
+
+    r.beginClass<Behaviour, Component>("Behaviour")
+        .property("enabled", &Behaviour::enabled, &Behaviour::setEnabled)
+        .property("isActiveAndEnabled", &Behaviour::isActiveAndEnabled);
+
+    r.beginClass<Transform, Component>("Transform")
+        .property("position", &Transform::position, &Transform::setPosition)
+        .property("localPosition", &Transform::localPosition, &Transform::setLocalPosition)
+        .property("localScale", &Transform::localScale, &Transform::setLocalScale)
+        .property("eulerAngles", &Transform::eulerAngles, &Transform::setEulerAngles)
+        .property("localEulerAngles", &Transform::localEulerAngles, &Transform::setLocalEulerAngles)
+        .property("parent", &Transform::parent, [](Transform* t, Transform* p) { t->SetParent(p, true); })
+        .property("root", &Transform::root)
+        .property("childCount", &Transform::childCount)
+        .method("SetParent", &Transform::SetParent, defaults(true))
+        .method("GetChild", &Transform::GetChild)
+        .method("Find", &Transform::Find)
+        .method("IsChildOf", &Transform::IsChildOf)
+        .method("GetSiblingIndex", &Transform::GetSiblingIndex)
+        .method("SetSiblingIndex", &Transform::SetSiblingIndex)
+        .method("SetAsFirstSibling", &Transform::SetAsFirstSibling)
+        .method("SetAsLastSibling", &Transform::SetAsLastSibling)
+        .method("TransformPoint", &Transform::TransformPoint)
+        .method("InverseTransformPoint", &Transform::InverseTransformPoint);
+}
+
+}  // namespace detail
+}  // namespace engine::lua

@@ -1,0 +1,576 @@
+#include "engine/lua/LuaState.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "engine/Log.h"
+#include "engine/lua/LuaCore.h"
+#include "engine/lua/Pb.h"
+
+namespace engine::lua {
+
+LuaException::LuaException(std::string message, std::string traceback)
+    : std::runtime_error(traceback.empty() ? message : message + "\n" + traceback),
+      message_(std::move(message)),
+      traceback_(std::move(traceback)) {}
+
+namespace detail {
+
+CoreBase* coreOf(lua_State* L) {
+    return *static_cast<CoreBase**>(lua_getextraspace(L));
+}
+
+std::weak_ptr<CoreBase> weakCoreOf(lua_State* L) {
+    return static_cast<Core*>(coreOf(L))->weak_from_this();
+}
+
+void releaseRef(const std::weak_ptr<CoreBase>& weak, std::thread::id owner, int ref) noexcept {
+    auto locked = weak.lock();
+    if (!locked) return;
+    auto& c = static_cast<Core&>(*locked);
+    if (std::this_thread::get_id() == owner) {
+        if (c.open()) luaL_unref(c.L, LUA_REGISTRYINDEX, ref);
+        return;
+    }
+    try {
+        std::lock_guard lock(c.pendingMutex);
+        c.pendingRefs.push_back(ref);
+        c.hasPending.store(true, std::memory_order_release);
+    } catch (...) {
+        // Out of memory: the value stays referenced until the state closes.
+    }
+}
+
+void Core::drainPending() {
+    if (!hasPending.load(std::memory_order_acquire)) return;
+    std::vector<int> refs;
+    {
+        std::lock_guard lock(pendingMutex);
+        refs.swap(pendingRefs);
+        hasPending.store(false, std::memory_order_release);
+    }
+    if (open())
+        for (int ref : refs) luaL_unref(L, LUA_REGISTRYINDEX, ref);
+}
+
+int messageHandler(lua_State* L) {
+    const char* msg = lua_tostring(L, 1);
+    if (!msg) {
+        if (luaL_callmeta(L, 1, "__tostring") && lua_type(L, -1) == LUA_TSTRING)
+            msg = lua_tostring(L, -1);
+        else
+            msg = lua_pushfstring(L, "(error object is a %s value)", luaL_typename(L, 1));
+    }
+    luaL_traceback(L, L, nullptr, 1);
+    std::size_t n = 0;
+    const char* tb = lua_tolstring(L, -1, &n);
+    try {
+        coreOf(L)->lastTraceback.assign(tb, n);
+    } catch (...) {
+    }
+    lua_pop(L, 1);
+    lua_pushstring(L, msg);
+    return 1;
+}
+
+void throwCallError(CoreBase& c) {
+    const char* msg = lua_tostring(c.L, -1);
+    throw LuaException(msg ? msg : "(error object is not a string)", c.lastTraceback);
+}
+
+void logBadResult(lua_State* L, int idx, std::string_view what) {
+    Debug::LogError("Lua: " + std::string(what) + " has an unexpected type (" + typeNameAt(L, idx) + ")");
+}
+
+namespace {
+int getFieldThunk(lua_State* L) {
+    lua_gettable(L, 1);
+    return 1;
+}
+
+// Pushes v[key] for the value at idx; a metamethod runs protected and its failure reads as nil.
+template <class PushKey>
+void pushFieldWith(lua_State* L, int idx, PushKey&& pushKey) {
+    idx = lua_absindex(L, idx);
+    int t = lua_type(L, idx);
+    if (t == LUA_TTABLE) {
+        pushKey();
+        if (lua_rawget(L, idx) != LUA_TNIL || !lua_getmetatable(L, idx)) return;
+        lua_pop(L, 2);
+    } else if (t != LUA_TUSERDATA) {
+        lua_pushnil(L);
+        return;
+    }
+    lua_pushcfunction(L, getFieldThunk);
+    lua_pushvalue(L, idx);
+    pushKey();
+    if (lua_pcall(L, 2, 1, 0) != LUA_OK) {
+        lua_pop(L, 1);
+        lua_pushnil(L);
+    }
+}
+
+bool parseName(std::string_view name, NamePath& out) {
+    out.segments.clear();
+    out.selfCall = false;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= name.size(); ++i) {
+        if (i < name.size() && name[i] != '.' && name[i] != ':') continue;
+        if (i == start || (out.selfCall && i < name.size()))
+            return false;  // empty, or ':' not before the last
+        out.segments.emplace_back(name.substr(start, i - start));
+        if (i < name.size() && name[i] == ':') out.selfCall = true;
+        start = i + 1;
+    }
+    return !out.segments.empty() && (!out.selfCall || out.segments.size() >= 2);
+}
+
+const NamePath* namePath(Core& c, std::string_view name) {
+    if (auto it = c.names.find(name); it != c.names.end()) return &it->second;
+    NamePath path;
+    if (!parseName(name, path)) return nullptr;
+    if (c.names.size() < Core::kMaxCachedNames)
+        return &c.names.emplace(std::string(name), std::move(path)).first->second;
+    c.scratchName = std::move(path);
+    return &c.scratchName;
+}
+
+// Pushes what the path leads to (nil when nothing), preceded by its parent for a self call.
+void pushPath(lua_State* L, const NamePath& path) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+    std::size_t n = path.segments.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        // The segment texts never move, so lua_pushstring finds them in Lua's string cache.
+        const char* key = path.segments[i].c_str();
+        pushFieldWith(L, -1, [&] { lua_pushstring(L, key); });
+        if (i + 1 == n && path.selfCall)
+            lua_insert(L, -2);  // function, self
+        else
+            lua_remove(L, -2);
+    }
+}
+}  // namespace
+
+void pushField(lua_State* L, int idx, std::string_view key) {
+    pushFieldWith(L, idx, [&] { lua_pushlstring(L, key.data(), key.size()); });
+}
+
+int pushNamedFunction(Core& c, std::string_view name, bool reportMissing) {
+    lua_State* L = c.L;
+    if (const NamePath* path = namePath(c, name)) {
+        int top = lua_gettop(L);
+        lua_pushcfunction(L, messageHandler);
+        pushPath(L, *path);
+        int self = path->selfCall ? 1 : 0;
+        if (lua_type(L, -1 - self) == LUA_TFUNCTION) return self;
+        lua_settop(L, top);
+    }
+    if (reportMissing) Debug::LogError("Lua function '" + std::string(name) + "' does not exist");
+    return -1;
+}
+
+namespace {
+int searchScript(lua_State* L) {
+    Core& c = coreRef(L);
+    std::size_t len = 0;
+    const char* module = luaL_checklstring(L, 1, &len);
+    int found = catchAll(L, [&] {
+        std::string file(module, len);
+        std::replace(file.begin(), file.end(), '.', '/');
+        if (auto bytes = c.loader->ReadFile(file)) {
+            if (!file.ends_with(".lua")) file += ".lua";
+            lua_pushlstring(L, bytes->data(), bytes->size());
+            lua_pushstring(L, file.c_str());
+            return 2;
+        }
+        std::string error = c.loader->FindFileError(file);
+        // require puts "\n\t" before each searcher's text itself.
+        if (error.starts_with("\n\t")) error.erase(0, 2);
+        lua_pushstring(L, error.c_str());
+        return 1;
+    });
+    if (found < 0) return lua_error(L);
+    if (found == 1) return 1;
+    std::size_t n = 0;
+    const char* code = lua_tolstring(L, -2, &n);  // bytes, file name
+    lua_pushfstring(L, "@%s", lua_tostring(L, -1));
+    if (luaL_loadbuffer(L, code, n, lua_tostring(L, -1)) != LUA_OK)
+        return luaL_error(L, "error loading module '%s':\n\t%s", module, lua_tostring(L, -1));
+    lua_pushvalue(L, -3);  // the file name, as the loader's second argument
+    return 2;
+}
+
+void runChunk(Core& c, std::string_view code, const std::string& chunkName) {
+    lua_State* L = c.L;
+    StackGuard guard{L, lua_gettop(L)};
+    reserveStack(L, 4);
+    lua_pushcfunction(L, messageHandler);
+    if (luaL_loadbuffer(L, code.data(), code.size(), chunkName.c_str()) != LUA_OK)
+        throw LuaException(lua_tostring(L, -1), "");
+    protectedCall(c, guard.top, 0, 0);
+}
+}  // namespace
+
+}  // namespace detail
+
+// --- ScriptLoader ---
+
+bool ScriptLoader::AddSearchPath(const std::string& pattern, bool front) {
+    if (std::find(searchPaths_.begin(), searchPaths_.end(), pattern) != searchPaths_.end()) return false;
+    if (front)
+        searchPaths_.insert(searchPaths_.begin(), pattern);
+    else
+        searchPaths_.push_back(pattern);
+    return true;
+}
+
+std::string ScriptLoader::FindFile(const std::string& fileName) const {
+    namespace fs = std::filesystem;
+    if (fileName.empty()) return {};
+    if (fs::path(fileName).is_absolute()) return fileName.ends_with(".lua") ? fileName : fileName + ".lua";
+    std::string name = fileName.ends_with(".lua") ? fileName.substr(0, fileName.size() - 4) : fileName;
+    for (const std::string& pattern : searchPaths_) {
+        std::string path;
+        for (char ch : pattern) {
+            if (ch == '?')
+                path += name;
+            else
+                path += ch;
+        }
+        std::error_code ec;
+        if (fs::is_regular_file(path, ec)) return path;
+    }
+    return {};
+}
+
+std::optional<std::string> ScriptLoader::ReadFile(const std::string& fileName) {
+    std::string path = FindFile(fileName);
+    if (path.empty()) return std::nullopt;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return std::nullopt;
+    std::string bytes;
+    char buf[8192];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+    bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) return std::nullopt;
+    return bytes;
+}
+
+std::string ScriptLoader::FindFileError(const std::string& fileName) {
+    std::string name = fileName.ends_with(".lua") ? fileName.substr(0, fileName.size() - 4) : fileName;
+    std::string out;
+    for (const std::string& pattern : searchPaths_) {
+        out += "\n\tno file '";
+        for (char ch : pattern) {
+            if (ch == '?')
+                out += name;
+            else
+                out += ch;
+        }
+        out += "'";
+    }
+    return out;
+}
+
+// --- LuaState ---
+
+LuaState::LuaState() : core_(std::make_shared<detail::Core>()), base_(core_.get()) {
+    lua_State* L = luaL_newstate();
+    if (!L) throw std::bad_alloc();
+    core_->L = L;
+    core_->owner = this;
+    core_->mainThread = std::this_thread::get_id();
+    core_->loader = std::make_shared<ScriptLoader>();
+    *static_cast<detail::CoreBase**>(lua_getextraspace(L)) = core_.get();
+
+    auto weakTable = [L](const char* mode) {
+        lua_newtable(L);
+        lua_createtable(L, 0, 1);
+        lua_pushstring(L, mode);
+        lua_setfield(L, -2, "__mode");
+        lua_setmetatable(L, -2);
+        return luaL_ref(L, LUA_REGISTRYINDEX);
+    };
+    core_->objectCacheRef = weakTable("v");
+    core_->delegateKeysRef = weakTable("k");
+}
+
+LuaState::~LuaState() {
+    Close();
+}
+
+void LuaState::Close() {
+    detail::Core& c = *core_;
+    if (!c.L) return;
+    // Routines first, while their references can still be released.
+    if (Behaviour* host = c.routineHost.get()) {
+        auto routines = c.routines;
+        for (auto& [thread, routine] : routines) host->StopCoroutine(routine);
+    }
+    c.routines.clear();
+    c.routineHost = nullptr;
+    c.closing = true;
+    lua_close(c.L);
+    c.L = nullptr;
+}
+
+bool LuaState::closed() const {
+    return !base_->open();
+}
+
+lua_State* LuaState::L() const {
+    return base_->open() ? base_->L : nullptr;
+}
+
+void LuaState::OpenLibs() {
+    detail::Core& c = *core_;
+    if (!c.open() || c.libsOpen) return;
+    lua_State* L = c.L;
+    luaL_openlibs(L);
+    luaL_requiref(L, "pb", luaopen_pb, 1);
+    lua_pop(L, 1);
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "preload");
+    lua_pushcfunction(L, detail::openProfilerModule);
+    lua_setfield(L, -2, "profiler");
+    lua_pop(L, 1);
+    // Scripts come from the loader only: it takes the place of the file searcher on package.path.
+    lua_getfield(L, -1, "searchers");
+    lua_pushcfunction(L, detail::searchScript);
+    lua_rawseti(L, -2, 2);
+    lua_pop(L, 2);
+    c.libsOpen = true;
+}
+
+void LuaState::SetTop(int top) {
+    if (!closed()) lua_settop(base_->L, top);
+}
+
+int LuaState::GetTop() const {
+    return closed() ? 0 : lua_gettop(base_->L);
+}
+
+void LuaState::Bind() {
+    if (!closed()) detail::bindAll(*core_);
+}
+
+void LuaState::Start() {
+    OpenLibs();
+    Bind();
+}
+
+bool LuaState::AddSearchPath(const std::string& fullPath, bool front) {
+    if (!std::filesystem::path(fullPath).is_absolute()) {
+        Debug::LogError(fullPath + " is not a full path");
+        return false;
+    }
+    std::string folder = fullPath;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return core_->loader->AddSearchPath(folder + "/?.lua", front);
+}
+
+void LuaState::SetScriptLoader(std::shared_ptr<ScriptLoader> loader) {
+    if (loader) core_->loader = std::move(loader);
+}
+
+ScriptLoader& LuaState::scriptLoader() const {
+    return *core_->loader;
+}
+
+void LuaState::DoFile(const std::string& name) {
+    detail::Core& c = *core_;
+    if (!c.open()) return;
+    auto bytes = c.loader->ReadFile(name);
+    if (!bytes) throw LuaException("cannot open " + name + c.loader->FindFileError(name), "");
+    detail::runChunk(c, *bytes, "@" + (name.ends_with(".lua") ? name : name + ".lua"));
+}
+
+void LuaState::DoString(std::string_view code, const std::string& chunkName) {
+    if (!closed()) detail::runChunk(*core_, code, "=" + chunkName);
+}
+
+LuaTable LuaState::Require(const std::string& module) {
+    detail::Core& c = *core_;
+    if (!c.open()) return {};
+    lua_State* L = c.L;
+    detail::StackGuard guard{L, lua_gettop(L)};
+    detail::reserveStack(L, 16);
+    lua_pushcfunction(L, detail::messageHandler);
+    lua_getglobal(L, "require");
+    lua_pushstring(L, module.c_str());
+    detail::protectedCall(c, guard.top, 1, 1);
+    return lua_istable(L, -1) ? LuaTable(L, -1) : LuaTable();
+}
+
+LuaFunction LuaState::GetFunction(std::string_view name) {
+    detail::Core& c = *core_;
+    if (!c.open()) return {};
+    lua_State* L = c.L;
+    detail::StackGuard guard{L, lua_gettop(L)};
+    detail::reserveStack(L, 16);
+    int self = detail::pushNamedFunction(c, name, false);
+    if (self < 0) return {};
+    return LuaFunction(L, -1 - self);
+}
+
+LuaTable LuaState::GetTable(std::string_view name) {
+    detail::Core& c = *core_;
+    if (!c.open()) return {};
+    lua_State* L = c.L;
+    detail::StackGuard guard{L, lua_gettop(L)};
+    detail::reserveStack(L, 16);
+    const detail::NamePath* path = detail::namePath(c, name);
+    if (!path || path->selfCall) return {};
+    detail::pushPath(L, *path);
+    return lua_istable(L, -1) ? LuaTable(L, -1) : LuaTable();
+}
+
+std::string LuaState::Traceback(std::string_view message) const {
+    const detail::Core& c = *core_;
+    if (!c.open()) return std::string(message);
+    lua_State* L = c.L;
+    detail::StackGuard guard{L, lua_gettop(L)};
+    detail::reserveStack(L, 16);
+    std::string msg(message);
+    luaL_traceback(L, c.running ? c.running : L, msg.empty() ? nullptr : msg.c_str(), 0);
+    return lua_tostring(L, -1);
+}
+
+void LuaState::RefreshDelegateMap() {
+    detail::Core& c = *core_;
+    c.drainPending();
+    std::erase_if(c.delegates, [](auto& e) { return e.second.expired(); });
+}
+
+const std::vector<ProfileSample>& LuaState::profilerData() const {
+    return core_->profile;
+}
+
+void LuaState::ClearProfilerData() {
+    core_->profile.clear();
+}
+
+// --- references ---
+
+LuaRef::LuaRef(lua_State* L, int idx) {
+    if (lua_isnoneornil(L, idx)) return;
+    auto& c = static_cast<detail::Core&>(*detail::coreOf(L));
+    c.drainPending();
+    lua_pushvalue(L, idx);
+    ref_ = luaL_ref(L, LUA_REGISTRYINDEX);
+    core_ = c.weak_from_this();
+    owner_ = c.mainThread;
+}
+
+LuaRef::LuaRef(const LuaRef& other) {
+    *this = other;
+}
+
+LuaRef& LuaRef::operator=(const LuaRef& other) {
+    if (this == &other) return *this;
+    Dispose();
+    if (auto c = other.lockOpen()) {
+        lua_rawgeti(c->L, LUA_REGISTRYINDEX, other.ref_);
+        ref_ = luaL_ref(c->L, LUA_REGISTRYINDEX);
+        core_ = other.core_;
+        owner_ = other.owner_;
+    }
+    return *this;
+}
+
+LuaRef::LuaRef(LuaRef&& other) noexcept
+    : core_(std::move(other.core_)), ref_(std::exchange(other.ref_, LUA_NOREF)), owner_(other.owner_) {}
+
+LuaRef& LuaRef::operator=(LuaRef&& other) noexcept {
+    if (this != &other) {
+        Dispose();
+        core_ = std::move(other.core_);
+        ref_ = std::exchange(other.ref_, LUA_NOREF);
+        owner_ = other.owner_;
+    }
+    return *this;
+}
+
+void LuaRef::Dispose() noexcept {
+    if (ref_ >= 0) detail::releaseRef(core_, owner_, ref_);
+    ref_ = LUA_NOREF;
+    core_.reset();
+}
+
+std::shared_ptr<detail::CoreBase> LuaRef::lockOpen() const {
+    if (ref_ < 0) return nullptr;
+    auto c = core_.lock();
+    return c && c->open() ? c : nullptr;
+}
+
+bool LuaRef::valid() const {
+    return lockOpen() != nullptr;
+}
+
+bool LuaRef::push(lua_State* L) const {
+    if (!lockOpen()) {
+        lua_pushnil(L);
+        return false;
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
+    return true;
+}
+
+int LuaRef::type() const {
+    auto c = lockOpen();
+    if (!c) return LUA_TNIL;
+    int t = lua_rawgeti(c->L, LUA_REGISTRYINDEX, ref_);
+    lua_pop(c->L, 1);
+    return t;
+}
+
+bool operator==(const LuaRef& a, const LuaRef& b) {
+    auto ca = a.lockOpen();
+    auto cb = b.lockOpen();
+    if (!ca || !cb) return !ca && !cb;
+    if (ca != cb) return false;
+    lua_State* L = ca->L;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, a.ref_);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, b.ref_);
+    bool same = lua_rawequal(L, -1, -2);
+    lua_pop(L, 2);
+    return same;
+}
+
+int LuaTable::setFieldThunk(lua_State* L) {
+    lua_settable(L, 1);
+    return 0;
+}
+
+bool LuaTable::pushMethod(lua_State* L, std::string_view name) const {
+    lua_pushcfunction(L, detail::messageHandler);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
+    detail::pushField(L, -1, name);
+    if (!lua_isfunction(L, -1)) return false;
+    lua_insert(L, -2);
+    return true;
+}
+
+LuaFunction LuaTable::GetFunction(std::string_view key) const {
+    auto c = lockOpen();
+    if (!c) return {};
+    lua_State* L = c->L;
+    detail::StackGuard guard{L, lua_gettop(L)};
+    detail::reserveStack(L, 16);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
+    detail::pushField(L, -1, key);
+    return lua_isfunction(L, -1) ? LuaFunction(L, -1) : LuaFunction();
+}
+
+std::size_t LuaTable::length() const {
+    auto c = lockOpen();
+    if (!c) return 0;
+    lua_rawgeti(c->L, LUA_REGISTRYINDEX, ref_);
+    std::size_t n = lua_rawlen(c->L, -1);
+    lua_pop(c->L, 1);
+    return n;
+}
+
+}  // namespace engine::lua
