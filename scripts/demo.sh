@@ -5,7 +5,11 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
-bash "$root/scripts/build.sh" "$root/build" >/dev/null
+mkdir -p "$root/build"
+if ! bash "$root/scripts/build.sh" "$root/build" >"$root/build/demo-build.log" 2>&1; then
+  cat "$root/build/demo-build.log"
+  exit 1
+fi
 # Each run starts from the installed demo data, so earlier runs leave nothing behind.
 data=${FISH_DATA:-$root/build/demo-run}
 rm -rf "$data"
