@@ -9,6 +9,8 @@
 #include "engine/Log.h"
 #include "engine/Player.h"
 #include "platform/AnalyticsTracker.h"
+#include "platform/AudioMiddleware.h"
+#include "platform/DeviceStandIn.h"
 
 namespace platform {
 
@@ -26,10 +28,12 @@ Installed& installed() {
     return i;
 }
 
-std::shared_ptr<JavaClass> makePlayerActivityClass() {
+std::shared_ptr<JavaClass> makePlayerActivityClass(DeviceStandIn& device) {
     auto application = std::make_shared<JavaObject>(kApplicationClass);
     auto activity = std::make_shared<JavaObject>(kPlayerActivityClass);
     activity->addMethod("getApplication", [application](const JavaArgs&) { return JavaValue(application); });
+    device.addApplicationMethods(*application);
+    device.addActivityMethods(*activity, application);
     auto cls = std::make_shared<JavaClass>(kPlayerActivityClass);
     cls->setStaticField(kCurrentActivityField, activity);
     return cls;
@@ -83,7 +87,15 @@ void installStandIns(const PlatformSettings& settings) {
 
     auto publisher = PublisherSdkStandIn::create(settings.publisher);
     auto appUpdate = AppUpdateStandIn::create(settings.appUpdate);
-    AndroidBridge::registerClass(makePlayerActivityClass());
+    // The device's package is the one the publisher SDK reports.
+    DeviceStandIn::Options deviceOptions;
+    const auto& info = settings.publisher.sdkInfo;
+    if (info.is_object() && info.contains("packageName") && info["packageName"].is_string())
+        deviceOptions.packageName = info["packageName"].get<std::string>();
+    auto device = DeviceStandIn::create(deviceOptions);
+    AndroidBridge::registerClass(makePlayerActivityClass(*device));
+    for (const auto& cls : device->javaClasses()) AndroidBridge::registerClass(cls);
+    DeviceStandIn::setInstalled(device);
     AndroidBridge::registerClass(publisher->javaClass());
     AndroidBridge::registerClass(appUpdate->javaClass());
 
@@ -110,12 +122,16 @@ void removeStandIns() {
         i.settings.reset();
     }
     AndroidBridge::unregisterClass(kPlayerActivityClass);
+    if (auto device = DeviceStandIn::installed())
+        for (const auto& cls : device->javaClasses()) AndroidBridge::unregisterClass(cls->name());
+    DeviceStandIn::setInstalled(nullptr);
     AndroidBridge::unregisterClass(PublisherSdkStandIn::kClassName);
     AndroidBridge::unregisterClass(AppUpdateStandIn::kClassName);
     // Dropping the last references joins the SDK threads after their queued callbacks ran.
     publisher.reset();
     appUpdate.reset();
     AnalyticsTracker::resetAll();
+    AudioMiddleware::reset();
 }
 
 std::shared_ptr<PublisherSdkStandIn> publisherSdk() {

@@ -1,11 +1,15 @@
 #include "client/core/Utility.h"
 
+#include <curl/curl.h>
 #include <openssl/evp.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 
 #include "client/core/DIDid.h"
 #include "client/core/DOZuvora.h"
@@ -14,12 +18,18 @@
 #include "client/core/PackageDef.h"
 #include "engine/Application.h"
 #include "engine/BuiltinResources.h"
+#include "engine/Camera.h"
 #include "engine/GameObject.h"
 #include "engine/Playables.h"
 #include "engine/Quality.h"
+#include "engine/RenderTexture.h"
 #include "engine/Screen.h"
+#include "engine/Texture2D.h"
 #include "engine/UIToolkit.h"
 #include "engine/Volume.h"
+#include "engine/async/Threading.h"
+#include "platform/AndroidBridge.h"
+#include "platform/AndroidJavaObject.h"
 #include "utility/security/Crc32.h"
 #include "utility/strings/Format.h"
 
@@ -465,6 +475,373 @@ int Utility::SetCullingMask(int mask, int n, bool flag) {
 
 bool Utility::GetCullingMaskState(int mask, int n) {
     return (static_cast<uint32_t>(mask) >> (static_cast<uint32_t>(n) & 31u)) & 1u;
+}
+
+// --- application restart and device queries -----------------------------------------------------
+
+namespace {
+// FLAG_ACTIVITY_NEW_TASK | FLAG_ACTIVITY_CLEAR_TOP | FLAG_ACTIVITY_CLEAR_TASK
+constexpr int32_t kRestartIntentFlags = 0x10000000 | 0x04000000 | 0x00008000;
+constexpr int64_t kMebibyte = 1048576;
+constexpr const char* kMemoryInfoClass = "android.app.ActivityManager$MemoryInfo";
+
+// A null answer where the device would have raised a NullPointerException.
+platform::JavaObjectPtr require(platform::JavaObjectPtr object, const std::string& what) {
+    if (!object) throw platform::BridgeException("java.lang.NullPointerException: " + what + " is null");
+    return object;
+}
+}  // namespace
+
+void Utility::RestartApp() {
+    try {
+        platform::JavaObjectPtr activity = platform::currentActivity();
+        if (!activity) {
+            DIDid::Error("RestartApp failed: currentActivity is null");
+            Application::Quit();
+            return;
+        }
+        RestartAndroidAppByIntent(activity);
+    } catch (const std::exception& e) {
+        DIDid::Error(std::string("RestartApp failed: ") + e.what());
+        Application::Quit();
+    }
+}
+
+void Utility::RestartAndroidAppByIntent(const std::shared_ptr<platform::JavaObject>& currentActivity) {
+    auto activity = require(currentActivity, "currentActivity");
+    auto context =
+        require(activity->Call<platform::JavaObjectPtr>("getApplicationContext"), "applicationContext");
+    auto packageManager =
+        require(context->Call<platform::JavaObjectPtr>("getPackageManager"), "packageManager");
+    std::string packageName = context->Call<std::string>("getPackageName");
+    auto intent = packageManager->Call<platform::JavaObjectPtr>("getLaunchIntentForPackage", packageName);
+    if (!intent) {
+        DIDid::Error("RestartApp failed: launchIntent is null, package=" + packageName);
+        Application::Quit();
+        return;
+    }
+    intent->Call<platform::JavaValue>("addFlags", kRestartIntentFlags);
+    context->Call("startActivity", intent);
+    try {
+        activity->Call("finishAffinity");
+    } catch (const std::exception&) {
+        activity->Call("finish");
+    }
+    platform::AndroidJavaClass process("android.os.Process");
+    process.CallStatic("killProcess", process.CallStatic<int32_t>("myPid"));
+    platform::AndroidJavaClass("java.lang.System").CallStatic("exit", 0);
+}
+
+std::shared_ptr<platform::JavaObject> Utility::GetMemoryInfo() {
+    auto activity = require(platform::currentActivity(), "currentActivity");
+    auto manager =
+        require(activity->Call<platform::JavaObjectPtr>("getSystemService", "activity"), "activity service");
+    platform::AndroidJavaObject info(kMemoryInfoClass);
+    manager->Call("getMemoryInfo", info.object());
+    return info.object();
+}
+
+int Utility::GetAvailMemory() {
+    return static_cast<int>(platform::getField(GetMemoryInfo(), "availMem").asLong() / kMebibyte);
+}
+
+int Utility::GetTotalMemory() {
+    return static_cast<int>(platform::getField(GetMemoryInfo(), "totalMem").asLong() / kMebibyte);
+}
+
+std::unique_ptr<engine::RenderTexture> Utility::CreateRenderTextureForUI(int width, int height) {
+    auto rt = std::make_unique<engine::RenderTexture>(width, height, 24, engine::RenderTextureFormat::ARGB32);
+    rt->setName("UIModelRT");
+    return rt;
+}
+
+void Utility::ConnectCameraToRT(engine::Camera* modelCamera, engine::RenderTexture* rt) {
+    if (engine::isNull(modelCamera) || engine::isNull(rt)) return;
+    modelCamera->setTargetTexture(rt);
+}
+
+// --- remote images -------------------------------------------------------------------------------
+
+namespace {
+
+struct ImageWaiter {
+    Utility::ImageLoaded onLoaded;
+    Utility::ImageProgress onProgress;
+    Utility::ImageFailed onFailed;
+};
+
+struct ImageDownload {
+    std::string url;
+    std::vector<ImageWaiter> waiters;
+};
+
+// Main thread only, except `generation`, which workers read to learn that the caches were cleared.
+struct ImageCache {
+    std::map<std::string, std::shared_ptr<engine::Texture2D>> memory;
+    std::map<uint64_t, ImageDownload> running;
+    // The download that fills the caches for an address; cleared with the caches.
+    std::map<std::string, uint64_t> pending;
+    uint64_t nextDownload = 1;
+    std::atomic<uint64_t> generation{0};
+};
+ImageCache& imageCache() {
+    static ImageCache c;
+    return c;
+}
+
+struct FetchResult {
+    bool ok = false;
+    engine::DecodedImage image;
+    std::string error;
+};
+
+bool isWebAddress(const std::string& url) {
+    auto lower = url.substr(0, 8);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
+}
+
+std::string imageCacheFolder() {
+    std::string root = Application::temporaryCachePath();
+    if (root.empty()) root = Application::persistentDataPath();
+    return root.empty() ? std::string() : (fs::path(root) / "RemoteImages").string();
+}
+
+// Named by the address's digest, so nothing of the address reaches the file system.
+std::string imageCacheFile(const std::string& folder, const std::string& url) {
+    return folder.empty() ? std::string() : (fs::path(folder) / (Utility::CalcMD5(url) + ".png")).string();
+}
+
+bool readWholeFile(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+// Temp file and rename, so that a reader never sees half an image.
+void storeAtomically(const std::string& path, const std::string& bytes) {
+    static std::atomic<uint64_t> counter{0};
+    std::error_code ec;
+    fs::create_directories(fs::path(path).parent_path(), ec);
+    std::string tmp = path + "." + std::to_string(counter.fetch_add(1)) + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out) {
+            out.close();
+            fs::remove(tmp, ec);
+            return;
+        }
+    }
+    fs::rename(tmp, path, ec);
+    if (ec) fs::remove(tmp, ec);
+}
+
+std::span<const uint8_t> asBytes(const std::string& s) {
+    return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
+
+struct CurlEasy {
+    CURL* handle = curl_easy_init();
+    CurlEasy() = default;
+    ~CurlEasy() {
+        if (handle) curl_easy_cleanup(handle);
+    }
+    CurlEasy(const CurlEasy&) = delete;
+    CurlEasy& operator=(const CurlEasy&) = delete;
+};
+
+struct TransferProgress {
+    std::function<void(float)> report;
+    int lastPercent = -1;
+};
+
+size_t appendBody(char* data, size_t size, size_t count, void* user) {
+    static_cast<std::string*>(user)->append(data, size * count);
+    return size * count;
+}
+
+int reportProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
+    auto* p = static_cast<TransferProgress*>(user);
+    if (total <= 0 || !p->report) return 0;
+    int percent = static_cast<int>(std::clamp<curl_off_t>(now * 100 / total, 0, 100));
+    if (percent != p->lastPercent) {
+        p->lastPercent = percent;
+        p->report(static_cast<float>(percent) / 100.0f);
+    }
+    return 0;
+}
+
+bool httpGet(const std::string& url, std::string& body, std::function<void(float)> progress,
+             std::string& error) {
+    static std::once_flag init;
+    std::call_once(init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    CurlEasy curl;
+    if (!curl.handle) {
+        error = "cannot start a download";
+        return false;
+    }
+    CURL* h = curl.handle;
+    char message[CURL_ERROR_SIZE] = {};
+    TransferProgress transfer{std::move(progress)};
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    // Web addresses only, redirects included: never a local file or another scheme.
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 15L);
+    // A server that stops sending for half a minute has failed.
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 30L);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, message);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, appendBody);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, reportProgress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    CURLcode rc = curl_easy_perform(h);
+    if (rc != CURLE_OK) {
+        error = message[0] ? message : curl_easy_strerror(rc);
+        return false;
+    }
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 200 || status >= 300) {
+        error = "HTTP status " + std::to_string(status);
+        return false;
+    }
+    return true;
+}
+
+// On a worker: the disk cache first, then the network.
+FetchResult fetchImage(const std::string& url, const std::string& cacheFile, uint64_t generation,
+                       std::function<void(float)> progress) {
+    FetchResult r;
+    std::string bytes;
+    if (!cacheFile.empty() && readWholeFile(cacheFile, bytes)) {
+        if (engine::Texture2D::DecodeImage(asBytes(bytes), r.image, r.error)) {
+            r.ok = true;
+            return r;
+        }
+        std::error_code ec;
+        fs::remove(cacheFile, ec);  // damaged: fetched again
+    }
+    bytes.clear();
+    if (!httpGet(url, bytes, std::move(progress), r.error)) return r;
+    std::string why;
+    if (!engine::Texture2D::DecodeImage(asBytes(bytes), r.image, why)) {
+        r.error = "the answer is not an image (" + why + ")";
+        return r;
+    }
+    if (!cacheFile.empty() && generation == imageCache().generation.load()) storeAtomically(cacheFile, bytes);
+    r.ok = true;
+    return r;
+}
+
+// One caller's failing callback must not keep the others from their answer.
+template <class F, class... A>
+void answer(const F& fn, A&&... args) {
+    if (!fn) return;
+    try {
+        fn(std::forward<A>(args)...);
+    } catch (...) {
+        DIDid::Exception(std::current_exception());
+    }
+}
+
+void reportImageProgress(uint64_t id, float fraction) {
+    auto& cache = imageCache();
+    auto it = cache.running.find(id);
+    if (it == cache.running.end()) return;
+    auto waiters = it->second.waiters;  // a callback may start other loads
+    for (const auto& w : waiters) answer(w.onProgress, fraction);
+}
+
+void finishImage(uint64_t id, FetchResult result) {
+    auto& cache = imageCache();
+    auto node = cache.running.extract(id);
+    if (node.empty()) return;
+    ImageDownload download = std::move(node.mapped());
+    auto pending = cache.pending.find(download.url);
+    bool fillsCache = pending != cache.pending.end() && pending->second == id;
+    if (fillsCache) cache.pending.erase(pending);
+    if (!result.ok) {
+        DIDid::Error("LoadRemoteImage failed: " + download.url + ", " + result.error);
+        for (const auto& w : download.waiters) answer(w.onFailed, result.error);
+        return;
+    }
+    auto texture = std::make_shared<engine::Texture2D>(download.url);
+    texture->SetImage(std::move(result.image));
+    if (fillsCache) cache.memory[download.url] = texture;
+    for (const auto& w : download.waiters) answer(w.onLoaded, texture);
+}
+
+}  // namespace
+
+void Utility::LoadRemoteImage(const std::string& url, ImageLoaded onLoaded, ImageProgress onProgress,
+                              ImageFailed onFailed) {
+    if (!isWebAddress(url)) {
+        const std::string error = "not an http or https address";
+        DIDid::Error("LoadRemoteImage failed: " + url + ", " + error);
+        answer(onFailed, error);
+        return;
+    }
+    auto& cache = imageCache();
+    if (auto hit = cache.memory.find(url); hit != cache.memory.end()) {
+        auto texture = hit->second;
+        answer(onLoaded, texture);
+        return;
+    }
+    ImageWaiter waiter{std::move(onLoaded), std::move(onProgress), std::move(onFailed)};
+    if (auto on = cache.pending.find(url); on != cache.pending.end()) {
+        cache.running[on->second].waiters.push_back(std::move(waiter));
+        return;
+    }
+    uint64_t id = cache.nextDownload++;
+    ImageDownload& download = cache.running[id];
+    download.url = url;
+    download.waiters.push_back(std::move(waiter));
+    cache.pending[url] = id;
+
+    std::string file = imageCacheFile(imageCacheFolder(), url);
+    uint64_t generation = cache.generation.load();
+    engine::ThreadPool::shared().post([id, url, file, generation] {
+        auto progress = [id](float f) {
+            engine::MainThreadQueue::post([id, f] { reportImageProgress(id, f); });
+        };
+        FetchResult result;
+        try {
+            result = fetchImage(url, file, generation, progress);
+        } catch (const std::exception& e) {
+            result = FetchResult{};
+            result.error = e.what();
+        }
+        auto done = std::make_shared<FetchResult>(std::move(result));
+        engine::MainThreadQueue::post([id, done] { finishImage(id, std::move(*done)); });
+    });
+}
+
+void Utility::RemoveImageFromCache(const std::string& url) {
+    imageCache().memory.erase(url);
+    std::string file = imageCacheFile(imageCacheFolder(), url);
+    std::error_code ec;
+    if (!file.empty()) fs::remove(file, ec);
+}
+
+void Utility::ClearImageCache() {
+    auto& cache = imageCache();
+    cache.generation.fetch_add(1);
+    cache.memory.clear();
+    cache.pending.clear();
+    std::string folder = imageCacheFolder();
+    std::error_code ec;
+    if (!folder.empty()) fs::remove_all(folder, ec);
 }
 
 }  // namespace ROZazuvi

@@ -1,7 +1,8 @@
 #pragma once
 // Helpers shared by the client core, the bundle layer and the scripts: the three folder roots of
 // every data file, text and path helpers, digests and Base64, network queries, a directory walk, the
-// clean-up of downloaded resources, a time stamp and the render-quality switches.
+// clean-up of downloaded resources, a time stamp and the render-quality switches; restarting the
+// application, device memory, render textures for interface models and the remote image loader.
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -17,11 +18,18 @@
 #include "utility/strings/Format.h"
 
 namespace engine {
+class Camera;
 class GameObject;
+class RenderTexture;
+class Texture2D;
 namespace ui {
 class GComponent;
 }
 }  // namespace engine
+
+namespace platform {
+class JavaObject;
+}
 
 namespace ROZazuvi {
 
@@ -96,6 +104,40 @@ public:
     static std::array<float, 4> GetGComponentActualBounds(const engine::ui::GComponent* component);
     static int SetCullingMask(int mask, int n, bool flag);
     static bool GetCullingMaskState(int mask, int n);
+
+    // --- application restart and device queries ---
+    // Relaunches the application through its launch intent and ends this process; on any failure
+    // it logs "RestartApp failed: ..." and quits.
+    static void RestartApp();
+    // The restart proper; raises the bridge's exception when a step fails.
+    static void RestartAndroidAppByIntent(const std::shared_ptr<platform::JavaObject>& currentActivity);
+    // The "android.app.ActivityManager$MemoryInfo" filled by the activity manager; raises the
+    // bridge's exception when the device cannot answer.
+    static std::shared_ptr<platform::JavaObject> GetMemoryInfo();
+    // Whole mebibytes, rounded down.
+    static int GetAvailMemory();
+    static int GetTotalMemory();
+    static bool IsQKSS() { return false; }
+    // Size as given, 24-bit depth, ARGB32 colour, named "UIModelRT"; not yet created on the device.
+    static std::unique_ptr<engine::RenderTexture> CreateRenderTextureForUI(int width, int height);
+    // The camera renders into the texture; nothing when either is missing.
+    static void ConnectCameraToRT(engine::Camera* modelCamera, engine::RenderTexture* rt);
+
+    // --- remote images ---
+    using ImageLoaded = std::function<void(const std::shared_ptr<engine::Texture2D>&)>;
+    // Fraction of the download done, 0 to 1; only while downloading with a known size.
+    using ImageProgress = std::function<void(float)>;
+    using ImageFailed = std::function<void(const std::string& error)>;
+    // Loads a PNG image from an http(s) address, from the memory cache, the disk cache (under the
+    // temporary-cache folder) or the network; callers asking for an address already on its way
+    // wait for that download. Callbacks run on the main thread; a memory-cache hit answers at once.
+    // Server certificates are always verified.
+    static void LoadRemoteImage(const std::string& url, ImageLoaded onLoaded, ImageProgress onProgress = {},
+                                ImageFailed onFailed = {});
+    // Drops the address from the memory and disk caches.
+    static void RemoveImageFromCache(const std::string& url);
+    // Empties both caches. Downloads on their way still answer their callers but fill no cache.
+    static void ClearImageCache();
 
     // Raised with the new level whenever the quality level is written. Handlers may be added and
     // removed from any thread.

@@ -1,0 +1,7 @@
+#include "engine/Camera.h"
+
+namespace engine {
+
+ENGINE_REGISTER_COMPONENT(Camera);
+
+}  // namespace engine
