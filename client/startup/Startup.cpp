@@ -3,7 +3,9 @@
 #include <map>
 
 #include "client/core/ClientServices.h"
+#include "client/core/DIDid.h"
 #include "client/core/DOZuvora.h"
+#include "client/core/LuaScriptManager.h"
 #include "client/core/PackageDef.h"
 #include "client/core/SplashLaunch.h"
 #include "client/core/StartPanel.h"
@@ -32,9 +34,28 @@ private:
 };
 
 SDKManager& sdk() { return SDKManager::Instance(); }
+
+// The SDK's calls into the scripts: text arguments, a missing text is nil.
+void callLuaWithTexts(const std::string& fn, const std::vector<zozad::Text>& a) {
+    auto& lua = LuaScriptManager::Instance();
+    switch (a.size()) {
+        case 0: return lua.Call(fn);
+        case 1: return lua.Call(fn, a[0]);
+        case 2: return lua.Call(fn, a[0], a[1]);
+        case 3: return lua.Call(fn, a[0], a[1], a[2]);
+        case 4: return lua.Call(fn, a[0], a[1], a[2], a[3]);
+        case 5: return lua.Call(fn, a[0], a[1], a[2], a[3], a[4]);
+        case 6: return lua.Call(fn, a[0], a[1], a[2], a[3], a[4], a[5]);
+        default: return lua.Call(fn, a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
+    }
+}
 }  // namespace
 
 void installClientServices() {
+    // Main-thread log lines carry the Lua stack once a state exists.
+    DIDid::setTracebackHook([](const std::string& msg) { return LuaScriptManager::Instance().StackTraceback(msg); });
+    SDKManager::SetLuaHooks({[] { return LuaScriptManager::Instance().bInitedLua(); }, &callLuaWithTexts});
+
     auto& s = ClientServices::current();
     s.GetCPS = [] { return sdk().GetCPS(); };
     s.GetSDKName = [] { return sdk().GetSDKName(); };
