@@ -2,6 +2,7 @@
 // launch sequence with its settings, the global texts, and the transform and scene-object helpers as
 // methods of the engine types they extend.
 #include "client/core/DOZuvora.h"
+#include "client/core/ExcelUtils.h"
 #include "client/core/GameManager.h"
 #include "client/core/GameObjectExtention.h"
 #include "client/core/LocalSettings.h"
@@ -70,6 +71,13 @@ FISH_LUA_BINDINGS(Core) {
         .staticFunction("GetString", [](const std::string& key) { return ROZazuvi::StringMapManager::GetString(key); })
         .staticFunction("GetTextString",
                         [](const std::string& key) { return ROZazuvi::StringMapManager::GetTextString(key); });
+
+    r.beginClass<ROZazuvi::CRICPK>("CRICPK")
+        .property("id", [](const ROZazuvi::CRICPK& row) { return row.id; })
+        .property("desc", [](const ROZazuvi::CRICPK& row) { return row.desc; })
+        .property("cpkName", [](const ROZazuvi::CRICPK& row) { return row.cpkName; })
+        .property("package", [](const ROZazuvi::CRICPK& row) { return row.package; });
+    r.beginClass<ROZazuvi::ExcelUtils>("ExcelUtils").staticFunction("GetCRICPKByID", &ROZazuvi::ExcelUtils::GetCRICPKByID);
 
     r.extend<Transform>()
         .method("FindChildByPath", [](Transform* t, const std::string& path) { return TE::FindChildByPath(t, path); })

@@ -23,6 +23,16 @@ end
 
 function Game.InitRes()
     Demo.log("InitRes: the client has handed over to Lua")
+    -- The data the launch sequence loaded: a table row, a global text and a setting.
+    local row = ExcelUtils.GetCRICPKByID(1)
+    if row then
+        Demo.log(string.format("table CRICPK row %d: %s (%s, package %s)", row.id, row.desc, row.cpkName, row.package))
+    end
+    Demo.log("text STARTUP_LOADING_TIPS: " .. StringMapManager.GetString("STARTUP_LOADING_TIPS"))
+    local config = GameManager.Instance.GameConfig
+    if config then
+        Demo.log("setting musicVolume: " .. config:Get("musicVolume"))
+    end
     Demo.started = true
 end
 
@@ -46,6 +56,10 @@ function Update(deltaTime, unscaledDeltaTime)
     if not Demo or not Demo.started then return end
     frames = frames + 1
     Demo.fish.swim(deltaTime)
+    if frames == 90 and StartPanel.Instance then
+        -- The game is ready: the loading screen finishes its bar and goes.
+        StartPanel.Instance:Dismiss()
+    end
     if frames % 30 == 0 then
         Demo.log(string.format("frame %d: %s", frames, Demo.fish.describe()))
     end
