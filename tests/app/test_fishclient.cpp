@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <string>
 #include <sys/wait.h>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <vector>
 
 #include "app/AppOptions.h"
 
@@ -30,13 +33,13 @@ ClientRun runClient(const std::string& args) {
     return r;
 }
 
-TEST(FishClient, RunsTheFirstSceneForTheGivenFrames) {
+TEST(FishClient, PackedFilesWithoutKeySettingsFailForGood) {
     fs::path dir = fs::temp_directory_path() / ("fishclient-test-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     ClientRun r = runClient("--data " + (dir / "data").string() + " --content " + (dir / "content").string() +
-                      " --frames 5 --fixed-step 0.02");
-    EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_NE(r.output.find("stopped after 5 frames in scene Splash"), std::string::npos) << r.output;
+                            " --frames 5 --fixed-step 0.02");
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("the key settings of the packed files cannot be read"), std::string::npos) << r.output;
     EXPECT_TRUE(fs::is_directory(dir / "data"));
     fs::remove_all(dir);
 }
@@ -47,6 +50,71 @@ TEST(FishClient, RefusesBadOptionsWithUsage) {
         EXPECT_EQ(r.exitCode, 2) << bad;
         EXPECT_NE(r.output.find("usage: fishclient"), std::string::npos) << bad;
     }
+}
+
+// A whole start on a copy of the demo data: splash, privacy, SDK, version check, launch, Lua.
+class DemoRun : public ::testing::Test {
+protected:
+    fs::path dir = fs::temp_directory_path() / ("fishclient-demo-" + std::to_string(::getpid()) + "-" +
+                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    DemoRun() {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        fs::copy(std::string(FISH_DEMO_DIR) + "/data", dir / "data", fs::copy_options::recursive);
+    }
+    ~DemoRun() override { fs::remove_all(dir); }
+    ClientRun run(const std::string& extra = "") {
+        return runClient("--data " + (dir / "data").string() + " --content " + std::string(FISH_DEMO_DIR) +
+                         "/content --frames 200 --fixed-step 0.016666667 " + extra);
+    }
+    std::vector<std::string> steps() {
+        std::vector<std::string> out;
+        std::ifstream in(dir / "data/platform/analytics.jsonl");
+        for (std::string line; std::getline(in, line);) {
+            auto j = nlohmann::json::parse(line);
+            std::string s = j["event"].get<std::string>();
+            for (const char* k : {"sub_event_name", "step_name"})
+                if (j["properties"].contains(k)) s += " " + j["properties"][k].get<std::string>();
+            if (j["properties"].contains("duration")) s += " +duration";
+            out.push_back(s);
+        }
+        return out;
+    }
+};
+
+std::vector<std::string> startupSteps(const std::vector<std::string>& all) {
+    std::vector<std::string> out;
+    for (auto& s : all)
+        if (s.rfind("hot_fix start", 0) == 0 || s.rfind("hot_fix end", 0) == 0 || s.find("privacy") != std::string::npos ||
+            s.find("game_lua_init") != std::string::npos)
+            out.push_back(s);
+    return out;
+}
+
+TEST_F(DemoRun, StartsIntoLuaAndRecordsTheStartUpSteps) {
+    ClientRun r = run();
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    for (const char* line : {"[demo] InitRes: the client has handed over to Lua", "[demo] table CRICPK row 1: Main music",
+                             "[demo] text STARTUP_LOADING_TIPS: Starting the game...", "[demo] setting musicVolume: 0.8",
+                             "stopped after 200 frames in scene Game"})
+        EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
+    EXPECT_EQ(startupSteps(steps()),
+              (std::vector<std::string>{"client_prepare privacy agree", "hot_fix start", "hot_fix end",
+                                        "client_prepare game_lua_init start", "client_prepare game_lua_init end +duration"}));
+}
+
+TEST_F(DemoRun, PlainScriptsRunWhenTheBuildSwitchSaysSo) {
+    fs::remove(dir / "data/zevizorerazad/d9fcccaf1c92c2e4.qka");
+    ClientRun r = run("--platform " + std::string(FISH_DEMO_SOURCE) + "/platform/plain-scripts.json");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("[demo] InitRes"), std::string::npos) << r.output;
+}
+
+TEST_F(DemoRun, RefusedPrivacyQuitsBeforeTheChain) {
+    ClientRun r = run("--platform " + std::string(FISH_DEMO_SOURCE) + "/platform/refuse-privacy.json");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.output.find("[demo]"), std::string::npos);
+    EXPECT_EQ(startupSteps(steps()), (std::vector<std::string>{"client_prepare privacy refuse"}));
 }
 
 TEST(AppOptions, ParsesAndNormalisesPaths) {
