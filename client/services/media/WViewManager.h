@@ -1,0 +1,38 @@
+#pragma once
+// Shows one web page at a time over the game, in a screen rectangle or full screen. A full-screen
+// page closes on the device's back key.
+//
+//   WViewManager::Instance()->LoadFullScreen("https://example.org/notice");
+//   if (!WViewManager::Instance()->HandleBackPress()) { /* the key goes to the scripts */ }
+//
+// Main thread only.
+#include <string>
+
+#include "client/core/Singleton.h"
+#include "engine/Math.h"
+#include "platform/WebView.h"
+
+namespace Fishing::WView {
+
+class WViewManager : public ROZazuvi::MonoSingleton<WViewManager> {
+public:
+    // The page in that screen rectangle; the back key leaves it open.
+    void LoadAndSetFrame(const std::string& url, const engine::Rect& rect);
+    void LoadAndSetFrame(const std::string& url, float x, float y, float width, float height);
+    // The page over the whole screen; the back key closes it.
+    void LoadFullScreen(const std::string& url);
+    // Removes the page on screen, if any.
+    void Close();
+    // Closes a back-closable page when the back key went down this frame; true when it did.
+    bool HandleBackPress();
+
+private:
+    void LoadAndSetFrame(const std::string& url, float x, float y, float width, float height,
+                         bool closeOnBack);
+
+    engine::Ref<platform::WebView> webView;
+    bool closeOnAndroidBack = false;
+    std::string currentUrl;
+};
+
+}  // namespace Fishing::WView
