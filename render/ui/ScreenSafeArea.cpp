@@ -6,17 +6,6 @@ namespace ROZazuvi {
 
 ENGINE_REGISTER_COMPONENT(ScreenSafeArea);
 
-namespace {
-ScreenSafeArea::LuaCall& luaCall() {
-    static ScreenSafeArea::LuaCall call;
-    return call;
-}
-}  // namespace
-
-void ScreenSafeArea::SetLuaCall(LuaCall call) {
-    luaCall() = std::move(call);
-}
-
 bool ScreenSafeArea::ScreenHasCutout() {
     return !engine::Screen::cutouts().empty();
 }
@@ -28,10 +17,6 @@ void ScreenSafeArea::awake() {
 }
 
 void ScreenSafeArea::NotifyLua() {
-    if (const auto& call = luaCall()) {
-        call(kOnScreenAdaptation, _hasCutout, _screenOrientation);
-        return;
-    }
     LuaScriptManager::Instance().Call(kOnScreenAdaptation, _hasCutout, _screenOrientation);
 }
 

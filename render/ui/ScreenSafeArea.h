@@ -5,9 +5,6 @@
 //   ScreenSafeArea::Instance()->NotifyLua();   // once, after the scripts have started
 //
 // Main thread only.
-#include <functional>
-#include <string>
-
 #include "client/core/Singleton.h"
 #include "engine/Screen.h"
 
@@ -25,11 +22,6 @@ public:
     // Calls "Game.OnScreenAdaptation"(has cutout, orientation) through the Lua host, which does
     // nothing while it has no Lua state.
     void NotifyLua();
-
-    // Where NotifyLua sends its call; empty (the default) is the Lua host.
-    using LuaCall = std::function<void(const std::string& function, bool hasCutout,
-                                       engine::ScreenOrientation orientation)>;
-    static void SetLuaCall(LuaCall call);
 
 protected:
     // Replaces the singleton's own wake step: the instance is registered when it is first asked for.

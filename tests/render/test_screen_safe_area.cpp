@@ -3,11 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "client/core/ClientServices.h"
+#include "client/core/DOZuvora.h"
 #include "client/core/LuaScriptManager.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Player.h"
 #include "engine/Screen.h"
+#include "engine/lua/LuaState.h"
 #include "render/ui/ScreenSafeArea.h"
 
 namespace ROZazuvi {
@@ -15,24 +18,40 @@ namespace {
 
 using engine::ScreenOrientation;
 
-struct Adaptation {
-    std::string function;
-    bool hasCutout;
-    ScreenOrientation orientation;
-};
+// The script side: every report lands in a list that the test reads back as text.
+const char* const kGame = R"(
+Game = { reports = {} }
+function Game.OnScreenAdaptation(hasCutout, orientation)
+    Game.reports[#Game.reports + 1] = tostring(hasCutout) .. "/" .. math.tointeger(orientation)
+end
+function Game.Reports() return table.concat(Game.reports, " ") end
+)";
 
-// The Lua host cannot run scripts here yet, so its call is recorded through the component's seam.
 class ScreenSafeAreaTest : public ::testing::Test {
 protected:
     engine::Player player{engine::Player::Options::fixed(0.02)};
-    std::vector<Adaptation> calls;
 
-    void recordLua() {
-        ScreenSafeArea::SetLuaCall([this](const std::string& f, bool cutout, ScreenOrientation o) {
-            calls.push_back({f, cutout, o});
-        });
+    ScreenSafeAreaTest() {
+        // The application root hosts the Lua host's routines; it waits in the privacy step.
+        ClientServices::current().ShowPrivace = [](auto, auto) {};
+        engine::GameObject::Create("root")->AddComponent<DOZuvora>();
     }
-    ~ScreenSafeAreaTest() override { ScreenSafeArea::SetLuaCall({}); }
+    ~ScreenSafeAreaTest() override {
+        LuaScriptManager::DestroyInstance();
+        ClientServices::reset();
+    }
+    static LuaScriptManager& lua() { return LuaScriptManager::Instance(); }
+    // A Lua state with the scripts' adaptation handler.
+    void luaState() {
+        lua().Init();
+        for (int i = 0; i < 5; ++i) player.tick();
+        ASSERT_NE(lua().LuaState(), nullptr);
+        lua().LuaState()->DoString(kGame, "Game");
+    }
+    std::string reports() { return lua().Invoke<std::string>("Game.Reports"); }
+    static std::string report(bool cutout, ScreenOrientation o) {
+        return std::string(cutout ? "true" : "false") + "/" + std::to_string(static_cast<int>(o));
+    }
 };
 
 TEST_F(ScreenSafeAreaTest, NotifyLuaReportsTheScreenAsItWasWhenTheComponentWoke) {
@@ -46,10 +65,10 @@ TEST_F(ScreenSafeAreaTest, NotifyLuaReportsTheScreenAsItWasWhenTheComponentWoke)
         {"notch, landscape right", {{900, 0, 120, 40}}, ScreenOrientation::LandscapeRight},
         {"two cutouts, portrait", {{0, 0, 50, 50}, {500, 0, 80, 30}}, ScreenOrientation::Portrait},
     };
-    recordLua();
+    luaState();
+    std::string expected;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        calls.clear();
         engine::Screen::setCutouts(c.cutouts);
         engine::Screen::setOrientation(c.orientation);
         ScreenSafeArea* area = ScreenSafeArea::Instance();
@@ -60,10 +79,8 @@ TEST_F(ScreenSafeAreaTest, NotifyLuaReportsTheScreenAsItWasWhenTheComponentWoke)
         engine::Screen::setCutouts({});
         engine::Screen::setOrientation(ScreenOrientation::PortraitUpsideDown);
         area->NotifyLua();
-        ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(calls[0].function, "Game.OnScreenAdaptation");
-        EXPECT_EQ(calls[0].hasCutout, !c.cutouts.empty());
-        EXPECT_EQ(calls[0].orientation, c.orientation);
+        expected += (expected.empty() ? "" : " ") + report(!c.cutouts.empty(), c.orientation);
+        EXPECT_EQ(reports(), expected);
         EXPECT_EQ(area->HasCutout(), !c.cutouts.empty());
         EXPECT_EQ(area->ScreenOrientation(), c.orientation);
         engine::Object::DestroyImmediate(area->gameObject());
@@ -75,15 +92,20 @@ TEST_F(ScreenSafeAreaTest, AComponentPlacedInTheSceneIsTheOneReachedAndKeepsItsW
     auto* placed = engine::GameObject::Create("SafeArea")->AddComponent<ScreenSafeArea>();
     engine::Screen::setOrientation(ScreenOrientation::Portrait);
     EXPECT_EQ(ScreenSafeArea::Instance(), placed);
-    recordLua();
+    luaState();
     ScreenSafeArea::Instance()->NotifyLua();
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].orientation, ScreenOrientation::LandscapeRight);
+    EXPECT_EQ(reports(), report(false, ScreenOrientation::LandscapeRight));
 }
 
-TEST_F(ScreenSafeAreaTest, NotifyLuaWithoutALuaStateDoesNothing) {
-    ASSERT_FALSE(LuaScriptManager::Instance().bInitedLua());
+TEST_F(ScreenSafeAreaTest, WithoutALuaStateNotifyLuaDoesNothing) {
+    ASSERT_EQ(lua().LuaState(), nullptr);
     engine::LogCapture cap;
+    ScreenSafeArea::Instance()->NotifyLua();
+    EXPECT_TRUE(cap.lines().empty());
+
+    // Nor once the host has released its state.
+    luaState();
+    LuaScriptManager::DestroyInstance();
     ScreenSafeArea::Instance()->NotifyLua();
     EXPECT_TRUE(cap.lines().empty());
 }
