@@ -9,6 +9,8 @@
 #include "client/core/PackageDef.h"
 #include "client/core/SplashLaunch.h"
 #include "client/core/StartPanel.h"
+#include "client/services/media/CriAudioCtrl.h"
+#include "client/services/media/WViewManager.h"
 #include "client/services/sdk/SDKManager.h"
 #include "client/update/DADav.h"
 #include "client/update/ResPackageManager.h"
@@ -16,6 +18,10 @@
 #include "client/update/XZManager.h"
 #include "engine/GameObject.h"
 #include "engine/Scene.h"
+#include "engine/Volume.h"
+#include "platform/AudioMiddleware.h"
+#include "render/postprocessing/QKPostProcessingManager.h"
+#include "render/ui/ScreenSafeArea.h"
 
 namespace ROZazuvi::startup {
 
@@ -80,6 +86,17 @@ void installClientServices() {
     s.XZInit = [] { XZManager::Instance().Init(); };
     s.XZDispose = [] { XZManager::Instance().Dispose(); };
     s.SetCallQuickLogin = [](bool v) { DADav::isCallQuickLogin = v; };
+    s.LoadCRI = [] {
+        auto* audio = CriAudioCtrl::Instance();
+        return audio && audio->LoadCRI();
+    };
+    s.HandleBackPress = [] {
+        auto* web = Fishing::WView::WViewManager::Instance();
+        return web && web->HandleBackPress();
+    };
+    s.NotifyScreenSafeArea = [] {
+        if (auto* area = ScreenSafeArea::Instance()) area->NotifyLua();
+    };
 }
 
 void registerBuildScenes() {
@@ -88,6 +105,13 @@ void registerBuildScenes() {
         {"Game",
          [](engine::Scene&) {
              StartPanel::Build();
+             auto* audioInit = engine::GameObject::Create("CriLibInit");
+             audioInit->setTag(CriAudioCtrl::CRIInitTag);
+             audioInit->AddComponent<platform::AudioMiddlewareInitializer>();
+             auto* volume = engine::GameObject::Create("Global Volume");
+             volume->AddComponent<engine::Volume>();
+             // Enabled by the resource loading once the shaders are in.
+             volume->AddComponent<QKPostProcessing::QKPostProcessingManager>()->setEnabled(false);
              engine::GameObject::Create("DOZuvora")->AddComponent<DOZuvora>();
          }},
     });
