@@ -203,8 +203,11 @@ void* pushValueBox(lua_State* L, int slot, const std::type_info& type, std::size
                    Box** out) {
     const ClassInfo* cls = classBySlot(L, slot);
     if (!cls) throw std::runtime_error(fullTypeName(type) + " has no Lua binding");
-    // Userdata memory is aligned for the largest scalar; more needs padding.
-    std::size_t pad = align > alignof(std::max_align_t) ? align : 0;
+    // Lua aligns userdata memory for its own scalars (8 bytes); more needs padding.
+    constexpr std::size_t kLuaAlign =
+        alignof(lua_Number) < alignof(void*) ? alignof(void*) : alignof(lua_Number);
+    static_assert(sizeof(Box) % kLuaAlign == 0);
+    std::size_t pad = align > kLuaAlign ? align : 0;
     void* mem = lua_newuserdatauv(L, sizeof(Box) + size + pad, 0);
     void* storage = static_cast<char*>(mem) + sizeof(Box);
     std::size_t space = size + pad;

@@ -29,8 +29,9 @@ struct StringHash {
     std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
 };
 
-// A dotted name split once; the segments' texts stay put, which lets Lua's string cache hit.
+// A dotted name split once; the segments' texts stay put, which lets Lua's string cache find them.
 struct NamePath {
+    std::string name;
     std::vector<std::string> segments;
     bool selfCall = false;  // "a.b:c"
 };
@@ -66,6 +67,13 @@ struct Core : CoreBase, std::enable_shared_from_this<Core> {
     static constexpr std::size_t kMaxCachedNames = 1024;
     std::unordered_map<std::string, NamePath, StringHash, std::equal_to<>> names;
     NamePath scratchName;
+    // Callers mostly pass the same literals: a small cache by address in front of the map (the text is
+    // still compared, so a reused buffer with another name cannot hit).
+    struct RecentName {
+        const char* data = nullptr;
+        const NamePath* path = nullptr;
+    };
+    RecentName recentNames[16];
 
     // Lua routines.
     Ref<Behaviour> routineHost;

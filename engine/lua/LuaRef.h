@@ -36,9 +36,10 @@ void logBadResult(lua_State* L, int idx, std::string_view what);
 // missing or failing lookups give nil.
 void pushField(lua_State* L, int idx, std::string_view key);
 
-// Room for n more values on L (C++ callers get no guaranteed room beyond LUA_MINSTACK).
-inline void reserveStack(lua_State* L, int n) {
-    if (!lua_checkstack(L, n)) throw LuaException("Lua stack overflow", "");
+// Room for n more values above `top`. Lua guarantees LUA_MINSTACK slots to every C function (and to
+// the main thread's base); beyond that it must be asked for.
+inline void reserveStack(lua_State* L, int top, int n) {
+    if (top + n > LUA_MINSTACK && !lua_checkstack(L, n)) throw LuaException("Lua stack overflow", "");
 }
 
 struct StackGuard {
@@ -113,7 +114,7 @@ public:
         if (!c) return false;
         lua_State* L = c->L;
         detail::StackGuard guard{L, lua_gettop(L)};
-        detail::reserveStack(L, static_cast<int>(sizeof...(A)) + 4);
+        detail::reserveStack(L, guard.top, static_cast<int>(sizeof...(A)) + 4);
         lua_pushcfunction(L, detail::messageHandler);
         lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
         detail::pushAll(L, args...);
@@ -128,7 +129,7 @@ public:
         if (!c) return R{};
         lua_State* L = c->L;
         detail::StackGuard guard{L, lua_gettop(L)};
-        detail::reserveStack(L, static_cast<int>(sizeof...(A)) + 4);
+        detail::reserveStack(L, guard.top, static_cast<int>(sizeof...(A)) + 4);
         lua_pushcfunction(L, detail::messageHandler);
         lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
         detail::pushAll(L, args...);
@@ -148,7 +149,7 @@ public:
         if (!c) return T{};
         lua_State* L = c->L;
         detail::StackGuard guard{L, lua_gettop(L)};
-        detail::reserveStack(L, 8);
+        detail::reserveStack(L, guard.top, 8);
         lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
         detail::pushField(L, -1, key);
         return detail::resultAt<T>(L, -1, key);
@@ -160,7 +161,7 @@ public:
         if (!c) return T{};
         lua_State* L = c->L;
         detail::StackGuard guard{L, lua_gettop(L)};
-        detail::reserveStack(L, 4);
+        detail::reserveStack(L, guard.top, 4);
         lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
         if (lua_type(L, -1) != LUA_TTABLE) return T{};
         lua_rawgeti(L, -1, index);
@@ -173,7 +174,7 @@ public:
         if (!c) return;
         lua_State* L = c->L;
         detail::StackGuard guard{L, lua_gettop(L)};
-        detail::reserveStack(L, 8);
+        detail::reserveStack(L, guard.top, 8);
         lua_pushcfunction(L, detail::messageHandler);
         lua_pushcfunction(L, &setFieldThunk);
         lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
@@ -193,7 +194,7 @@ public:
         if (!c) return false;
         lua_State* L = c->L;
         detail::StackGuard guard{L, lua_gettop(L)};
-        detail::reserveStack(L, static_cast<int>(sizeof...(A)) + 8);
+        detail::reserveStack(L, guard.top, static_cast<int>(sizeof...(A)) + 8);
         if (!pushMethod(L, name)) return false;
         detail::pushAll(L, args...);
         detail::protectedCall(*c, guard.top, 1 + static_cast<int>(sizeof...(A)), 0);
@@ -205,7 +206,7 @@ public:
         if (!c) return R{};
         lua_State* L = c->L;
         detail::StackGuard guard{L, lua_gettop(L)};
-        detail::reserveStack(L, static_cast<int>(sizeof...(A)) + 8);
+        detail::reserveStack(L, guard.top, static_cast<int>(sizeof...(A)) + 8);
         if (!pushMethod(L, name)) return R{};
         detail::pushAll(L, args...);
         detail::protectedCall(*c, guard.top, 1 + static_cast<int>(sizeof...(A)), 1);

@@ -1,6 +1,8 @@
 #include "engine/lua/LuaState.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 
 #include "engine/Log.h"
@@ -89,12 +91,11 @@ int getFieldThunk(lua_State* L) {
 }
 
 // Pushes v[key] for the value at idx; a metamethod runs protected and its failure reads as nil.
-template <class PushKey>
-void pushFieldWith(lua_State* L, int idx, PushKey&& pushKey) {
+void pushFieldAt(lua_State* L, int idx, std::string_view key) {
     idx = lua_absindex(L, idx);
     int t = lua_type(L, idx);
     if (t == LUA_TTABLE) {
-        pushKey();
+        lua_pushlstring(L, key.data(), key.size());
         if (lua_rawget(L, idx) != LUA_TNIL || !lua_getmetatable(L, idx)) return;
         lua_pop(L, 2);
     } else if (t != LUA_TUSERDATA) {
@@ -103,7 +104,7 @@ void pushFieldWith(lua_State* L, int idx, PushKey&& pushKey) {
     }
     lua_pushcfunction(L, getFieldThunk);
     lua_pushvalue(L, idx);
-    pushKey();
+    lua_pushlstring(L, key.data(), key.size());
     if (lua_pcall(L, 2, 1, 0) != LUA_OK) {
         lua_pop(L, 1);
         lua_pushnil(L);
@@ -111,6 +112,7 @@ void pushFieldWith(lua_State* L, int idx, PushKey&& pushKey) {
 }
 
 bool parseName(std::string_view name, NamePath& out) {
+    out.name.assign(name);
     out.segments.clear();
     out.selfCall = false;
     std::size_t start = 0;
@@ -125,44 +127,84 @@ bool parseName(std::string_view name, NamePath& out) {
     return !out.segments.empty() && (!out.selfCall || out.segments.size() >= 2);
 }
 
-const NamePath* namePath(Core& c, std::string_view name) {
-    if (auto it = c.names.find(name); it != c.names.end()) return &it->second;
-    NamePath path;
-    if (!parseName(name, path)) return nullptr;
-    if (c.names.size() < Core::kMaxCachedNames)
-        return &c.names.emplace(std::string(name), std::move(path)).first->second;
-    c.scratchName = std::move(path);
-    return &c.scratchName;
+// Equal texts of equal length; short names without a library call.
+[[gnu::always_inline]] inline bool sameText(const char* a, const char* b, std::size_t n) {
+    if (n < 8) return std::memcmp(a, b, n) == 0;
+    std::uint64_t a0, b0, a1, b1;
+    std::memcpy(&a0, a, 8);
+    std::memcpy(&b0, b, 8);
+    std::memcpy(&a1, a + n - 8, 8);
+    std::memcpy(&b1, b + n - 8, 8);
+    if (a0 != b0 || a1 != b1) return false;
+    return n <= 16 || std::memcmp(a + 8, b + 8, n - 16) == 0;
 }
 
-// Pushes what the path leads to (nil when nothing), preceded by its parent for a self call.
-void pushPath(lua_State* L, const NamePath& path) {
-    lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
-    std::size_t n = path.segments.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        // The segment texts never move, so lua_pushstring finds them in Lua's string cache.
-        const char* key = path.segments[i].c_str();
-        pushFieldWith(L, -1, [&] { lua_pushstring(L, key); });
-        if (i + 1 == n && path.selfCall)
-            lua_insert(L, -2);  // function, self
-        else
-            lua_remove(L, -2);
+[[gnu::always_inline]] inline const NamePath* namePath(Core& c, std::string_view name) {
+    auto& recent =
+        c.recentNames[(reinterpret_cast<std::uintptr_t>(name.data()) >> 3) % std::size(c.recentNames)];
+    if (recent.data == name.data() && recent.path->name.size() == name.size() &&
+        sameText(recent.path->name.data(), name.data(), name.size()))
+        return recent.path;
+    const NamePath* found = nullptr;
+    if (auto it = c.names.find(name); it != c.names.end()) {
+        found = &it->second;
+    } else {
+        NamePath path;
+        if (!parseName(name, path)) return nullptr;
+        if (c.names.size() >= Core::kMaxCachedNames) {
+            c.scratchName = std::move(path);
+            return &c.scratchName;
+        }
+        found = &c.names.emplace(std::string(name), std::move(path)).first->second;
     }
+    recent = {name.data(), found};
+    return found;
+}
+
+// Pushes what the path leads to, above the tables it went through (nil when it leads nowhere), and
+// then, for a self call, the last table again; returns the type of what it leads to, or LUA_TNONE when
+// the stack has no room. Raw lookups first; a table's __index, or a userdata's, runs protected and a
+// failure reads as nil.
+[[gnu::always_inline]] inline int pushPath(lua_State* L, const NamePath& path) {
+    std::size_t n = path.segments.size();
+    // Callers reserve 12 slots: the handler, the globals, 6 levels, self and 3 for a protected lookup.
+    if (n > 6 && !lua_checkstack(L, static_cast<int>(n) + 8)) return LUA_TNONE;
+    int type = lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (type == LUA_TTABLE) {
+            // The segment's text never moves, so this hits Lua's string cache.
+            lua_pushstring(L, path.segments[i].c_str());
+            type = lua_rawget(L, -2);
+            if (type != LUA_TNIL || !lua_getmetatable(L, -2)) continue;
+            lua_pop(L, 2);  // the metatable and the nil
+        } else if (type != LUA_TUSERDATA) {
+            lua_pushnil(L);
+            type = LUA_TNIL;
+            continue;
+        }
+        lua_pushcfunction(L, getFieldThunk);
+        lua_pushvalue(L, -2);
+        lua_pushlstring(L, path.segments[i].data(), path.segments[i].size());
+        if (lua_pcall(L, 2, 1, 0) != LUA_OK) {
+            lua_pop(L, 1);
+            lua_pushnil(L);
+        }
+        type = lua_type(L, -1);
+    }
+    if (path.selfCall) lua_pushvalue(L, -2);
+    return type;
 }
 }  // namespace
 
 void pushField(lua_State* L, int idx, std::string_view key) {
-    pushFieldWith(L, idx, [&] { lua_pushlstring(L, key.data(), key.size()); });
+    pushFieldAt(L, idx, key);
 }
 
-int pushNamedFunction(Core& c, std::string_view name, bool reportMissing) {
-    lua_State* L = c.L;
+int pushNamedFunction(Core& c, std::string_view name, bool reportMissing, int top) {
     if (const NamePath* path = namePath(c, name)) {
-        int top = lua_gettop(L);
+        lua_State* L = c.L;
         lua_pushcfunction(L, messageHandler);
-        pushPath(L, *path);
-        int self = path->selfCall ? 1 : 0;
-        if (lua_type(L, -1 - self) == LUA_TFUNCTION) return self;
+        if (pushPath(L, *path) == LUA_TFUNCTION) return path->selfCall ? 1 : 0;
         lua_settop(L, top);
     }
     if (reportMissing) Debug::LogError("Lua function '" + std::string(name) + "' does not exist");
@@ -203,7 +245,7 @@ int searchScript(lua_State* L) {
 void runChunk(Core& c, std::string_view code, const std::string& chunkName) {
     lua_State* L = c.L;
     StackGuard guard{L, lua_gettop(L)};
-    reserveStack(L, 4);
+    reserveStack(L, guard.top, 4);
     lua_pushcfunction(L, messageHandler);
     if (luaL_loadbuffer(L, code.data(), code.size(), chunkName.c_str()) != LUA_OK)
         throw LuaException(lua_tostring(L, -1), "");
@@ -396,7 +438,7 @@ LuaTable LuaState::Require(const std::string& module) {
     if (!c.open()) return {};
     lua_State* L = c.L;
     detail::StackGuard guard{L, lua_gettop(L)};
-    detail::reserveStack(L, 16);
+    detail::reserveStack(L, guard.top, 16);
     lua_pushcfunction(L, detail::messageHandler);
     lua_getglobal(L, "require");
     lua_pushstring(L, module.c_str());
@@ -409,8 +451,8 @@ LuaFunction LuaState::GetFunction(std::string_view name) {
     if (!c.open()) return {};
     lua_State* L = c.L;
     detail::StackGuard guard{L, lua_gettop(L)};
-    detail::reserveStack(L, 16);
-    int self = detail::pushNamedFunction(c, name, false);
+    detail::reserveStack(L, guard.top, 16);
+    int self = detail::pushNamedFunction(c, name, false, guard.top);
     if (self < 0) return {};
     return LuaFunction(L, -1 - self);
 }
@@ -420,11 +462,10 @@ LuaTable LuaState::GetTable(std::string_view name) {
     if (!c.open()) return {};
     lua_State* L = c.L;
     detail::StackGuard guard{L, lua_gettop(L)};
-    detail::reserveStack(L, 16);
+    detail::reserveStack(L, guard.top, 16);
     const detail::NamePath* path = detail::namePath(c, name);
-    if (!path || path->selfCall) return {};
-    detail::pushPath(L, *path);
-    return lua_istable(L, -1) ? LuaTable(L, -1) : LuaTable();
+    if (!path || path->selfCall || detail::pushPath(L, *path) != LUA_TTABLE) return {};
+    return LuaTable(L, -1);
 }
 
 std::string LuaState::Traceback(std::string_view message) const {
@@ -432,7 +473,7 @@ std::string LuaState::Traceback(std::string_view message) const {
     if (!c.open()) return std::string(message);
     lua_State* L = c.L;
     detail::StackGuard guard{L, lua_gettop(L)};
-    detail::reserveStack(L, 16);
+    detail::reserveStack(L, guard.top, 16);
     std::string msg(message);
     luaL_traceback(L, c.running ? c.running : L, msg.empty() ? nullptr : msg.c_str(), 0);
     return lua_tostring(L, -1);
@@ -558,7 +599,7 @@ LuaFunction LuaTable::GetFunction(std::string_view key) const {
     if (!c) return {};
     lua_State* L = c->L;
     detail::StackGuard guard{L, lua_gettop(L)};
-    detail::reserveStack(L, 16);
+    detail::reserveStack(L, guard.top, 16);
     lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
     detail::pushField(L, -1, key);
     return lua_isfunction(L, -1) ? LuaFunction(L, -1) : LuaFunction();

@@ -26,9 +26,9 @@ namespace engine::lua {
 namespace detail {
 struct Core;
 // Pushes the message handler and the function that `name` resolves to ("Game.Init", "a.b:c" passes a.b
-// as self). Returns how many arguments it pushed (0, or 1 for self), or -1 when there is no such
-// function (stack unchanged; logged only when asked).
-int pushNamedFunction(Core& core, std::string_view name, bool reportMissing);
+// as self), with the tables on the way below it. Returns how many arguments it pushed (0, or 1 for
+// self), or -1 when there is no such function (stack back at `top`; logged only when asked).
+int pushNamedFunction(Core& core, std::string_view name, bool reportMissing, int top);
 }  // namespace detail
 
 // Where the state reads the scripts it runs and requires. The default searches folders; the host may
@@ -107,8 +107,8 @@ public:
         detail::CoreBase& c = *base_;
         if (!c.open()) return R{};
         detail::StackGuard guard{c.L, lua_gettop(c.L)};
-        detail::reserveStack(c.L, static_cast<int>(sizeof...(A)) + 16);
-        int self = detail::pushNamedFunction(*core_, name, false);
+        detail::reserveStack(c.L, guard.top, static_cast<int>(sizeof...(A)) + 12);
+        int self = detail::pushNamedFunction(*core_, name, false, guard.top);
         if (self < 0) return R{};
         detail::pushAll(c.L, args...);
         detail::protectedCall(c, guard.top, self + static_cast<int>(sizeof...(A)), 1);
@@ -135,8 +135,8 @@ private:
         detail::CoreBase& c = *base_;
         if (!c.open()) return false;
         detail::StackGuard guard{c.L, lua_gettop(c.L)};
-        detail::reserveStack(c.L, static_cast<int>(sizeof...(A)) + 16);
-        int self = detail::pushNamedFunction(*core_, name, report);
+        detail::reserveStack(c.L, guard.top, static_cast<int>(sizeof...(A)) + 12);
+        int self = detail::pushNamedFunction(*core_, name, report, guard.top);
         if (self < 0) return false;
         detail::pushAll(c.L, args...);
         detail::protectedCall(c, guard.top, self + static_cast<int>(sizeof...(A)), 0);

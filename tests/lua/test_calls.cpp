@@ -55,6 +55,37 @@ TEST_F(LuaCallTest, NamesWithNothingToCallDoNothingAndLogNothing) {
 
     EXPECT_FALSE(lua.Call(reportMissing, "Game.Nope"));
     EXPECT_EQ(log.count(LogSeverity::Error, "Game.Nope"), 1u);
+
+    // Scripts in strict mode make reading an undefined global an error: still nothing to call.
+    lua.DoString(R"lua(
+        function Game.Fine() Game.count = Game.count + 1 end
+        setmetatable(_G, { __index = function(_, k) error("undefined global " .. k, 2) end })
+    )lua");
+    EXPECT_FALSE(lua.Call("Undefined.Function"));
+    EXPECT_TRUE(lua.Call("Game.Fine"));
+    EXPECT_EQ(lua.GetTable("Game").get<int>("count"), 1);
+    EXPECT_EQ(lua.GetTop(), 0);
+}
+
+TEST_F(LuaCallTest, NamesAreMatchedByTheirTextNotTheirAddress) {
+    lua.DoString(R"lua(
+        Game = { log = "" }
+        function Game.A() Game.log = Game.log .. "A" end
+        function Game.B() Game.log = Game.log .. "B" end
+        function Game.AB() Game.log = Game.log .. "+" end
+    )lua");
+    std::string name = "Game.A";
+    lua.Call(name);
+    name[5] = 'B';  // same buffer, another name
+    lua.Call(name);
+    name += "X";
+    lua.Call(name);  // nothing
+    name.pop_back();
+    name[5] = 'A';
+    name += "B";
+    lua.Call(name);
+    lua.Call(std::string_view("Game.ABC", 6));
+    EXPECT_EQ(lua.GetTable("Game").get<std::string>("log"), "AB+A");
 }
 
 TEST_F(LuaCallTest, NothingIsCalledOnAClosedStateAndInvokeGivesTheDefault) {
