@@ -132,8 +132,11 @@ public:
 
     // Runs fn(task) once the task completes, on the completing thread (at once when already complete).
     void onCompleted(std::function<void(const Task&)> fn) const {
-        Task self = *this;
-        auto run = [self, fn = std::move(fn)] { fn(self); };
+        // Weak: a task that never completes must not keep itself alive through its own callback.
+        std::weak_ptr<State> weak = state_;
+        auto run = [weak, fn = std::move(fn)] {
+            if (auto st = weak.lock()) fn(Task(st));
+        };
         if (!state_->addContinuation(run)) run();
     }
     // Nobody awaits this task: its failure goes to the unhandled-task-error handler.
@@ -202,8 +205,11 @@ public:
     void result() const { state_->value(); }
 
     void onCompleted(std::function<void(const Task&)> fn) const {
-        Task self = *this;
-        auto run = [self, fn = std::move(fn)] { fn(self); };
+        // Weak: a task that never completes must not keep itself alive through its own callback.
+        std::weak_ptr<State> weak = state_;
+        auto run = [weak, fn = std::move(fn)] {
+            if (auto st = weak.lock()) fn(Task(st));
+        };
         if (!state_->addContinuation(run)) run();
     }
     void forget() const {

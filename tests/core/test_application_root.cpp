@@ -5,6 +5,8 @@
 #include "client/core/ClientServices.h"
 #include "client/core/DOZuvora.h"
 #include "client/core/EventManager.h"
+#include "client/core/GameManager.h"
+#include "client/core/LuaScriptManager.h"
 #include "client/core/StartPanel.h"
 #include "engine/Device.h"
 #include "engine/Input.h"
@@ -59,7 +61,14 @@ class ApplicationRootTest : public ::testing::Test {
 protected:
     Recorder rec;
     engine::Player player{engine::Player::Options::fixed(0.1)};
+    ApplicationRootTest() {
+        GameManager::DestroyInstance();
+        LuaScriptManager::DestroyInstance();
+    }
     ~ApplicationRootTest() override {
+        // The chain reaches the launch sequence and the Lua host: later tests start from fresh ones.
+        GameManager::DestroyInstance();
+        LuaScriptManager::DestroyInstance();
         EventManager::DestroyInstance();
         ClientServices::reset();
     }
@@ -167,8 +176,10 @@ TEST_F(ApplicationRootTest, ProcessSetUpAndPrivacyAgreeRunsTheChain) {
     EXPECT_EQ(engine::ui::UIConfig::current().defaultFont, "Fonts/RaVAVuve");
     EXPECT_EQ(engine::Prefs::GetInt(DOZuvora::PRIVACY_KEY), 1);
     ticks(6);
-    EXPECT_EQ(rec.events, (std::vector<std::string>{"client_prepare privacy agree", "hot_fix start", "query GameStart",
-                                                    "hot_fix end"}));
+    ASSERT_GE(rec.events.size(), 4u);  // the Lua host may report its own start after these
+    EXPECT_EQ(std::vector<std::string>(rec.events.begin(), rec.events.begin() + 4),
+              (std::vector<std::string>{"client_prepare privacy agree", "hot_fix start", "query GameStart",
+                                        "hot_fix end"}));
 }
 
 TEST_F(ApplicationRootTest, RefusedPrivacyTracksAndQuits) {

@@ -15,6 +15,7 @@ namespace {
 class GameManagerTest : public ::testing::Test {
 protected:
     engine::Player player{engine::Player::Options::fixed(0.02)};
+    GameManagerTest() { GameManager::DestroyInstance(); }
     ~GameManagerTest() override {
         GameManager::DestroyInstance();
         ClientServices::reset();

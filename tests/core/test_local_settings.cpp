@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "client/core/ClientServices.h"
 #include "client/core/DOZuvora.h"
 #include "client/core/LocalSettings.h"
 #include "client/core/PackageDef.h"
@@ -121,6 +122,8 @@ TEST_F(LocalSettingsTest, SaveWritesOnTheNextFrameAndCallsBackOnTheOneAfter) {
 }
 
 TEST_F(LocalSettingsTest, SavesRunOnTheApplicationRootWhenThereIsOne) {
+    // The root waits at the privacy prompt, so no start-up routine of its own runs meanwhile.
+    ClientServices::current().ShowPrivace = [](auto, auto) {};
     DOZuvora* appRoot = DOZuvora::Instance();
     ASSERT_TRUE(appRoot);
     std::size_t before = appRoot->routineCount();
@@ -129,6 +132,7 @@ TEST_F(LocalSettingsTest, SavesRunOnTheApplicationRootWhenThereIsOne) {
     frames(2);
     EXPECT_EQ(appRoot->routineCount(), before);
     EXPECT_TRUE(fs::exists(file));
+    ClientServices::reset();
 }
 
 TEST_F(LocalSettingsTest, TwoSavesInOneFrameLeaveTheLaterText) {

@@ -47,7 +47,10 @@ protected:
         return o;
     }()};
     std::vector<std::pair<std::string, AnalyticsProperties>> tracked;
-    LuaScriptManager& lua = LuaScriptManager::Instance();
+    LuaScriptManager& lua = [] () -> LuaScriptManager& {
+        LuaScriptManager::DestroyInstance();  // a fresh host, whatever ran before
+        return LuaScriptManager::Instance();
+    }();
 
     LuaHostTest() {
         auto& s = ClientServices::current();
