@@ -112,6 +112,7 @@ void pushFieldAt(lua_State* L, int idx, std::string_view key) {
 }
 
 bool parseName(std::string_view name, NamePath& out) {
+    if (name.find('\0') != std::string_view::npos) return false;
     out.name.assign(name);
     out.segments.clear();
     out.selfCall = false;
