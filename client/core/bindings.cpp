@@ -6,6 +6,7 @@
 #include "client/core/GameManager.h"
 #include "client/core/GameObjectExtention.h"
 #include "client/core/LocalSettings.h"
+#include "client/core/QKTouchSource.h"
 #include "client/core/DIDid.h"
 #include "client/core/StartPanel.h"
 #include "client/core/StringMap.h"
@@ -52,6 +53,20 @@ FISH_LUA_BINDINGS(Core) {
         .staticFunction("ReleaseInstance", [] { ROZazuvi::StartPanel::ReleaseInstance(); })
         .method("Dismiss", &ROZazuvi::StartPanel::Dismiss)
         .property("CurProgress", &ROZazuvi::StartPanel::CurProgress);
+
+    r.beginClass<ROZazuvi::QKTouch>("QKTouch")
+        .property("Index", [](const ROZazuvi::QKTouch& t) { return t.Index; })
+        .property("x", [](const ROZazuvi::QKTouch& t) { return t.Position.x; })
+        .property("y", [](const ROZazuvi::QKTouch& t) { return t.Position.y; })
+        .property("deltaX", [](const ROZazuvi::QKTouch& t) { return t.Delta.x; })
+        .property("deltaY", [](const ROZazuvi::QKTouch& t) { return t.Delta.y; })
+        .property("Phase", [](const ROZazuvi::QKTouch& t) { return static_cast<int>(t.Phase); })
+        .property("Gesture", [](const ROZazuvi::QKTouch& t) { return static_cast<int>(t.Gesture); });
+
+    r.beginClass<ROZazuvi::QKTouchSource, engine::Behaviour>("QKTouchSource")
+        .staticProperty("Instance", [] { return ROZazuvi::QKTouchSource::Instance(); })
+        .field("Enable", &ROZazuvi::QKTouchSource::Enable)
+        .field("EnableRemote", &ROZazuvi::QKTouchSource::EnableRemote);
 
     r.beginClass<ROZazuvi::LocalSettings>("LocalSettings")
         .method("Get", [](ROZazuvi::LocalSettings& s, const std::string& key) { return s.Get(key).value_or(""); })

@@ -6,6 +6,7 @@
 #include "client/core/DIDid.h"
 #include "client/core/DOZuvora.h"
 #include "client/core/LuaScriptManager.h"
+#include "client/core/QKTouchSource.h"
 #include "client/core/PackageDef.h"
 #include "client/core/SplashLaunch.h"
 #include "client/core/StartPanel.h"
@@ -57,11 +58,23 @@ void callLuaWithTexts(const std::string& fn, const std::vector<zozad::Text>& a) 
 }
 }  // namespace
 
-void installClientServices() {
+void installLuaHooks() {
     // Main-thread log lines carry the Lua stack once a state exists.
     DIDid::setTracebackHook([](const std::string& msg) { return LuaScriptManager::Instance().StackTraceback(msg); });
     SDKManager::SetLuaHooks({[] { return LuaScriptManager::Instance().bInitedLua(); }, &callLuaWithTexts});
+    // The first finger reaches the scripts' touch manager; one Lua object per touch record.
+    QKTouchSource::setLuaCaller(
+        [](std::string_view fn, const std::shared_ptr<QKTouch>& touch, std::optional<int> touchCount) {
+            auto& lua = LuaScriptManager::Instance();
+            if (touchCount)
+                lua.Call(std::string(fn), touch, *touchCount);
+            else
+                lua.Call(std::string(fn), touch);
+        });
+}
 
+void installClientServices() {
+    installLuaHooks();
     auto& s = ClientServices::current();
     s.GetCPS = [] { return sdk().GetCPS(); };
     s.GetSDKName = [] { return sdk().GetSDKName(); };

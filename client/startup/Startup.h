@@ -7,8 +7,13 @@
 
 namespace ROZazuvi::startup {
 
-// ClientServices backed by the SDK facade, the version check, the package manager and the rest.
+// ClientServices backed by the SDK facade, the version check, the package manager and the rest;
+// installs the Lua hooks too.
 void installClientServices();
+
+// The ways of the lower layers into Lua: the logger's call stack, the SDK's script calls and the
+// touch relay, all through the Lua host.
+void installLuaHooks();
 
 // Build index 0: the splash scene with its launcher. Build index 1: the game scene with the start
 // panel and the application root.

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "client/core/ClientServices.h"
+#include "client/core/DOZuvora.h"
+#include "client/core/LuaFileUtils.h"
+#include "client/core/LuaScriptManager.h"
+#include "client/core/PackageDef.h"
+#include "client/core/QKTouchSource.h"
+#include "client/core/Utility.h"
+#include "client/startup/Startup.h"
+#include "engine/Application.h"
+#include "engine/Input.h"
+#include "engine/Player.h"
+#include "engine/Time.h"
+#include <fmt/format.h>
+
+namespace ROZazuvi {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Scripts that record what the client calls into them.
+const char* kGame = R"(
+Game = {}
+calls = {}
+local function note(what) calls[#calls + 1] = what end
+function Game.OnLowMemory() note("OnLowMemory") end
+function Game.OnVeryLowMemory() note("OnVeryLowMemory") end
+function Game.OnGameBackend() note("OnGameBackend") end
+function Game.OnGameFrontDesk(seconds) note(string.format("OnGameFrontDesk %.2f", seconds)) end
+function Game.OnThermalEvent(level) note("OnThermalEvent " .. level) end
+LFingerTouchEventMgr = {}
+function LFingerTouchEventMgr.OnInputBegan(t) note("Began " .. t.x .. "," .. t.y) end
+function LFingerTouchEventMgr.OnInputMove(t, n) note("Move " .. n) end
+function LFingerTouchEventMgr.OnInputStationary(t) note("Stationary") end
+function LFingerTouchEventMgr.OnInputEnd(t) note("End") end
+function Calls() local s = table.concat(calls, "|"); calls = {}; return s end
+)";
+
+class LuaWiringTest : public ::testing::Test {
+protected:
+    fs::path root = fs::temp_directory_path() / ("fish-wiring-" + std::to_string(::getpid()) + "-" +
+                                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    engine::Player player{[this] {
+        fs::remove_all(root);
+        auto o = engine::Player::Options::fixed(0.5);
+        o.paths.persistentData = root.generic_string();
+        return o;
+    }()};
+    DOZuvora* appRoot = nullptr;
+    LuaScriptManager& lua = [] () -> LuaScriptManager& {
+        LuaScriptManager::DestroyInstance();
+        return LuaScriptManager::Instance();
+    }();
+
+    LuaWiringTest() {
+        PackageDef::LuaEnc = false;
+        startup::installLuaHooks();
+        // The root waits at the privacy prompt: the test drives the Lua host itself.
+        ClientServices::current().ShowPrivace = [](auto, auto) {};
+        fs::create_directories(Utility::GameDataPath() + "lua");
+        std::ofstream(Utility::GameDataPath() + "lua/Game.lua") << kGame;
+        appRoot = engine::GameObject::Create("root")->AddComponent<DOZuvora>();
+        lua.Init();
+        ticks(5);
+        lua.LuaStart();
+        ticks(12);
+    }
+    ~LuaWiringTest() override {
+        LuaScriptManager::DestroyInstance();
+        LuaFileUtils::Instance().Reset();
+        ClientServices::reset();
+        PackageDef::LuaEnc = true;
+        fs::remove_all(root);
+    }
+    void ticks(int n) {
+        for (int i = 0; i < n; ++i) player.tick();
+    }
+    std::string calls() { return lua.Invoke<std::string>("Calls"); }
+};
+
+TEST_F(LuaWiringTest, MemoryLevelsPauseAndThermalReachTheirLuaFunctions) {
+    ASSERT_TRUE(lua.bInitedLua());
+    calls();
+    using L = engine::MemoryUsageLevel;
+    for (L level : {L::Low, L::Medium, L::Critical}) engine::Application::raiseMemoryUsageChanged(level);
+    EXPECT_EQ(calls(), "");  // only High reaches Lua
+    engine::Application::raiseMemoryUsageChanged(L::High);
+    engine::Application::raiseLowMemory();
+    EXPECT_EQ(calls(), "OnLowMemory|OnVeryLowMemory");
+
+    double now = engine::Time::realtimeSinceStartupAsDouble();
+    appRoot->onApplicationPause(false);  // a resume with no pause before it: the whole time so far
+    EXPECT_EQ(calls(), fmt::format("OnGameFrontDesk {:.2f}", now));
+    appRoot->onApplicationPause(true);
+    ticks(3);
+    appRoot->onApplicationPause(false);
+    EXPECT_EQ(calls(), "OnGameBackend|OnGameFrontDesk 1.50");
+
+    engine::AdaptivePerformance::Instance()->raiseThermalEvent({2, 0.8f, 0.1f});
+    EXPECT_EQ(calls(), "OnThermalEvent 2");
+}
+
+TEST_F(LuaWiringTest, ATapReachesTheTouchManagerAsBeganStationaryEnd) {
+    ASSERT_TRUE(lua.bInitedLua());
+    QKTouchSource::Instance();
+    calls();
+    using engine::Touch;
+    using engine::TouchPhase;
+    engine::Input::injectTouches({Touch{0, {100, 200}, {0, 0}, TouchPhase::Began, 1}});
+    ticks(1);
+    engine::Input::injectTouches({Touch{0, {100, 200}, {0, 0}, TouchPhase::Stationary, 1}});
+    ticks(1);
+    engine::Input::injectTouches({Touch{0, {100, 200}, {0, 0}, TouchPhase::Ended, 1}});
+    ticks(1);
+    EXPECT_EQ(calls(), "Began 100.0,200.0|Stationary|End");
+}
+
+}  // namespace
+}  // namespace ROZazuvi
