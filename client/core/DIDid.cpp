@@ -3,10 +3,10 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
-#include <fmt/format.h>
 #include <mutex>
 
 #include "engine/Log.h"
+#include "utility/strings/Format.h"
 #include "engine/Object.h"
 #include "engine/Time.h"
 #include "engine/async/Threading.h"
@@ -38,7 +38,8 @@ std::string logTime() {
     std::tm tm{};
     localtime_r(&t, &tm);
     auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-    return fmt::format("[{:03}ms][{:02}/{:02}]", ms, tm.tm_mon + 1, tm.tm_mday);
+    return RAZoro::Orbit::Tools::Strings::Format("[{0:D3}ms][{1:D2}/{2:D2}]", static_cast<int>(ms), tm.tm_mon + 1,
+                                                 tm.tm_mday);
 }
 
 // Type and message of the innermost nested exception.
@@ -111,9 +112,10 @@ void DIDid::Write(int type, std::string msg, std::exception_ptr ex, bool threadc
             }
             if (hook) trace = hook(trace);
         }
-        line = fmt::format("{} <{}> {}{}", logTime(), engine::Time::frameCount(), trace, "\r\n");
+        line = RAZoro::Orbit::Tools::Strings::Format("{0} <{1}> {2}{3}", logTime(), engine::Time::frameCount(), trace,
+                                                     "\r\n");
     } else {
-        line = fmt::format("{} {}{}[not main thread]", logTime(), trace, "\r\n");
+        line = RAZoro::Orbit::Tools::Strings::Format("{0} {1}{2}[not main thread]", logTime(), trace, "\r\n");
     }
     switch (type) {
         case MSG:
