@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <variant>
 
+#include "engine/FileIO.h"
 #include "engine/Log.h"
 
 namespace engine {
@@ -37,17 +38,9 @@ bool writeLocked(Store& st) {
     }
     std::error_code ec;
     fs::create_directories(fs::path(st.file).parent_path(), ec);
-    std::string tmp = st.file + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out << j.dump(1);
-        out.flush();
-        if (!out) return false;
-    }
-    fs::rename(tmp, st.file, ec);
-    if (ec) {
-        Debug::LogError("Prefs: cannot replace " + st.file + ": " + ec.message());
+    std::string error;
+    if (!tryWriteFileAtomically(st.file, j.dump(1), error)) {
+        Debug::LogError("Prefs: cannot write " + st.file + ": " + error);
         return false;
     }
     return true;

@@ -1,5 +1,7 @@
 #include "client/core/FileUtils.h"
 
+#include "engine/FileIO.h"
+
 #include <unistd.h>
 #include <algorithm>
 #include <atomic>
@@ -80,31 +82,7 @@ void clearReadOnly(const fs::path& p) {
         fs::permissions(p, fs::perms::owner_write, fs::perm_options::add);
 }
 
-// Writes bytes to a temporary file beside `path` and renames it over `path`.
-void writeAtomically(const std::string& path, std::string_view bytes) {
-    fs::path target(path);
-    fs::path tmp = target;
-    static std::atomic<unsigned> counter{0};
-    tmp += ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) throw std::ios_base::failure("Could not open " + tmp.string() + " for writing");
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ec;
-            fs::remove(tmp, ec);
-            throw std::ios_base::failure("Could not write " + path);
-        }
-    }
-    std::error_code ec;
-    fs::rename(tmp, target, ec);
-    if (ec) {
-        fs::remove(tmp, ec);
-        throw fs::filesystem_error("Could not replace file", target, ec);
-    }
-}
+void writeAtomically(const std::string& path, std::string_view bytes) { engine::writeFileAtomically(path, bytes); }
 
 void appendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {

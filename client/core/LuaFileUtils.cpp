@@ -8,6 +8,7 @@
 
 #include "client/core/DIDid.h"
 #include "client/core/Utility.h"
+#include "engine/FileIO.h"
 
 namespace ROZazuvi {
 
@@ -197,20 +198,7 @@ bool LuaFileUtils::WritePack(const std::string& path, const std::vector<std::pai
     }
     std::error_code ec;
     fs::create_directories(fs::path(path).parent_path(), ec);
-    std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << index << data;
-        if (!out) {
-            error = "cannot write " + tmp;
-            return false;
-        }
-    }
-    fs::rename(tmp, path, ec);
-    if (ec) {
-        error = "cannot replace " + path + ": " + ec.message();
-        return false;
-    }
+    if (!engine::tryWriteFileAtomically(path, index + data, error)) return false;
     return true;
 }
 

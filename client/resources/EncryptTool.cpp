@@ -1,5 +1,7 @@
 #include "client/resources/EncryptTool.h"
 
+#include "engine/FileIO.h"
+
 #include <fmt/format.h>
 #include <unistd.h>
 #include <array>
@@ -122,25 +124,7 @@ void EncryptTool::EncryptFileByAES(const std::string& path, std::span<const uint
     mask(stored.data(), stored.size(), x);
 
     // Written beside the file and renamed over it, so a failure never leaves half a file.
-    static std::atomic<unsigned> counter{0};
-    fs::path tmp = path + ".enc" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(stored.data()), static_cast<std::streamsize>(stored.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ec;
-            fs::remove(tmp, ec);
-            throw std::ios_base::failure("Could not write " + path);
-        }
-    }
-    std::error_code ec;
-    fs::rename(tmp, path, ec);
-    if (ec) {
-        fs::remove(tmp, ec);
-        throw fs::filesystem_error("Could not replace the enciphered file", path, ec);
-    }
+    engine::writeFileAtomically(path, std::string_view(reinterpret_cast<const char*>(stored.data()), stored.size()));
 }
 
 std::string EncryptTool::GetMD5(const std::string& text) {

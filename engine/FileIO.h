@@ -1,0 +1,14 @@
+#pragma once
+// Replacing a stored file in one step: the bytes go to a temporary file beside it, which is then
+// renamed over it, so a crash leaves either the old or the new file, never half of one.
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+// Throws std::ios_base::failure or std::filesystem::filesystem_error; the folder must exist.
+void writeFileAtomically(const std::string& path, std::string_view bytes);
+// The same without exceptions: false with `error` set.
+bool tryWriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error);
+
+}  // namespace engine
