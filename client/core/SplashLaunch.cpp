@@ -25,7 +25,9 @@ engine::Routine SplashLaunch::LoadGameScene() {
     // of the first screen, then removes itself.
     engine::Object::DontDestroyOnLoad(gameObject());
     auto op = engine::SceneManager::LoadSceneAsync(GameSceneBuildIndex);
-    co_await engine::waitUntil([op] { return !op || op->isDone(); });
+    // Named first: the compiler mishandles a capturing lambda temporary inside co_await.
+    auto loaded = engine::waitUntil([op] { return !op || op->isDone(); });
+    co_await loaded;
     mIsSplashing = false;
 }
 
