@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "client/core/Counter.h"
+#include "client/core/GuiConsole.h"
 #include "client/core/Singleton.h"
 #include "engine/Device.h"
 #include "engine/Routine.h"
@@ -44,6 +45,9 @@ public:
     void SetTestRoomPerformanceMode(bool enabled);
     void SetQualityLevel(int level);
     void ExitGame();
+    // The console holder the scene gave the root; null when it gave none.
+    GuiConsole* GetConsole() const { return mGuiConsole.get(); }
+    engine::Ref<GuiConsole> mGuiConsole;
     void OnThermalEvent(const engine::ThermalMetrics& metrics);
 
     void onApplicationPause(bool paused) override;

@@ -5,6 +5,7 @@
 #include "client/core/ExcelUtils.h"
 #include "client/core/GameManager.h"
 #include "client/core/GameObjectExtention.h"
+#include "client/core/GuiConsole.h"
 #include "client/core/LocalSettings.h"
 #include "client/core/QKTouchSource.h"
 #include "client/core/DIDid.h"
@@ -38,7 +39,16 @@ FISH_LUA_BINDINGS(Core) {
         .staticFunction("Exception", &ROZazuvi::LuaLog::Exception)
         .staticFunction("EnableDebug", &ROZazuvi::LuaLog::EnableDebug);
 
+    r.beginClass<ROZazuvi::GuiConsole, engine::Behaviour>("GuiConsole")
+        .staticProperty("Instance", [] { return ROZazuvi::GuiConsole::Instance(); })
+        .field("Enable", &ROZazuvi::GuiConsole::Enable)
+        .field("Enable_LOG", &ROZazuvi::GuiConsole::Enable_LOG)
+        .field("Enable_ERROR", &ROZazuvi::GuiConsole::Enable_ERROR)
+        .field("IsVisible", &ROZazuvi::GuiConsole::IsVisible)
+        .method("ClearLog", &ROZazuvi::GuiConsole::ClearLog);
+
     r.beginClass<ROZazuvi::DOZuvora, engine::Behaviour>("DOZuvora")
+        .method("GetConsole", &ROZazuvi::DOZuvora::GetConsole)
         .staticProperty("Instance", [] { return ROZazuvi::DOZuvora::Instance(); })
         .staticFunction("ReleaseInstance", [] { ROZazuvi::DOZuvora::ReleaseInstance(); })
         .method("AddDelayTimeCall", &ROZazuvi::DOZuvora::AddDelayTimeCall)
