@@ -1,6 +1,7 @@
 #include "client/core/FileUtils.h"
 
 #include "engine/FileIO.h"
+#include "utility/strings/Text.h"
 
 #include <unistd.h>
 #include <algorithm>
@@ -84,25 +85,7 @@ void clearReadOnly(const fs::path& p) {
 
 void writeAtomically(const std::string& path, std::string_view bytes) { engine::writeFileAtomically(path, bytes); }
 
-void appendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x110000) {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        appendUtf8(out, 0xFFFD);
-    }
-}
+void appendUtf8(std::string& out, char32_t cp) { RAZoro::Orbit::Tools::Strings::AppendUtf8(out, cp); }
 
 std::string fromUtf16(std::string_view b, bool bigEndian) {
     std::string out;

@@ -34,4 +34,7 @@ std::optional<int64_t> TryParseInt64(std::string_view text);
 std::optional<float> TryParseFloat(std::string_view text);
 std::optional<double> TryParseDouble(std::string_view text);
 
+// Appends the UTF-8 form of a code point; one past U+10FFFF appends U+FFFD.
+void AppendUtf8(std::string& out, char32_t cp);
+
 }  // namespace RAZoro::Orbit::Tools::Strings
