@@ -105,8 +105,14 @@ bool isBase64Char(char c) {
 struct QualityHandlers {
     std::vector<std::pair<int, Utility::RenderQualityChange>> list;
 };
-std::atomic<std::shared_ptr<const QualityHandlers>> gQualityHandlers{
-    std::make_shared<const QualityHandlers>()};
+// Copy on write: a raise walks the list it took, whatever is added or removed meanwhile.
+std::mutex gQualityMutex;
+std::shared_ptr<const QualityHandlers> gQualityHandlers = std::make_shared<const QualityHandlers>();
+
+std::shared_ptr<const QualityHandlers> qualityHandlers() {
+    std::lock_guard lock(gQualityMutex);
+    return gQualityHandlers;
+}
 std::atomic<int> gNextHandler{1};
 
 }  // namespace
@@ -342,32 +348,24 @@ bool Utility::IsSupportGpuInstancing() {
 
 int Utility::RenderQualityChangeEvent::Add(RenderQualityChange handler) {
     int id = gNextHandler.fetch_add(1);
-    auto current = gQualityHandlers.load();
-    for (;;) {
-        auto next = std::make_shared<QualityHandlers>(*current);
-        next->list.emplace_back(id, handler);
-        if (gQualityHandlers.compare_exchange_weak(current, std::shared_ptr<const QualityHandlers>(next)))
-            return id;
-    }
+    std::lock_guard lock(gQualityMutex);
+    auto next = std::make_shared<QualityHandlers>(*gQualityHandlers);
+    next->list.emplace_back(id, std::move(handler));
+    gQualityHandlers = std::move(next);
+    return id;
 }
 
 void Utility::RenderQualityChangeEvent::Remove(int id) {
-    auto current = gQualityHandlers.load();
-    for (;;) {
-        auto next = std::make_shared<QualityHandlers>(*current);
-        std::erase_if(next->list, [id](const auto& h) { return h.first == id; });
-        if (next->list.size() == current->list.size()) return;
-        if (gQualityHandlers.compare_exchange_weak(current, std::shared_ptr<const QualityHandlers>(next)))
-            return;
-    }
+    std::lock_guard lock(gQualityMutex);
+    auto next = std::make_shared<QualityHandlers>(*gQualityHandlers);
+    if (std::erase_if(next->list, [id](const auto& h) { return h.first == id; }) == 0) return;
+    gQualityHandlers = std::move(next);
 }
 
-bool Utility::RenderQualityChangeEvent::HasHandlers() {
-    return !gQualityHandlers.load()->list.empty();
-}
+bool Utility::RenderQualityChangeEvent::HasHandlers() { return !qualityHandlers()->list.empty(); }
 
 void Utility::RenderQualityChangeEvent::Raise(ERenderQualityLevel level) {
-    auto handlers = gQualityHandlers.load();
+    auto handlers = qualityHandlers();
     for (const auto& [id, fn] : handlers->list) fn(level);
 }
 
