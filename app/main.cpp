@@ -10,6 +10,7 @@
 #include "app/AppOptions.h"
 #include "client/core/ClientServices.h"
 #include "client/core/KeySettings.h"
+#include "client/core/LuaScriptManager.h"
 #include "client/core/LuaFileUtils.h"
 #include "client/startup/Startup.h"
 #include "engine/Application.h"
@@ -68,5 +69,7 @@ int main(int argc, char** argv) {
     engine::Debug::Log("fishclient: stopped after " + std::to_string(engine::Time::frameCount()) + " frames in scene " +
                        engine::SceneManager::GetActiveScene()->name());
     platform::removeStandIns();
+    const std::string& luaError = ROZazuvi::LuaScriptManager::Instance().StartError();
+    if (code == 0 && !luaError.empty()) return fail(1, "the scripts did not start: " + luaError);
     return code;
 }

@@ -1,6 +1,7 @@
 #include "client/core/LuaScriptManager.h"
 
 #include "client/core/ClientServices.h"
+#include "client/core/DIDid.h"
 #include "client/core/DOZuvora.h"
 #include "client/core/I18NManager.h"
 #include "client/core/LuaFileUtils.h"
@@ -84,7 +85,13 @@ engine::Routine LuaScriptManager::AsyncLuaStart() {
         mLLooper = looper;
     }
     co_await engine::nextFrame();
-    co_await LuaEnvStart();
+    try {
+        co_await LuaEnvStart();
+    } catch (const std::exception& e) {
+        // The scripts stay stopped and the loading screen stays up; the cause goes to the log.
+        mStartError = e.what();
+        DIDid::Exception(std::current_exception());
+    }
 }
 
 engine::Routine LuaScriptManager::LuaEnvStart() {
@@ -127,6 +134,7 @@ void LuaScriptManager::OnRelease() {
     if (mLState) mLState->Close();
     mLState.reset();
     mInitedLua = false;
+    mStartError.clear();
 }
 
 }  // namespace ROZazuvi

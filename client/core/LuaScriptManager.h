@@ -40,6 +40,9 @@ public:
 
     engine::lua::LuaState* LuaState() const { return mLState.get(); }
     bool bInitedLua() const { return mInitedLua; }
+    // Why the scripts did not start (a missing entry script, a Lua error in a start function); empty
+    // while nothing failed.
+    const std::string& StartError() const { return mStartError; }
 
     // The two search folders, in search order, for the current build switches and language.
     static std::vector<std::string> ScriptFolders();
@@ -59,6 +62,7 @@ private:
     std::unique_ptr<engine::lua::LuaState> mLState;
     engine::Ref<engine::lua::LuaLooper> mLLooper;
     bool mInitedLua = false;
+    std::string mStartError;
     std::chrono::system_clock::time_point mStartTime;
     engine::lua::LuaTable profiler;
 };

@@ -110,6 +110,14 @@ TEST_F(DemoRun, PlainScriptsRunWhenTheBuildSwitchSaysSo) {
     EXPECT_NE(r.output.find("[demo] InitRes"), std::string::npos) << r.output;
 }
 
+TEST_F(DemoRun, MissingEntryScriptFailsTheStartForGood) {
+    fs::remove(dir / "data/zevizorerazad/d9fcccaf1c92c2e4.qka");
+    ClientRun r = run();
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("the scripts did not start"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("[demo]"), std::string::npos);
+}
+
 TEST_F(DemoRun, RefusedPrivacyQuitsBeforeTheChain) {
     ClientRun r = run("--platform " + std::string(FISH_DEMO_SOURCE) + "/platform/refuse-privacy.json");
     EXPECT_EQ(r.exitCode, 0) << r.output;
