@@ -6,6 +6,7 @@
 #include "client/core/LuaFileUtils.h"
 #include "client/core/Utility.h"
 #include "engine/Player.h"
+#include "tests/support/Scratch.h"
 
 namespace ROZazuvi {
 namespace {
@@ -16,10 +17,9 @@ const LuaFileUtils::ScrambleKey kKey{0x11, 0x5a, 0xc3, 0x07, 0xfe};
 
 class LuaFileUtilsTest : public ::testing::Test {
 protected:
-    fs::path root = fs::temp_directory_path() / ("fish-lfu-" + std::to_string(::getpid()) + "-" +
-                                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fishtest::ScratchDir scratch{"fish-lfu"};
+    fs::path root = scratch.path;
     engine::Player player{[this] {
-        fs::remove_all(root);
         auto o = engine::Player::Options::fixed(0.02);
         o.paths.persistentData = root.generic_string();
         return o;
@@ -33,12 +33,8 @@ protected:
     }
     ~LuaFileUtilsTest() override {
         files.Reset();
-        fs::remove_all(root);
     }
-    void write(const fs::path& p, const std::string& text) {
-        fs::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << text;
-    }
+    void write(const fs::path& p, const std::string& text) { fishtest::writeFile(p, text); }
     std::string packPattern(const std::string& folder) { return folder + LuaFileUtils::kPackFolder + "/?.lua"; }
     std::string packFile(const std::string& folder) {
         return folder + LuaFileUtils::kPackFolder + LuaFileUtils::kPackExtension;

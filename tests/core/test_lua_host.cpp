@@ -12,6 +12,7 @@
 #include "client/core/Utility.h"
 #include "engine/Log.h"
 #include "engine/Player.h"
+#include "tests/support/Scratch.h"
 #include "engine/Time.h"
 #include "engine/lua/Bind.h"
 
@@ -38,10 +39,9 @@ note("Game")
 
 class LuaHostTest : public ::testing::Test {
 protected:
-    fs::path root = fs::temp_directory_path() / ("fish-luahost-" + std::to_string(::getpid()) + "-" +
-                                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fishtest::ScratchDir scratch{"fish-luahost"};
+    fs::path root = scratch.path;
     engine::Player player{[this] {
-        fs::remove_all(root);
         auto o = engine::Player::Options::fixed(0.02);
         o.paths.persistentData = root.generic_string();
         return o;
@@ -65,12 +65,8 @@ protected:
         ClientServices::reset();
         PackageDef::LuaEnc = true;
         I18NManager::Enable = false;
-        fs::remove_all(root);
     }
-    void write(const fs::path& p, const std::string& text) {
-        fs::create_directories(p.parent_path());
-        std::ofstream(p) << text;
-    }
+    void write(const fs::path& p, const std::string& text) { fishtest::writeFile(p, text); }
     void ticks(int n) {
         for (int i = 0; i < n; ++i) player.tick();
     }

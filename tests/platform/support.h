@@ -6,6 +6,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
+
+#include "tests/support/Scratch.h"
 #include <vector>
 
 namespace platform::test {
@@ -13,15 +15,8 @@ namespace platform::test {
 namespace fs = std::filesystem;
 
 // A fresh folder per test, removed afterwards.
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        path = fs::temp_directory_path() / ("fish-platform-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
+struct TempDir : fishtest::ScratchDir {
+    TempDir() : fishtest::ScratchDir("fish-platform") {}
 };
 
 // Every line of a JSON-lines file, parsed; a line that is not JSON fails the test.

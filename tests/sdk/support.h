@@ -6,6 +6,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
+
+#include "tests/support/Scratch.h"
 #include <vector>
 
 #include "client/services/sdk/SDKManager.h"
@@ -20,15 +22,9 @@ namespace sdktest {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        path = fs::temp_directory_path() / ("fish-sdk-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
+// A fresh folder per test, removed afterwards.
+struct TempDir : fishtest::ScratchDir {
+    TempDir() : fishtest::ScratchDir("fish-sdk") {}
 };
 
 // A player on a fresh data folder with the platform stand-ins; everything the SDK layer keeps

@@ -14,6 +14,7 @@
 #include "engine/Application.h"
 #include "engine/Input.h"
 #include "engine/Player.h"
+#include "tests/support/Scratch.h"
 #include "engine/Time.h"
 #include <fmt/format.h>
 
@@ -42,10 +43,9 @@ function Calls() local s = table.concat(calls, "|"); calls = {}; return s end
 
 class LuaWiringTest : public ::testing::Test {
 protected:
-    fs::path root = fs::temp_directory_path() / ("fish-wiring-" + std::to_string(::getpid()) + "-" +
-                                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fishtest::ScratchDir scratch{"fish-wiring"};
+    fs::path root = scratch.path;
     engine::Player player{[this] {
-        fs::remove_all(root);
         auto o = engine::Player::Options::fixed(0.5);
         o.paths.persistentData = root.generic_string();
         return o;
@@ -74,7 +74,6 @@ protected:
         LuaFileUtils::Instance().Reset();
         ClientServices::reset();
         PackageDef::LuaEnc = true;
-        fs::remove_all(root);
     }
     void ticks(int n) {
         for (int i = 0; i < n; ++i) player.tick();

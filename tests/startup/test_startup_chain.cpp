@@ -16,6 +16,7 @@
 #include "client/startup/Startup.h"
 #include "engine/Application.h"
 #include "engine/Player.h"
+#include "tests/support/Scratch.h"
 #include "engine/Scene.h"
 #include "platform/StandIns.h"
 
@@ -26,12 +27,12 @@ namespace fs = std::filesystem;
 
 class StartupChainTest : public ::testing::Test {
 protected:
-    fs::path root = fs::temp_directory_path() / ("fish-chain-" + std::to_string(::getpid()) + "-" +
-                                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fishtest::ScratchDir scratch{"fish-chain"};
+    fs::path root = scratch.path;
     std::unique_ptr<engine::Player> player;
 
     void boot(const nlohmann::json& platformJson = nlohmann::json::object()) {
-        fs::remove_all(root);
+        fs::remove_all(root / "data");  // each boot is a fresh install
         auto o = engine::Player::Options::fixed(0.02);
         o.paths.persistentData = (root / "data").generic_string();
         o.paths.content = o.paths.data = (root / "content").generic_string();
@@ -71,10 +72,7 @@ protected:
             destroy();
         player.reset();
     }
-    ~StartupChainTest() override {
-        shutDown();
-        fs::remove_all(root);
-    }
+    ~StartupChainTest() override { shutDown(); }
 };
 
 using nlohmann::json;
