@@ -1,23 +1,23 @@
 // fishclient: the headless player. Starts the engine on the splash scene, runs the start-up chain
 // and hands over to the Lua scripts, then runs frames until the scripts quit or the frame limit.
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "app/AppOptions.h"
-#include "client/core/ClientServices.h"
-#include "client/core/KeySettings.h"
-#include "client/core/LuaScriptManager.h"
-#include "client/core/LuaFileUtils.h"
+#include "client/core/app/ClientServices.h"
+#include "client/core/app/KeySettings.h"
+#include "client/core/lua/LuaFileUtils.h"
+#include "client/core/lua/LuaScriptManager.h"
 #include "client/startup/Startup.h"
-#include "engine/Application.h"
-#include "engine/Log.h"
-#include "engine/Player.h"
-#include "engine/Scene.h"
-#include "engine/Time.h"
+#include "engine/core/Log.h"
+#include "engine/core/Player.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "engine/device/Application.h"
 #include "platform/StandIns.h"
 
 namespace {
@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
     po.paths.temporaryCache = opts->data + "/cache";
     engine::Player player(po);
 
-    if (!ROZazuvi::KeySettings::LoadDefault()) return fail(1, "the key settings of the packed files cannot be read");
+    if (!ROZazuvi::KeySettings::LoadDefault())
+        return fail(1, "the key settings of the packed files cannot be read");
     ROZazuvi::LuaFileUtils::Instance().SetScrambleKey(ROZazuvi::KeySettings::Current()->ScriptPackXOR);
 
     platform::installStandIns(settings);
@@ -66,8 +67,8 @@ int main(int argc, char** argv) {
 
     engine::Debug::Log("fishclient: data " + opts->data + ", content " + opts->content);
     int code = player.run(opts->frames);
-    engine::Debug::Log("fishclient: stopped after " + std::to_string(engine::Time::frameCount()) + " frames in scene " +
-                       engine::SceneManager::GetActiveScene()->name());
+    engine::Debug::Log("fishclient: stopped after " + std::to_string(engine::Time::frameCount()) +
+                       " frames in scene " + engine::SceneManager::GetActiveScene()->name());
     platform::removeStandIns();
     const std::string& luaError = ROZazuvi::LuaScriptManager::Instance().StartError();
     if (code == 0 && !luaError.empty()) return fail(1, "the scripts did not start: " + luaError);

@@ -7,7 +7,7 @@
 #include <map>
 #include <random>
 
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 
 namespace platform {
 

@@ -7,9 +7,9 @@
 #include <map>
 #include <stdexcept>
 
-#include "engine/Application.h"
-#include "engine/Log.h"
-#include "engine/Time.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/device/Application.h"
 
 namespace platform {
 

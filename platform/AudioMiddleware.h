@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/Behaviour.h"
 #include "engine/async/Task.h"
+#include "engine/core/Behaviour.h"
 
 namespace platform {
 

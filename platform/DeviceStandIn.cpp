@@ -2,8 +2,8 @@
 
 #include <unistd.h>
 
-#include "engine/Application.h"
-#include "engine/SystemInfo.h"
+#include "engine/device/Application.h"
+#include "engine/device/SystemInfo.h"
 #include "platform/AndroidJavaObject.h"
 
 namespace platform {

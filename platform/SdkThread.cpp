@@ -1,8 +1,8 @@
 #include "platform/SdkThread.h"
 
-#include "engine/Log.h"
 #include "engine/async/Task.h"
 #include "engine/async/Threading.h"
+#include "engine/core/Log.h"
 
 namespace platform {
 

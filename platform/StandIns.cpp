@@ -5,9 +5,9 @@
 #include <mutex>
 #include <random>
 
-#include "engine/Application.h"
-#include "engine/Log.h"
-#include "engine/Player.h"
+#include "engine/core/Log.h"
+#include "engine/core/Player.h"
+#include "engine/device/Application.h"
 #include "platform/AnalyticsTracker.h"
 #include "platform/AudioMiddleware.h"
 #include "platform/DeviceStandIn.h"

@@ -3,8 +3,8 @@
 // keeps the page's address, frame and visibility and renders nothing. Main thread only.
 #include <string>
 
-#include "engine/Behaviour.h"
-#include "engine/Math.h"
+#include "engine/core/Behaviour.h"
+#include "engine/core/Math.h"
 
 namespace platform {
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <sstream>
 
+#include "client/core/app/KeySettings.h"
 #include "client/resources/EncryptTool.h"
-#include "client/core/KeySettings.h"
 #include "utility/security/Crc32.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <array>
 #include <memory>
 
-#include "client/core/Utility.h"
-#include "client/core/KeySettings.h"
+#include "client/core/app/KeySettings.h"
+#include "client/core/helpers/Utility.h"
 
 namespace ROZazuvi {
 

@@ -1,6 +1,6 @@
 #include "client/resources/EncryptTool.h"
 
-#include "engine/FileIO.h"
+#include "engine/device/FileIO.h"
 
 #include <fmt/format.h>
 #include <unistd.h>
@@ -11,11 +11,11 @@
 #include <iostream>
 #include <vector>
 
-#include "client/core/FileUtils.h"
-#include "client/core/PackageDef.h"
-#include "client/core/Utility.h"
+#include "client/core/app/PackageDef.h"
+#include "client/core/helpers/FileUtils.h"
+#include "client/core/helpers/Utility.h"
 #include "client/resources/AesTool.h"
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 
 namespace ROZazuvi {
 
@@ -124,7 +124,8 @@ void EncryptTool::EncryptFileByAES(const std::string& path, std::span<const uint
     mask(stored.data(), stored.size(), x);
 
     // Written beside the file and renamed over it, so a failure never leaves half a file.
-    engine::writeFileAtomically(path, std::string_view(reinterpret_cast<const char*>(stored.data()), stored.size()));
+    engine::writeFileAtomically(
+        path, std::string_view(reinterpret_cast<const char*>(stored.data()), stored.size()));
 }
 
 std::string EncryptTool::GetMD5(const std::string& text) {

@@ -11,7 +11,7 @@
 #include <span>
 #include <string>
 
-#include "client/core/KeySettings.h"
+#include "client/core/app/KeySettings.h"
 
 namespace ROZazuvi {
 

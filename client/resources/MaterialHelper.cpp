@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/GameObject.h"
-#include "engine/Material.h"
+#include "engine/core/GameObject.h"
+#include "engine/render/Material.h"
 
 namespace ROZazuvi {
 

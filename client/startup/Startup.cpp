@@ -2,14 +2,14 @@
 
 #include <map>
 
-#include "client/core/ClientServices.h"
-#include "client/core/DIDid.h"
-#include "client/core/DOZuvora.h"
-#include "client/core/LuaScriptManager.h"
-#include "client/core/QKTouchSource.h"
-#include "client/core/PackageDef.h"
-#include "client/core/SplashLaunch.h"
-#include "client/core/StartPanel.h"
+#include "client/core/app/ClientServices.h"
+#include "client/core/app/DOZuvora.h"
+#include "client/core/app/PackageDef.h"
+#include "client/core/app/SplashLaunch.h"
+#include "client/core/app/StartPanel.h"
+#include "client/core/input/QKTouchSource.h"
+#include "client/core/log/DIDid.h"
+#include "client/core/lua/LuaScriptManager.h"
 #include "client/services/media/CriAudioCtrl.h"
 #include "client/services/media/WViewManager.h"
 #include "client/services/sdk/SDKManager.h"
@@ -17,9 +17,9 @@
 #include "client/update/ResPackageManager.h"
 #include "client/update/ServerVersionManager.h"
 #include "client/update/XZManager.h"
-#include "engine/GameObject.h"
-#include "engine/Scene.h"
-#include "engine/Volume.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/render/Volume.h"
 #include "platform/AudioMiddleware.h"
 #include "render/postprocessing/QKPostProcessingManager.h"
 #include "render/ui/ScreenSafeArea.h"
@@ -40,27 +40,38 @@ private:
     std::function<void(int)> fn_;
 };
 
-SDKManager& sdk() { return SDKManager::Instance(); }
+SDKManager& sdk() {
+    return SDKManager::Instance();
+}
 
 // The SDK's calls into the scripts: text arguments, a missing text is nil.
 void callLuaWithTexts(const std::string& fn, const std::vector<zozad::Text>& a) {
     auto& lua = LuaScriptManager::Instance();
     switch (a.size()) {
-        case 0: return lua.Call(fn);
-        case 1: return lua.Call(fn, a[0]);
-        case 2: return lua.Call(fn, a[0], a[1]);
-        case 3: return lua.Call(fn, a[0], a[1], a[2]);
-        case 4: return lua.Call(fn, a[0], a[1], a[2], a[3]);
-        case 5: return lua.Call(fn, a[0], a[1], a[2], a[3], a[4]);
-        case 6: return lua.Call(fn, a[0], a[1], a[2], a[3], a[4], a[5]);
-        default: return lua.Call(fn, a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
+        case 0:
+            return lua.Call(fn);
+        case 1:
+            return lua.Call(fn, a[0]);
+        case 2:
+            return lua.Call(fn, a[0], a[1]);
+        case 3:
+            return lua.Call(fn, a[0], a[1], a[2]);
+        case 4:
+            return lua.Call(fn, a[0], a[1], a[2], a[3]);
+        case 5:
+            return lua.Call(fn, a[0], a[1], a[2], a[3], a[4]);
+        case 6:
+            return lua.Call(fn, a[0], a[1], a[2], a[3], a[4], a[5]);
+        default:
+            return lua.Call(fn, a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
     }
 }
 }  // namespace
 
 void installLuaHooks() {
     // Main-thread log lines carry the Lua stack once a state exists.
-    DIDid::setTracebackHook([](const std::string& msg) { return LuaScriptManager::Instance().StackTraceback(msg); });
+    DIDid::setTracebackHook(
+        [](const std::string& msg) { return LuaScriptManager::Instance().StackTraceback(msg); });
     SDKManager::SetLuaHooks({[] { return LuaScriptManager::Instance().bInitedLua(); }, &callLuaWithTexts});
     // The first finger reaches the scripts' touch manager; one Lua object per touch record.
     QKTouchSource::setLuaCaller(
@@ -114,7 +125,8 @@ void installClientServices() {
 
 void registerBuildScenes() {
     engine::SceneManager::setBuildScenes({
-        {"Splash", [](engine::Scene&) { engine::GameObject::Create("SplashLaunch")->AddComponent<SplashLaunch>(); }},
+        {"Splash",
+         [](engine::Scene&) { engine::GameObject::Create("SplashLaunch")->AddComponent<SplashLaunch>(); }},
         {"Game",
          [](engine::Scene&) {
              StartPanel::Build();
@@ -138,9 +150,12 @@ bool applyBuildSwitchOverrides(const nlohmann::json& settings, std::string& erro
         return false;
     }
     static const std::map<std::string, bool*> switches = {
-        {"LuaEnc", &PackageDef::LuaEnc},           {"ResEnc", &PackageDef::ResEnc},
-        {"DebugEnabled", &PackageDef::DebugEnabled}, {"QuickRelease", &PackageDef::QuickRelease},
-        {"EnableDebug", &PackageDef::EnableDebug},   {"PCHotUpdate", &PackageDef::PCHotUpdate},
+        {"LuaEnc", &PackageDef::LuaEnc},
+        {"ResEnc", &PackageDef::ResEnc},
+        {"DebugEnabled", &PackageDef::DebugEnabled},
+        {"QuickRelease", &PackageDef::QuickRelease},
+        {"EnableDebug", &PackageDef::EnableDebug},
+        {"PCHotUpdate", &PackageDef::PCHotUpdate},
     };
     for (auto it = defs.begin(); it != defs.end(); ++it) {
         auto sw = switches.find(it.key());

@@ -1,6 +1,6 @@
 #pragma once
 // Brings the local resource packages up to date at start-up.
-#include "client/core/Singleton.h"
+#include "client/core/helpers/Singleton.h"
 #include "engine/async/Task.h"
 
 namespace ROZazuvi {

@@ -1,8 +1,8 @@
 #include "client/update/ServerVersionManager.h"
 
-#include "client/core/ClientServices.h"
-#include "client/core/EventManager.h"
-#include "client/core/PackageDef.h"
+#include "client/core/app/ClientServices.h"
+#include "client/core/app/EventManager.h"
+#include "client/core/app/PackageDef.h"
 
 namespace ROZazuvi {
 

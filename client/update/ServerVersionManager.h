@@ -1,7 +1,7 @@
 #pragma once
 // The version check of start-up: client version and client-and-resource versions from the version
 // server, and the forced-update test.
-#include "client/core/Singleton.h"
+#include "client/core/helpers/Singleton.h"
 #include "engine/async/Task.h"
 
 namespace ROZazuvi {

@@ -1,6 +1,6 @@
 #pragma once
 // The download facade: owns the download client used by the hot update.
-#include "client/core/Singleton.h"
+#include "client/core/helpers/Singleton.h"
 
 namespace ROZazuvi {
 

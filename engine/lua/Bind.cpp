@@ -6,7 +6,7 @@
 #include <map>
 #include <mutex>
 
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 #include "engine/lua/LuaCore.h"
 
 namespace engine::lua {

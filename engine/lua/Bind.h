@@ -28,7 +28,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "engine/Component.h"
+#include "engine/core/Component.h"
 #include "engine/lua/Invoke.h"
 
 namespace engine::lua {

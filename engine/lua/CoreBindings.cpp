@@ -1,10 +1,10 @@
 // The engine's own classes as scripts see them: enough to find objects, move them and read touches.
 #include <glm/geometric.hpp>
 
-#include "engine/Behaviour.h"
-#include "engine/GameObject.h"
-#include "engine/Input.h"
-#include "engine/Transform.h"
+#include "engine/core/Behaviour.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "engine/device/Input.h"
 #include "engine/lua/Bind.h"
 #include "engine/lua/LuaCore.h"
 

@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/Behaviour.h"
+#include "engine/core/Behaviour.h"
 #include "engine/lua/Invoke.h"
 #include "engine/lua/LuaRef.h"
 #include "engine/lua/LuaState.h"

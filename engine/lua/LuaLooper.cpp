@@ -1,6 +1,6 @@
 #include "engine/lua/LuaLooper.h"
 
-#include "engine/Time.h"
+#include "engine/core/Time.h"
 #include "engine/lua/LuaCore.h"
 
 namespace engine::lua {

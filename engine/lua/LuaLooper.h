@@ -4,7 +4,7 @@
 // defined, and frees references that other threads dropped. It does not own the state.
 #include <memory>
 
-#include "engine/Behaviour.h"
+#include "engine/core/Behaviour.h"
 #include "engine/lua/LuaState.h"
 
 namespace engine::lua {

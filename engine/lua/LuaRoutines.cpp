@@ -1,6 +1,6 @@
 #include "engine/lua/LuaRoutines.h"
 
-#include "engine/Routine.h"
+#include "engine/core/Routine.h"
 #include "engine/lua/LuaCore.h"
 
 namespace engine::lua {

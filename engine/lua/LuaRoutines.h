@@ -8,7 +8,7 @@
 //   coroutine.stop(co)
 // A plain coroutine.yield() inside a routine waits one frame. A Lua error ends the routine and is logged
 // with its traceback.
-#include "engine/Behaviour.h"
+#include "engine/core/Behaviour.h"
 #include "engine/lua/LuaState.h"
 
 namespace engine::lua {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 #include "engine/lua/LuaCore.h"
 #include "engine/lua/Pb.h"
 

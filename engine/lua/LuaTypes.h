@@ -13,7 +13,7 @@
 #include <typeindex>
 #include <vector>
 
-#include "engine/Object.h"
+#include "engine/core/Object.h"
 #include "engine/lua/LuaException.h"
 
 namespace engine {

@@ -21,7 +21,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "engine/Object.h"
+#include "engine/core/Object.h"
 #include "engine/lua/LuaTypes.h"
 
 namespace engine::lua {

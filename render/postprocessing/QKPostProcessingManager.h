@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/Behaviour.h"
+#include "engine/core/Behaviour.h"
 
 namespace engine {
 class Shader;

@@ -1,6 +1,6 @@
 #include "render/ui/ScreenSafeArea.h"
 
-#include "client/core/LuaScriptManager.h"
+#include "client/core/lua/LuaScriptManager.h"
 
 namespace ROZazuvi {
 

@@ -5,8 +5,8 @@
 //   ScreenSafeArea::Instance()->NotifyLua();   // once, after the scripts have started
 //
 // Main thread only.
-#include "client/core/Singleton.h"
-#include "engine/Screen.h"
+#include "client/core/helpers/Singleton.h"
+#include "engine/device/Screen.h"
 
 namespace ROZazuvi {
 

@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "engine/AnimationCurve.h"
+#include "engine/render/AnimationCurve.h"
 
 namespace engine {
 namespace {

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "engine/Behaviour.h"
-#include "engine/GameObject.h"
-#include "engine/Layers.h"
-#include "engine/Log.h"
-#include "engine/Player.h"
-#include "engine/Scene.h"
-#include "engine/Time.h"
-#include "engine/Transform.h"
+#include "engine/core/Behaviour.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Layers.h"
+#include "engine/core/Log.h"
+#include "engine/core/Player.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "engine/core/Transform.h"
 
 using namespace engine;
 
@@ -87,8 +87,8 @@ TEST_F(ObjectsTest, LifecycleOrderAcrossFramesActivationAndDestruction) {
     go->SetActive(true);
     Object::Destroy(go);
     player.tick();
-    std::vector<std::string> want = {"awake", "enable", "start",  "update", "late",   "disable",
-                                     "enable", "start" /* not again */};
+    std::vector<std::string> want = {"awake", "enable",  "start",  "update",
+                                     "late",  "disable", "enable", "start" /* not again */};
     want.pop_back();
     want.insert(want.end(), {"update", "late", "disable", "destroy"});
     EXPECT_EQ(log, want);

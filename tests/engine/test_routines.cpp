@@ -2,12 +2,12 @@
 
 #include <stdexcept>
 
-#include "engine/Behaviour.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/Player.h"
-#include "engine/Time.h"
 #include "engine/async/Task.h"
+#include "engine/core/Behaviour.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Player.h"
+#include "engine/core/Time.h"
 
 using namespace engine;
 
@@ -99,7 +99,8 @@ TEST_F(RoutinesTest, NestedRoutineStartsAtOnceAndItsEndOrFailureResumesTheParent
     trail.clear();
     host->StartCoroutine(parent(trail, true));
     ticks(1);
-    EXPECT_EQ(trail, (std::vector<std::string>{"parent-start", "child-start", "caught child failed", "parent-end"}));
+    EXPECT_EQ(trail,
+              (std::vector<std::string>{"parent-start", "child-start", "caught child failed", "parent-end"}));
 }
 
 TEST_F(RoutinesTest, HostDeathDeactivationAndStopEndRoutinesButDisablingDoesNot) {

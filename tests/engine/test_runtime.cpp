@@ -4,14 +4,14 @@
 #include <fstream>
 #include <thread>
 
-#include "engine/Application.h"
-#include "engine/Behaviour.h"
-#include "engine/GameObject.h"
-#include "engine/Input.h"
-#include "engine/Log.h"
-#include "engine/Player.h"
-#include "engine/Prefs.h"
-#include "engine/Time.h"
+#include "engine/core/Behaviour.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Player.h"
+#include "engine/core/Time.h"
+#include "engine/device/Application.h"
+#include "engine/device/Input.h"
+#include "engine/device/Prefs.h"
 
 using namespace engine;
 namespace fs = std::filesystem;

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engine/Player.h"
+#include "engine/core/Player.h"
 #include "engine/lua/LuaState.h"
 
 namespace luatest {

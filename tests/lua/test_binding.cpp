@@ -5,10 +5,10 @@
 #include <thread>
 
 #include "LuaTestSupport.h"
-#include "engine/Behaviour.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/Transform.h"
+#include "engine/core/Behaviour.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Transform.h"
 #include "engine/lua/Bind.h"
 
 using namespace engine;

@@ -6,10 +6,10 @@
 #include <thread>
 
 #include "LuaTestSupport.h"
-#include "engine/GameObject.h"
-#include "engine/Input.h"
-#include "engine/Log.h"
-#include "engine/Transform.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Transform.h"
+#include "engine/device/Input.h"
 #include "engine/lua/Bind.h"
 #include "engine/lua/Profiler.h"
 

@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "LuaTestSupport.h"
-#include "engine/Behaviour.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/Time.h"
+#include "engine/core/Behaviour.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "engine/lua/LuaLooper.h"
 #include "engine/lua/LuaRoutines.h"
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "engine/Player.h"
+#include "engine/core/Player.h"
 #include "tests/support/Scratch.h"
 
 namespace mediatest {

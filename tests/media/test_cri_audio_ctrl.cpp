@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "client/core/ExcelManager.h"
-#include "client/core/ExcelUtils.h"
-#include "client/core/PackageDef.h"
+#include "client/core/app/PackageDef.h"
+#include "client/core/data/ExcelManager.h"
+#include "client/core/data/ExcelUtils.h"
 #include "client/services/media/CriAudioCtrl.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/Time.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "platform/AudioMiddleware.h"
 #include "support.h"
 

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "client/services/media/WViewManager.h"
-#include "engine/GameObject.h"
-#include "engine/Input.h"
-#include "engine/Player.h"
-#include "engine/Screen.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Player.h"
+#include "engine/device/Input.h"
+#include "engine/device/Screen.h"
 #include "platform/WebView.h"
 
 namespace Fishing::WView {

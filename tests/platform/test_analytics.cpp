@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "engine/Player.h"
+#include "engine/core/Player.h"
 #include "platform/AnalyticsTracker.h"
 #include "platform/StandIns.h"
 #include "support.h"

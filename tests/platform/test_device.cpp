@@ -2,9 +2,9 @@
 
 #include <functional>
 
-#include "engine/Application.h"
-#include "engine/Player.h"
-#include "engine/SystemInfo.h"
+#include "engine/core/Player.h"
+#include "engine/device/Application.h"
+#include "engine/device/SystemInfo.h"
 #include "platform/AndroidJavaObject.h"
 #include "platform/DeviceStandIn.h"
 #include "platform/StandIns.h"

@@ -2,8 +2,8 @@
 
 #include <mutex>
 
-#include "engine/Player.h"
 #include "engine/async/Threading.h"
+#include "engine/core/Player.h"
 #include "platform/StandIns.h"
 #include "support.h"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "engine/GameObject.h"
-#include "engine/Player.h"
-#include "engine/Volume.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Player.h"
+#include "engine/render/Volume.h"
 #include "render/postprocessing/QKPostProcessingManager.h"
 
 namespace QKPostProcessing {

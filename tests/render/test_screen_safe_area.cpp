@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "client/core/ClientServices.h"
-#include "client/core/DOZuvora.h"
-#include "client/core/LuaScriptManager.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
-#include "engine/Player.h"
-#include "engine/Screen.h"
+#include "client/core/app/ClientServices.h"
+#include "client/core/app/DOZuvora.h"
+#include "client/core/lua/LuaScriptManager.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Player.h"
+#include "engine/device/Screen.h"
 #include "engine/lua/LuaState.h"
 #include "render/ui/ScreenSafeArea.h"
 

@@ -9,13 +9,13 @@
 #include <sstream>
 #include <thread>
 
-#include "client/core/PackageDef.h"
-#include "client/core/Utility.h"
+#include "client/core/app/KeySettings.h"
+#include "client/core/app/PackageDef.h"
+#include "client/core/helpers/Utility.h"
 #include "client/resources/AesTool.h"
 #include "client/resources/EncryptTool.h"
-#include "client/core/KeySettings.h"
-#include "engine/Log.h"
-#include "engine/Player.h"
+#include "engine/core/Log.h"
+#include "engine/core/Player.h"
 
 namespace ROZazuvi {
 namespace {

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "client/core/app/KeySettings.h"
 #include "client/resources/EncryptTool.h"
-#include "client/core/KeySettings.h"
 
 namespace ROZazuvi {
 namespace {

@@ -2,9 +2,9 @@
 
 #include "client/resources/MaterialHelper.h"
 #include "client/resources/QKRefObjects.h"
-#include "engine/GameObject.h"
-#include "engine/Material.h"
-#include "engine/Player.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Player.h"
+#include "engine/render/Material.h"
 
 namespace ROZazuvi {
 namespace {

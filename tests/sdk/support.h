@@ -7,14 +7,14 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "tests/support/Scratch.h"
 #include <vector>
+#include "tests/support/Scratch.h"
 
 #include "client/services/sdk/SDKManager.h"
 #include "client/services/sdk/ZOZAD.h"
 #include "client/update/DADav.h"
-#include "engine/Player.h"
 #include "engine/async/Threading.h"
+#include "engine/core/Player.h"
 #include "platform/StandIns.h"
 
 namespace sdktest {

@@ -3,10 +3,10 @@
 #include <atomic>
 
 #include "client/services/sdk/SDKManager.h"
-#include "engine/Application.h"
-#include "engine/Log.h"
-#include "engine/Time.h"
 #include "engine/async/Threading.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/device/Application.h"
 #include "platform/AnalyticsTracker.h"
 #include "support.h"
 

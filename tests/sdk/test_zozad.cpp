@@ -3,8 +3,8 @@
 #include "client/services/sdk/ZOZAD.h"
 #include "client/services/sdk/ZOZADAndroid.h"
 #include "client/services/sdk/ZOZADListener.h"
-#include "engine/Log.h"
 #include "engine/async/Threading.h"
+#include "engine/core/Log.h"
 #include "support.h"
 
 namespace sdktest {

@@ -3,20 +3,20 @@
 #include <filesystem>
 #include <fstream>
 
-#include "client/core/ClientServices.h"
-#include "client/core/DOZuvora.h"
-#include "client/core/LuaFileUtils.h"
-#include "client/core/LuaScriptManager.h"
-#include "client/core/PackageDef.h"
-#include "client/core/QKTouchSource.h"
-#include "client/core/Utility.h"
-#include "client/startup/Startup.h"
-#include "engine/Application.h"
-#include "engine/Input.h"
-#include "engine/Player.h"
-#include "tests/support/Scratch.h"
-#include "engine/Time.h"
 #include <fmt/format.h>
+#include "client/core/app/ClientServices.h"
+#include "client/core/app/DOZuvora.h"
+#include "client/core/app/PackageDef.h"
+#include "client/core/helpers/Utility.h"
+#include "client/core/input/QKTouchSource.h"
+#include "client/core/lua/LuaFileUtils.h"
+#include "client/core/lua/LuaScriptManager.h"
+#include "client/startup/Startup.h"
+#include "engine/core/Player.h"
+#include "engine/core/Time.h"
+#include "engine/device/Application.h"
+#include "engine/device/Input.h"
+#include "tests/support/Scratch.h"
 
 namespace ROZazuvi {
 namespace {
@@ -51,7 +51,7 @@ protected:
         return o;
     }()};
     DOZuvora* appRoot = nullptr;
-    LuaScriptManager& lua = [] () -> LuaScriptManager& {
+    LuaScriptManager& lua = []() -> LuaScriptManager& {
         LuaScriptManager::DestroyInstance();
         return LuaScriptManager::Instance();
     }();

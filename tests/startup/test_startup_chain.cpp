@@ -4,21 +4,21 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "client/core/ClientServices.h"
-#include "client/core/DOZuvora.h"
-#include "client/core/EventManager.h"
-#include "client/core/GameManager.h"
-#include "client/core/LuaScriptManager.h"
+#include "client/core/app/ClientServices.h"
+#include "client/core/app/DOZuvora.h"
+#include "client/core/app/EventManager.h"
+#include "client/core/app/GameManager.h"
+#include "client/core/app/KeySettings.h"
+#include "client/core/lua/LuaScriptManager.h"
 #include "client/services/sdk/SDKManager.h"
+#include "client/startup/Startup.h"
 #include "client/update/ServerVersionManager.h"
 #include "client/update/XZManager.h"
-#include "client/core/KeySettings.h"
-#include "client/startup/Startup.h"
-#include "engine/Application.h"
-#include "engine/Player.h"
-#include "tests/support/Scratch.h"
-#include "engine/Scene.h"
+#include "engine/core/Player.h"
+#include "engine/core/Scene.h"
+#include "engine/device/Application.h"
 #include "platform/StandIns.h"
+#include "tests/support/Scratch.h"
 
 namespace ROZazuvi {
 namespace {
@@ -77,7 +77,8 @@ protected:
 
 using nlohmann::json;
 
-std::vector<std::string> only(const std::vector<std::string>& all, std::initializer_list<const char*> wanted) {
+std::vector<std::string> only(const std::vector<std::string>& all,
+                              std::initializer_list<const char*> wanted) {
     std::vector<std::string> out;
     for (auto& e : all)
         for (const char* w : wanted)
@@ -112,11 +113,13 @@ TEST_F(StartupChainTest, RefusedPrivacyTracksTheRefusalAndQuits) {
 TEST_F(StartupChainTest, ForcedUpdateAnswerStopsBeforeTheEnd) {
     boot({{"appUpdate", {{"queryUpdateResult", 1}}}});
     ticks(80);
-    EXPECT_EQ(only(events(), {kAgree, kHotFixStart, kHotFixEnd}), (std::vector<std::string>{kAgree, kHotFixStart}));
+    EXPECT_EQ(only(events(), {kAgree, kHotFixStart, kHotFixEnd}),
+              (std::vector<std::string>{kAgree, kHotFixStart}));
 }
 
 TEST_F(StartupChainTest, ChannelBuildsInitialiseTheSdkWithoutThePrompt) {
-    for (json pub : {json{{"cpsCode", "64280"}, {"privacy", "never"}}, json{{"sdkName", "HaoLan"}, {"privacy", "never"}}}) {
+    for (json pub : {json{{"cpsCode", "64280"}, {"privacy", "never"}},
+                     json{{"sdkName", "HaoLan"}, {"privacy", "never"}}}) {
         boot({{"publisher", pub}});
         ticks(80);
         EXPECT_EQ(only(events(), {kAgree, kHotFixStart, kHotFixEnd}),

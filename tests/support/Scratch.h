@@ -9,7 +9,7 @@
 #include <iterator>
 #include <string>
 
-#include "engine/Player.h"
+#include "engine/core/Player.h"
 
 namespace fishtest {
 

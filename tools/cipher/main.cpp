@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "client/core/app/KeySettings.h"
 #include "client/resources/EncryptTool.h"
-#include "client/core/KeySettings.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "client/core/KeySettings.h"
-#include "client/core/LuaFileUtils.h"
+#include "client/core/app/KeySettings.h"
+#include "client/core/lua/LuaFileUtils.h"
 
 namespace fs = std::filesystem;
 

@@ -2,15 +2,15 @@
 
 #include <stdexcept>
 
-#include "client/core/DIDid.h"
-#include "client/core/ExcelUtils.h"
-#include "client/core/GameObjectExtention.h"
-#include "client/core/PackageDef.h"
-#include "client/core/Utility.h"
-#include "engine/Application.h"
-#include "engine/GameObject.h"
-#include "engine/Log.h"
+#include "client/core/app/PackageDef.h"
+#include "client/core/data/ExcelUtils.h"
+#include "client/core/helpers/GameObjectExtention.h"
+#include "client/core/helpers/Utility.h"
+#include "client/core/log/DIDid.h"
 #include "engine/async/Task.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/device/Application.h"
 #include "utility/strings/Text.h"
 
 namespace ROZazuvi {

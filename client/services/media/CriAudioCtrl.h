@@ -15,10 +15,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "client/core/ExcelDataBase.h"
-#include "client/core/Singleton.h"
-#include "client/core/StringMap.h"
-#include "engine/Routine.h"
+#include "client/core/data/ExcelDataBase.h"
+#include "client/core/data/StringMap.h"
+#include "client/core/helpers/Singleton.h"
+#include "engine/core/Routine.h"
 #include "platform/AudioMiddleware.h"
 
 namespace ROZazuvi {

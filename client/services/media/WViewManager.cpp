@@ -1,9 +1,9 @@
 #include "client/services/media/WViewManager.h"
 
-#include "client/core/GameObjectExtention.h"
-#include "engine/GameObject.h"
-#include "engine/Input.h"
-#include "engine/Screen.h"
+#include "client/core/helpers/GameObjectExtention.h"
+#include "engine/core/GameObject.h"
+#include "engine/device/Input.h"
+#include "engine/device/Screen.h"
 
 namespace Fishing::WView {
 

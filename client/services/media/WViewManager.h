@@ -8,8 +8,8 @@
 // Main thread only.
 #include <string>
 
-#include "client/core/Singleton.h"
-#include "engine/Math.h"
+#include "client/core/helpers/Singleton.h"
+#include "engine/core/Math.h"
 #include "platform/WebView.h"
 
 namespace Fishing::WView {

@@ -7,12 +7,12 @@
 #include <ctime>
 #include <stdexcept>
 
-#include "client/core/DIDid.h"
-#include "client/core/DOZuvora.h"
+#include "client/core/app/DOZuvora.h"
+#include "client/core/log/DIDid.h"
 #include "client/services/sdk/ZOZAD.h"
 #include "client/update/DADav.h"
-#include "engine/Application.h"
-#include "engine/Log.h"
+#include "engine/core/Log.h"
+#include "engine/device/Application.h"
 #include "platform/AnalyticsTracker.h"
 
 namespace ROZazuvi {

@@ -10,9 +10,9 @@
 #include <variant>
 #include <vector>
 
-#include "client/core/Singleton.h"
+#include "client/core/helpers/Singleton.h"
 #include "client/services/sdk/ZOZADListener.h"
-#include "engine/Routine.h"
+#include "engine/core/Routine.h"
 #include "platform/AndroidBridge.h"
 
 namespace ROZazuvi {

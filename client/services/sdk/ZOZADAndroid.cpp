@@ -2,9 +2,9 @@
 
 #include <exception>
 
-#include "engine/Log.h"
 #include "engine/async/Task.h"
 #include "engine/async/Threading.h"
+#include "engine/core/Log.h"
 
 namespace zozad {
 

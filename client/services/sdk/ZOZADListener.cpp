@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "client/services/sdk/JsonText.h"
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 
 namespace zozad {
 

@@ -1,0 +1,124 @@
+#include "client/core/app/KeySettings.h"
+
+#include <fstream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "client/core/helpers/Utility.h"
+#include "client/core/log/DIDid.h"
+#include "engine/device/Application.h"
+
+namespace ROZazuvi {
+
+namespace {
+std::mutex gMutex;
+std::shared_ptr<const KeySettings> gCurrent;
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+template <std::size_t N>
+bool parseHex(const nlohmann::json& j, const char* name, std::array<uint8_t, N>& out, std::string& error) {
+    if (!j.contains(name) || !j[name].is_string()) {
+        error = std::string("member \"") + name + "\" is missing or not a text";
+        return false;
+    }
+    const std::string& text = j[name].get_ref<const std::string&>();
+    if (text.size() != 2 * N) {
+        error =
+            std::string("member \"") + name + "\" must hold " + std::to_string(2 * N) + " hexadecimal digits";
+        return false;
+    }
+    for (std::size_t i = 0; i < N; ++i) {
+        int hi = hexValue(text[2 * i]), lo = hexValue(text[2 * i + 1]);
+        if (hi < 0 || lo < 0) {
+            error = std::string("member \"") + name + "\" holds a character that is not a hexadecimal digit";
+            return false;
+        }
+        out[i] = static_cast<uint8_t>(hi << 4 | lo);
+    }
+    return true;
+}
+
+bool readFile(const std::string& path, std::string& out) {
+    if (!engine::StreamingAssets::resolve(path).empty()) return engine::StreamingAssets::readAll(path, out);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    return true;
+}
+}  // namespace
+
+std::optional<KeySettings> KeySettings::Parse(std::string_view json, const std::string& origin) {
+    nlohmann::json j;
+    try {
+        j = nlohmann::json::parse(json);
+    } catch (const nlohmann::json::parse_error& e) {
+        // The parser's own message quotes the text it read last, which may be key material.
+        DIDid::Error("KeySettings: " + origin + " is not valid JSON (at byte " + std::to_string(e.byte) +
+                     ")");
+        return std::nullopt;
+    }
+    KeySettings k;
+    std::string error;
+    std::array<uint8_t, 1> mask{};
+    bool ok = j.is_object() && parseHex(j, "K1", k.K1, error) && parseHex(j, "K2", k.K2, error) &&
+              parseHex(j, "XOR", mask, error) && parseHex(j, "ScriptPackXOR", k.ScriptPackXOR, error);
+    if (ok && (!j.contains("DefaultPassword") || !j["DefaultPassword"].is_string())) {
+        error = "member \"DefaultPassword\" is missing or not a text";
+        ok = false;
+    }
+    if (!ok) {
+        if (error.empty()) error = "the document is not a JSON object";
+        DIDid::Error("KeySettings: " + origin + ": " + error);
+        return std::nullopt;
+    }
+    k.XOR = mask[0];
+    k.DefaultPassword = j["DefaultPassword"].get<std::string>();
+    return k;
+}
+
+bool KeySettings::Load(const std::string& path) {
+    std::string text;
+    if (!readFile(path, text)) {
+        DIDid::Error("KeySettings: cannot read " + path);
+        return false;
+    }
+    auto parsed = Parse(text, path);
+    if (!parsed) return false;
+    SetCurrent(std::make_shared<const KeySettings>(std::move(*parsed)));
+    return true;
+}
+
+std::string KeySettings::DefaultPath() {
+    return Utility::ContentPath() + FileName;
+}
+
+bool KeySettings::LoadDefault() {
+    return Load(DefaultPath());
+}
+
+std::shared_ptr<const KeySettings> KeySettings::Current() {
+    std::lock_guard lock(gMutex);
+    return gCurrent;
+}
+
+void KeySettings::SetCurrent(std::shared_ptr<const KeySettings> settings) {
+    std::lock_guard lock(gMutex);
+    gCurrent = std::move(settings);
+}
+
+std::shared_ptr<const KeySettings> KeySettings::Require() {
+    auto current = Current();
+    if (!current) throw std::runtime_error("The key settings are not loaded.");
+    return current;
+}
+
+}  // namespace ROZazuvi

@@ -1,0 +1,70 @@
+#pragma once
+// Owner of the client's one Lua state: creates it during start-up, starts the scripts at launch and
+// lets every subsystem call named global Lua functions.
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "client/core/helpers/Singleton.h"
+#include "engine/core/Routine.h"
+#include "engine/lua/LuaLooper.h"
+#include "engine/lua/LuaState.h"
+
+namespace ROZazuvi {
+
+class LuaScriptManager : public Singleton<LuaScriptManager> {
+public:
+    // Creates the state over the next frames (routine on the application root).
+    void Init();
+    // Search paths, start, looper, then the entry script "Game" and its five start functions, one
+    // per frame (routine on the application root).
+    void LuaStart();
+
+    // Calls a global function by dotted name; nothing happens without a state or without such a
+    // function. Lua errors come back as engine::lua::LuaException.
+    template <class... A>
+    void Call(const std::string& functionName, const A&... args) {
+        if (mLState && !mLState->closed()) mLState->Call(functionName, args...);
+    }
+    // The function's first result, or R's default without a state or function.
+    template <class R, class... A>
+    R Invoke(const std::string& functionName, const A&... args) {
+        if (!mLState || mLState->closed()) return R{};
+        return mLState->Invoke<R>(functionName, args...);
+    }
+    void CleanDelegateMap();
+    // The message followed by the current Lua call stack; the message alone without a state.
+    std::string StackTraceback(const std::string& traceMessage = "");
+    void AttachProfiler();
+    void DetachProfiler();
+
+    engine::lua::LuaState* LuaState() const { return mLState.get(); }
+    bool bInitedLua() const { return mInitedLua; }
+    // Why the scripts did not start (a missing entry script, a Lua error in a start function); empty
+    // while nothing failed.
+    const std::string& StartError() const { return mStartError; }
+
+    // The two search folders, in search order, for the current build switches and language.
+    static std::vector<std::string> ScriptFolders();
+
+    ~LuaScriptManager() override;
+
+protected:
+    // Drops the looper and the profiler and closes the state.
+    void OnRelease() override;
+
+private:
+    engine::Routine AsyncInit();
+    engine::Routine AsyncLuaStart();
+    engine::Routine LuaEnvStart();
+    void SetSearchPaths();
+
+    std::unique_ptr<engine::lua::LuaState> mLState;
+    engine::Ref<engine::lua::LuaLooper> mLLooper;
+    bool mInitedLua = false;
+    std::string mStartError;
+    std::chrono::system_clock::time_point mStartTime;
+    engine::lua::LuaTable profiler;
+};
+
+}  // namespace ROZazuvi

@@ -1,7 +1,0 @@
-#include "engine/Camera.h"
-
-namespace engine {
-
-ENGINE_REGISTER_COMPONENT(Camera);
-
-}  // namespace engine

@@ -1,0 +1,187 @@
+#include "engine/core/Behaviour.h"
+
+#include <algorithm>
+
+#include "engine/async/Task.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+
+namespace engine {
+
+struct Coroutine::Slot {
+    Routine routine;
+    bool running = false;
+    bool stopped = false;
+};
+
+bool Coroutine::running() const {
+    auto s = slot_.lock();
+    return s && !s->stopped && !s->routine.done();
+}
+
+namespace {
+std::vector<std::shared_ptr<detail::Life>>& registry() {
+    static std::vector<std::shared_ptr<detail::Life>> r;
+    return r;
+}
+
+template <class F>
+void guarded(const Behaviour* b, const char* hook, F&& fn) {
+    try {
+        fn();
+    } catch (...) {
+        Debug::LogError(std::string("Exception in ") + hook + " of " + b->typeName() + " on '" + b->name() +
+                        "': " + describeException(std::current_exception()));
+    }
+}
+
+void reportRoutineError(const Behaviour* b, const Routine& r) {
+    if (auto e = r.error())
+        Debug::LogError("Exception in a routine of " + b->typeName() + " on '" + b->name() +
+                        "': " + describeException(e));
+}
+}  // namespace
+
+std::vector<std::shared_ptr<detail::Life>> liveBehaviours() {
+    auto& r = registry();
+    // Compact now and then so that the list does not grow with dead entries.
+    if (r.size() > 64) {
+        size_t dead = static_cast<size_t>(std::count_if(r.begin(), r.end(), [](auto& l) { return !l->obj; }));
+        if (dead * 2 > r.size())
+            r.erase(std::remove_if(r.begin(), r.end(), [](auto& l) { return !l->obj; }), r.end());
+    }
+    return r;
+}
+
+Behaviour::Behaviour() = default;
+Behaviour::Behaviour(const Behaviour& other) : Component(other), enabled_(other.enabled_) {}
+Behaviour::~Behaviour() = default;
+
+void Behaviour::attached() {
+    registry().push_back(life());
+    if (gameObject()->activeInHierarchy()) {
+        runAwake();
+        refreshEnabled();
+    }
+}
+
+bool Behaviour::isActiveAndEnabled() const {
+    return enabledFired_ && alive();
+}
+
+void Behaviour::setEnabled(bool value) {
+    if (enabled_ == value) return;
+    enabled_ = value;
+    refreshEnabled();
+}
+
+void Behaviour::runAwake() {
+    if (awoken_ || tornDown_) return;
+    awoken_ = true;
+    guarded(this, "Awake", [&] { awake(); });
+}
+
+void Behaviour::refreshEnabled() {
+    if (tornDown_) return;
+    bool want = enabled_ && awoken_ && alive() && gameObject()->activeInHierarchy();
+    if (want && !enabledFired_) {
+        enabledFired_ = true;
+        guarded(this, "OnEnable", [&] { onEnable(); });
+    } else if (!want && enabledFired_) {
+        enabledFired_ = false;
+        guarded(this, "OnDisable", [&] { onDisable(); });
+    }
+}
+
+void Behaviour::runStart() {
+    if (started_ || !isActiveAndEnabled()) return;
+    started_ = true;
+    guarded(this, "Start", [&] { start(); });
+}
+
+void Behaviour::runUpdate() {
+    if (isActiveAndEnabled() && started_) guarded(this, "Update", [&] { update(); });
+}
+void Behaviour::runLateUpdate() {
+    if (isActiveAndEnabled() && started_) guarded(this, "LateUpdate", [&] { lateUpdate(); });
+}
+void Behaviour::runFixedUpdate() {
+    if (isActiveAndEnabled()) guarded(this, "FixedUpdate", [&] { fixedUpdate(); });
+}
+
+void Behaviour::teardown() {
+    if (tornDown_) return;
+    StopAllCoroutines();
+    if (enabledFired_) {
+        enabledFired_ = false;
+        guarded(this, "OnDisable", [&] { onDisable(); });
+    }
+    tornDown_ = true;
+    if (awoken_) guarded(this, "OnDestroy", [&] { onDestroy(); });
+}
+
+Coroutine Behaviour::StartCoroutine(Routine routine) {
+    if (!routine.valid()) return {};
+    if (!alive() || !gameObject()->activeInHierarchy()) {
+        Debug::LogError("Coroutine couldn't be started because the game object '" + name() +
+                        "' is inactive!");
+        return {};
+    }
+    auto slot = std::make_shared<Coroutine::Slot>();
+    slot->routine = std::move(routine);
+    routines_.push_back(slot);
+    slot->running = true;
+    slot->routine.step();
+    slot->running = false;
+    if (slot->routine.done() || slot->stopped) {
+        if (slot->routine.done()) reportRoutineError(this, slot->routine);
+        auto it = std::find(routines_.begin(), routines_.end(), slot);
+        if (it != routines_.end()) routines_.erase(it);
+        return {};
+    }
+    return Coroutine(slot);
+}
+
+void Behaviour::StopCoroutine(const Coroutine& c) {
+    auto slot = c.slot_.lock();
+    if (!slot) return;
+    slot->stopped = true;
+    if (slot->running) return;  // removed once it next suspends
+    auto it = std::find(routines_.begin(), routines_.end(), slot);
+    if (it != routines_.end()) routines_.erase(it);
+}
+
+void Behaviour::StopAllCoroutines() {
+    for (auto& s : routines_) s->stopped = true;
+    routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](auto& s) { return !s->running; }),
+                    routines_.end());
+}
+
+std::size_t Behaviour::routineCount() const {
+    return static_cast<std::size_t>(
+        std::count_if(routines_.begin(), routines_.end(), [](auto& s) { return !s->stopped; }));
+}
+
+bool Behaviour::routineRunning() const {
+    return std::any_of(routines_.begin(), routines_.end(), [](auto& s) { return s->running; });
+}
+
+void Behaviour::stepRoutines() {
+    if (routines_.empty()) return;
+    auto snapshot = routines_;
+    Ref<Behaviour> self(this);
+    for (auto& slot : snapshot) {
+        if (!self) return;
+        if (slot->stopped || slot->routine.done()) continue;
+        slot->running = true;
+        slot->routine.step();
+        slot->running = false;
+        if (slot->routine.done()) reportRoutineError(this, slot->routine);
+    }
+    if (!self) return;
+    routines_.erase(std::remove_if(routines_.begin(), routines_.end(),
+                                   [](auto& s) { return !s->running && (s->stopped || s->routine.done()); }),
+                    routines_.end());
+}
+
+}  // namespace engine

@@ -1,0 +1,88 @@
+#pragma once
+// Components with an enabled switch, lifecycle hooks and routines.
+#include <memory>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Routine.h"
+
+namespace engine {
+
+class Behaviour;
+
+// Handle of a started routine; empty once it has ended.
+class Coroutine {
+public:
+    Coroutine() = default;
+    bool running() const;
+
+private:
+    friend class Behaviour;
+    struct Slot;
+    explicit Coroutine(std::weak_ptr<Slot> s) : slot_(std::move(s)) {}
+    std::weak_ptr<Slot> slot_;
+};
+
+class Behaviour : public Component {
+public:
+    Behaviour();
+    Behaviour(const Behaviour& other);
+    ~Behaviour() override;
+
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool value);
+    // Enabled, on an object that is active in hierarchy, and awake.
+    bool isActiveAndEnabled() const;
+
+    // Starts a routine: it runs at once up to its first wait, then once per frame until it ends, its
+    // object is deactivated or destroyed, or it is stopped. Not started on an inactive object.
+    Coroutine StartCoroutine(Routine routine);
+    void StopCoroutine(const Coroutine& routine);
+    void StopAllCoroutines();
+    std::size_t routineCount() const;
+
+    // Process-wide hooks dispatched by the player; public so that other layers can forward them.
+    virtual void onApplicationPause(bool /*paused*/) {}
+    virtual void onApplicationFocus(bool /*focus*/) {}
+    virtual void onApplicationQuit() {}
+
+protected:
+    virtual void awake() {}
+    virtual void onEnable() {}
+    virtual void start() {}
+    virtual void update() {}
+    virtual void lateUpdate() {}
+    virtual void fixedUpdate() {}
+    virtual void onDisable() {}
+    virtual void onDestroy() {}
+
+private:
+    friend class GameObject;
+    friend class Player;
+    void attached() override;
+    void runAwake();
+    // Fires onEnable / onDisable when the effective state changed.
+    void refreshEnabled();
+    void runStart();
+    // The per-frame hooks; a failure is logged and the frame goes on.
+    void runUpdate();
+    void runLateUpdate();
+    void runFixedUpdate();
+    void stepRoutines();
+    void teardown();
+    bool routineRunning() const;
+
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool enabledFired_ = false;
+    bool started_ = false;
+    bool tornDown_ = false;
+    std::vector<std::shared_ptr<Coroutine::Slot>> routines_;
+};
+
+using MonoBehaviour = Behaviour;
+
+// All live behaviours in creation order (main thread).
+std::vector<std::shared_ptr<detail::Life>> liveBehaviours();
+
+}  // namespace engine

@@ -1,0 +1,196 @@
+#include "engine/core/Player.h"
+
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "engine/async/Task.h"
+#include "engine/core/Behaviour.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Layers.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "engine/device/Device.h"
+#include "engine/device/Input.h"
+#include "engine/device/Prefs.h"
+#include "engine/device/Quality.h"
+#include "engine/device/Screen.h"
+#include "engine/render/BuiltinResources.h"
+#include "engine/ui/UI.h"
+#include "engine/ui/UIToolkit.h"
+
+namespace engine {
+
+namespace detail {
+void processDestroyQueue();
+void clearDestroyQueue();
+void destroyAllGameObjects();
+}  // namespace detail
+
+namespace {
+Player* gCurrent = nullptr;
+std::mutex gSyncMutex;
+std::function<void()> gDeviceSync;
+constexpr double kMaximumDeltaTime = 1.0 / 3.0;
+constexpr int kMaxFixedStepsPerFrame = 8;
+
+double wallSeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+template <class F>
+void forEachBehaviour(F&& fn) {
+    for (auto& life : liveBehaviours()) {
+        if (!life->obj) continue;
+        auto* b = static_cast<Behaviour*>(life->obj);
+        if (b->alive()) fn(b);
+    }
+}
+}  // namespace
+
+Player* Player::current() {
+    return gCurrent;
+}
+
+Player::Player(Options options) : options_(std::move(options)) {
+    gCurrent = this;
+    markMainThread();
+    Application::reset();
+    Application::configure(options_.paths);
+    Application::s().platform = options_.platform;
+    Application::s().playing = true;
+    Time::s = Time::State{};
+    std::string prefs = options_.prefsFile;
+    if (prefs.empty() && !options_.paths.persistentData.empty())
+        prefs = (std::filesystem::path(options_.paths.persistentData) / "platform" / "prefs.json")
+                    .generic_string();
+    Prefs::open(prefs);
+    wallStart_ = lastWall_ = wallSeconds();
+    setUnhandledTaskErrorHandler([](std::exception_ptr e) {
+        Debug::LogError("Unhandled failure of a forgotten task: " + describeException(e));
+    });
+}
+
+Player::~Player() {
+    SceneManager::reset();
+    detail::destroyAllGameObjects();
+    detail::clearDestroyQueue();
+    // Work left for the main thread belongs to objects that are gone: dropped, never run.
+    MainThreadQueue::clear();
+    AsyncLoop::reset();
+    setUnhandledTaskErrorHandler({});
+    Input::reset();
+    Screen::reset();
+    resetDeviceServices();
+    ui::UIConfig::current() = {};
+    ui::UIContentScaler::setScaleFactor(1.0f);
+    QualitySettings::reset();
+    BuiltinResources::reset();
+    LayerMask::reset();
+    Application::reset();
+    Prefs::open("");
+    Time::s = Time::State{};
+    if (gCurrent == this) gCurrent = nullptr;
+}
+
+void Player::advanceTime() {
+    auto& t = Time::s;
+    double dt;
+    if (fixedTime()) {
+        dt = options_.fixedStep;
+        t.realtime += dt;
+    } else {
+        double now = wallSeconds();
+        dt = std::min(now - lastWall_, kMaximumDeltaTime);
+        lastWall_ = now;
+        t.realtime = now - wallStart_;
+    }
+    ++t.frame;
+    t.unscaledDelta = dt;
+    t.delta = dt * t.timeScale;
+    t.unscaledTime += dt;
+    t.time += t.delta;
+}
+
+void Player::setDeviceSync(std::function<void()> sync) {
+    std::lock_guard lock(gSyncMutex);
+    gDeviceSync = std::move(sync);
+}
+
+void Player::tick() {
+    if (fixedTime()) {
+        std::function<void()> sync;
+        {
+            std::lock_guard lock(gSyncMutex);
+            sync = gDeviceSync;
+        }
+        if (sync) sync();
+    }
+    advanceTime();
+    Input::beginFrame();
+
+    auto& t = Time::s;
+    fixedAccumulator_ += t.delta;
+    for (int i = 0; i < kMaxFixedStepsPerFrame && t.fixedDelta > 0 && fixedAccumulator_ >= t.fixedDelta;
+         ++i) {
+        fixedAccumulator_ -= t.fixedDelta;
+        t.inFixed = true;
+        forEachBehaviour([](Behaviour* b) { b->runFixedUpdate(); });
+        t.inFixed = false;
+    }
+    if (fixedAccumulator_ > t.fixedDelta * kMaxFixedStepsPerFrame) fixedAccumulator_ = 0;
+
+    forEachBehaviour([](Behaviour* b) { b->runStart(); });
+    forEachBehaviour([](Behaviour* b) { b->runUpdate(); });
+    forEachBehaviour([](Behaviour* b) { b->stepRoutines(); });
+    forEachBehaviour([](Behaviour* b) { b->runLateUpdate(); });
+    for (auto& [id, fn] : std::vector(renderHooks_)) fn();
+
+    AsyncLoop::tick({t.frame, t.time, t.unscaledTime, t.realtime});
+    detail::processDestroyQueue();
+    SceneManager::applyPendingLoads();
+}
+
+int Player::run(long long maxFrames) {
+    for (long long n = 0; (maxFrames <= 0 || n < maxFrames) && !Application::quitRequested(); ++n) {
+        double frameStart = wallSeconds();
+        tick();
+        if (!fixedTime()) {
+            int fps = Application::targetFrameRate();
+            double budget = 1.0 / (fps > 0 ? fps : 60);
+            double left = budget - (wallSeconds() - frameStart);
+            if (left > 0) std::this_thread::sleep_for(std::chrono::duration<double>(left));
+        }
+    }
+    sendQuit();
+    return Application::exitCode();
+}
+
+void Player::sendQuit() {
+    if (quitSent_) return;
+    quitSent_ = true;
+    forEachBehaviour([](Behaviour* b) { b->onApplicationQuit(); });
+    Application::raiseQuitting();
+}
+
+void Player::setPaused(bool paused) {
+    forEachBehaviour([paused](Behaviour* b) { b->onApplicationPause(paused); });
+}
+
+void Player::setFocus(bool focus) {
+    forEachBehaviour([focus](Behaviour* b) { b->onApplicationFocus(focus); });
+}
+
+int Player::addRenderHook(std::function<void()> fn) {
+    renderHooks_.push_back({nextHook_, std::move(fn)});
+    return nextHook_++;
+}
+
+void Player::removeRenderHook(int id) {
+    std::erase_if(renderHooks_, [id](auto& p) { return p.first == id; });
+}
+
+}  // namespace engine

@@ -1,0 +1,225 @@
+#include "engine/core/Scene.h"
+
+#include <algorithm>
+#include <map>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+
+namespace engine {
+
+namespace {
+struct SceneState {
+    std::vector<SceneManager::BuildScene> build;
+    std::vector<std::unique_ptr<Scene>> loaded;
+    std::unique_ptr<Scene> persistent;
+    Scene* active = nullptr;
+    struct Pending {
+        int index;
+        LoadSceneMode mode;
+        std::shared_ptr<AsyncOperation> op;
+    };
+    std::vector<Pending> pending;
+    int nextHandler = 1;
+    std::map<int, SceneManager::LoadedHandler> loadedHandlers;
+    std::map<int, SceneManager::UnloadedHandler> unloadedHandlers;
+};
+SceneState& st() {
+    static SceneState s;
+    return s;
+}
+int gNextHandle = 1;
+}  // namespace
+
+Scene::Scene(std::string name, int buildIndex, bool persistent)
+    : name_(std::move(name)), buildIndex_(buildIndex), handle_(gNextHandle++), persistent_(persistent) {}
+
+std::vector<GameObject*> Scene::GetRootGameObjects() const {
+    std::vector<GameObject*> out;
+    out.reserve(roots_.size());
+    for (auto* r : roots_)
+        if (r->alive()) out.push_back(r);
+    return out;
+}
+
+void Scene::addRoot(GameObject* go) {
+    if (std::find(roots_.begin(), roots_.end(), go) == roots_.end()) roots_.push_back(go);
+}
+
+void Scene::removeRoot(GameObject* go) {
+    auto it = std::find(roots_.begin(), roots_.end(), go);
+    if (it != roots_.end()) roots_.erase(it);
+}
+
+void Scene::destroyAll() {
+    while (!roots_.empty()) {
+        GameObject* r = roots_.front();
+        Object::DestroyImmediate(r);
+        removeRoot(r);  // in case it was already dying
+    }
+}
+
+void SceneManager::setBuildScenes(std::vector<BuildScene> scenes) {
+    st().build = std::move(scenes);
+}
+int SceneManager::sceneCountInBuildSettings() {
+    return static_cast<int>(st().build.size());
+}
+std::string SceneManager::buildSceneName(int i) {
+    return i >= 0 && i < sceneCountInBuildSettings() ? st().build[static_cast<size_t>(i)].name
+                                                     : std::string();
+}
+
+bool SceneManager::LoadScene(int buildIndex, LoadSceneMode mode) {
+    if (buildIndex < 0 || buildIndex >= sceneCountInBuildSettings()) {
+        Debug::LogError("Scene with build index " + std::to_string(buildIndex) +
+                        " couldn't be loaded because it has not been added to the build settings.");
+        return false;
+    }
+    st().pending.push_back({buildIndex, mode, nullptr});
+    return true;
+}
+
+std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(int buildIndex, LoadSceneMode mode) {
+    if (!LoadScene(buildIndex, mode)) return nullptr;
+    auto op = std::make_shared<AsyncOperation>();
+    st().pending.back().op = op;
+    return op;
+}
+
+bool SceneManager::LoadScene(const std::string& name, LoadSceneMode mode) {
+    auto& b = st().build;
+    for (size_t i = 0; i < b.size(); ++i)
+        if (b[i].name == name) return LoadScene(static_cast<int>(i), mode);
+    Debug::LogError("Scene '" + name +
+                    "' couldn't be loaded because it has not been added to the build settings.");
+    return false;
+}
+
+Scene* SceneManager::loadNow(int buildIndex, LoadSceneMode mode) {
+    auto& s = st();
+    if (mode == LoadSceneMode::Single) {
+        auto old = std::move(s.loaded);
+        s.loaded.clear();
+        s.active = nullptr;
+        for (auto& sc : old) {
+            sc->destroyAll();
+            sc->loaded_ = false;
+            for (auto& [id, h] : std::map(s.unloadedHandlers)) h(sc->name());
+        }
+    }
+    auto& def = s.build[static_cast<size_t>(buildIndex)];
+    s.loaded.push_back(std::unique_ptr<Scene>(new Scene(def.name, buildIndex, false)));
+    Scene* scene = s.loaded.back().get();
+    Scene* previous = s.active;
+    s.active = scene;  // objects made by the set-up go to the new scene
+    if (def.setup) def.setup(*scene);
+    if (mode == LoadSceneMode::Additive && previous) s.active = previous;
+    for (auto& [id, h] : std::map(s.loadedHandlers)) h(scene, mode);
+    return scene;
+}
+
+void SceneManager::applyPendingLoads() {
+    auto pending = std::move(st().pending);
+    st().pending.clear();
+    for (auto& p : pending) {
+        loadNow(p.index, p.mode);
+        if (p.op) p.op->done_ = true;
+    }
+}
+
+Scene* SceneManager::CreateScene(const std::string& name) {
+    auto& s = st();
+    s.loaded.push_back(std::unique_ptr<Scene>(new Scene(name, -1, false)));
+    Scene* sc = s.loaded.back().get();
+    if (!s.active) s.active = sc;
+    return sc;
+}
+
+bool SceneManager::UnloadScene(Scene* scene) {
+    auto& s = st();
+    auto it = std::find_if(s.loaded.begin(), s.loaded.end(), [&](auto& p) { return p.get() == scene; });
+    if (it == s.loaded.end()) return false;
+    std::unique_ptr<Scene> owned = std::move(*it);
+    s.loaded.erase(it);
+    owned->destroyAll();
+    owned->loaded_ = false;
+    if (s.active == scene) s.active = s.loaded.empty() ? nullptr : s.loaded.front().get();
+    for (auto& [id, h] : std::map(s.unloadedHandlers)) h(owned->name());
+    return true;
+}
+
+Scene* SceneManager::GetActiveScene() {
+    auto& s = st();
+    if (!s.active) {
+        if (s.loaded.empty()) s.loaded.push_back(std::unique_ptr<Scene>(new Scene("Untitled", -1, false)));
+        s.active = s.loaded.front().get();
+    }
+    return s.active;
+}
+
+bool SceneManager::SetActiveScene(Scene* scene) {
+    auto& s = st();
+    for (auto& p : s.loaded)
+        if (p.get() == scene) {
+            s.active = scene;
+            return true;
+        }
+    return false;
+}
+
+int SceneManager::sceneCount() {
+    return static_cast<int>(st().loaded.size());
+}
+Scene* SceneManager::GetSceneAt(int i) {
+    auto& l = st().loaded;
+    return i >= 0 && i < static_cast<int>(l.size()) ? l[static_cast<size_t>(i)].get() : nullptr;
+}
+Scene* SceneManager::GetSceneByName(const std::string& name) {
+    for (auto& p : st().loaded)
+        if (p->name() == name) return p.get();
+    return nullptr;
+}
+
+Scene* SceneManager::persistentScene() {
+    auto& s = st();
+    if (!s.persistent) s.persistent = std::unique_ptr<Scene>(new Scene("DontDestroyOnLoad", -1, true));
+    return s.persistent.get();
+}
+
+std::vector<Scene*> SceneManager::allLoaded() {
+    std::vector<Scene*> out;
+    for (auto& p : st().loaded) out.push_back(p.get());
+    if (st().persistent) out.push_back(st().persistent.get());
+    return out;
+}
+
+int SceneManager::addSceneLoaded(LoadedHandler h) {
+    int id = st().nextHandler++;
+    st().loadedHandlers[id] = std::move(h);
+    return id;
+}
+int SceneManager::addSceneUnloaded(UnloadedHandler h) {
+    int id = st().nextHandler++;
+    st().unloadedHandlers[id] = std::move(h);
+    return id;
+}
+void SceneManager::removeHandler(int id) {
+    st().loadedHandlers.erase(id);
+    st().unloadedHandlers.erase(id);
+}
+
+void SceneManager::reset() {
+    auto& s = st();
+    auto loaded = std::move(s.loaded);
+    s.loaded.clear();
+    s.active = nullptr;
+    for (auto& sc : loaded) sc->destroyAll();
+    if (s.persistent) s.persistent->destroyAll();
+    s.persistent.reset();
+    s.pending.clear();
+    s.loadedHandlers.clear();
+    s.unloadedHandlers.clear();
+}
+
+}  // namespace engine

@@ -1,0 +1,101 @@
+#pragma once
+// Scenes, the build list and scene loading.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class GameObject;
+
+class Scene {
+public:
+    const std::string& name() const { return name_; }
+    int buildIndex() const { return buildIndex_; }
+    int handle() const { return handle_; }
+    bool isLoaded() const { return loaded_; }
+    // The scene that holds the objects kept across loads.
+    bool isPersistent() const { return persistent_; }
+    // Live root objects in order.
+    std::vector<GameObject*> GetRootGameObjects() const;
+    int rootCount() const { return static_cast<int>(roots_.size()); }
+
+private:
+    friend class SceneManager;
+    friend class Object;
+    friend class GameObject;
+    friend class Transform;
+    friend class Player;
+    Scene(std::string name, int buildIndex, bool persistent);
+    void addRoot(GameObject* go);
+    void removeRoot(GameObject* go);
+    void destroyAll();
+
+    std::string name_;
+    int buildIndex_ = -1;
+    int handle_ = 0;
+    bool loaded_ = true;
+    bool persistent_ = false;
+    std::vector<GameObject*> roots_;
+};
+
+enum class LoadSceneMode { Single, Additive };
+
+// Progress of an asynchronous load.
+class AsyncOperation {
+public:
+    bool isDone() const { return done_; }
+    float progress() const { return done_ ? 1.0f : 0.9f; }
+
+private:
+    friend class SceneManager;
+    bool done_ = false;
+};
+
+class SceneManager {
+public:
+    // A scene of the build list: its name and the function that fills it when it loads.
+    struct BuildScene {
+        std::string name;
+        std::function<void(Scene&)> setup;
+    };
+    static void setBuildScenes(std::vector<BuildScene> scenes);
+    static int sceneCountInBuildSettings();
+    static std::string buildSceneName(int buildIndex);
+
+    // The load happens at the end of the current frame. False for an unknown scene.
+    static bool LoadScene(int buildIndex, LoadSceneMode mode = LoadSceneMode::Single);
+    static bool LoadScene(const std::string& name, LoadSceneMode mode = LoadSceneMode::Single);
+    // Loads at the end of the current frame; the operation is done once the scene is loaded. Null
+    // for an unknown scene.
+    static std::shared_ptr<AsyncOperation> LoadSceneAsync(int buildIndex,
+                                                          LoadSceneMode mode = LoadSceneMode::Single);
+    // A new empty loaded scene, at once.
+    static Scene* CreateScene(const std::string& name);
+    static bool UnloadScene(Scene* scene);
+
+    static Scene* GetActiveScene();
+    static bool SetActiveScene(Scene* scene);
+    // Loaded scenes, not counting the persistent one.
+    static int sceneCount();
+    static Scene* GetSceneAt(int index);
+    static Scene* GetSceneByName(const std::string& name);
+    static Scene* persistentScene();
+    // Every loaded scene including the persistent one (search order: loaded scenes, then persistent).
+    static std::vector<Scene*> allLoaded();
+
+    using LoadedHandler = std::function<void(Scene*, LoadSceneMode)>;
+    using UnloadedHandler = std::function<void(const std::string& name)>;
+    static int addSceneLoaded(LoadedHandler h);
+    static int addSceneUnloaded(UnloadedHandler h);
+    static void removeHandler(int id);
+
+private:
+    friend class Player;
+    static void applyPendingLoads();
+    static void reset();
+    static Scene* loadNow(int buildIndex, LoadSceneMode mode);
+};
+
+}  // namespace engine

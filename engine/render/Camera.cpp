@@ -1,0 +1,7 @@
+#include "engine/render/Camera.h"
+
+namespace engine {
+
+ENGINE_REGISTER_COMPONENT(Camera);
+
+}  // namespace engine

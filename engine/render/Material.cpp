@@ -1,0 +1,57 @@
+#include "engine/render/Material.h"
+
+#include <algorithm>
+
+namespace engine {
+
+ENGINE_REGISTER_COMPONENT(MeshRenderer);
+ENGINE_REGISTER_COMPONENT(SkinnedMeshRenderer);
+ENGINE_REGISTER_COMPONENT(AdditionalMaterials);
+
+Texture* Material::GetTexture(const std::string& property) const {
+    auto it = textures_.find(property);
+    return it == textures_.end() ? nullptr : it->second.get();
+}
+
+float Material::GetFloat(const std::string& property) const {
+    auto it = floats_.find(property);
+    return it == floats_.end() ? 0.0f : it->second;
+}
+
+bool Material::HasProperty(const std::string& property) const {
+    return textures_.count(property) != 0 || floats_.count(property) != 0;
+}
+
+std::vector<Material*> Renderer::sharedMaterials() const {
+    std::vector<Material*> out;
+    out.reserve(materials_.size());
+    for (auto& m : materials_) out.push_back(m.get());
+    return out;
+}
+
+void Renderer::setSharedMaterials(const std::vector<Material*>& materials) {
+    materials_.assign(materials.begin(), materials.end());
+}
+
+Material* Renderer::sharedMaterial() const {
+    return materials_.empty() ? nullptr : materials_.front().get();
+}
+
+void AdditionalMaterials::AddMaterial(Material* material) {
+    if (!isNull(material)) materials_.emplace_back(material);
+}
+
+void AdditionalMaterials::RemoveMaterial(Material* material) {
+    auto it = std::find_if(materials_.begin(), materials_.end(),
+                           [&](const Ref<Material>& m) { return m.get() == material; });
+    if (it != materials_.end()) materials_.erase(it);
+}
+
+std::vector<Material*> AdditionalMaterials::materials() const {
+    std::vector<Material*> out;
+    for (auto& m : materials_)
+        if (m) out.push_back(m.get());
+    return out;
+}
+
+}  // namespace engine

@@ -1,0 +1,87 @@
+#pragma once
+// Materials, textures and renderers as data: a material is a shader name with named properties, a
+// renderer draws its object with a list of materials. The renderer of the engine reads them.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Component.h"
+
+namespace engine {
+
+class Texture : public Object {
+public:
+    explicit Texture(std::string name = {}, int width = 0, int height = 0)
+        : Object(std::move(name)), width(width), height(height) {}
+    int width = 0, height = 0;
+};
+
+class Material : public Object {
+public:
+    explicit Material(std::string shaderName = {}) : Object(shaderName), shader(std::move(shaderName)) {}
+    Material(const Material& other) = default;
+
+    std::string shader;
+    bool enableInstancing = false;
+
+    void SetTexture(const std::string& property, Texture* texture) {
+        textures_[property] = Ref<Texture>(texture);
+    }
+    // Null when unset or destroyed.
+    Texture* GetTexture(const std::string& property) const;
+    void SetFloat(const std::string& property, float value) { floats_[property] = value; }
+    float GetFloat(const std::string& property) const;
+    bool HasProperty(const std::string& property) const;
+
+protected:
+    std::unique_ptr<Object> cloneAsset() const override { return std::make_unique<Material>(*this); }
+
+private:
+    std::map<std::string, Ref<Texture>> textures_;
+    std::map<std::string, float> floats_;
+};
+
+class Renderer : public Component {
+public:
+    Renderer() = default;
+    Renderer(const Renderer&) = default;
+
+    // The material list as assigned (destroyed materials read as null).
+    std::vector<Material*> sharedMaterials() const;
+    void setSharedMaterials(const std::vector<Material*>& materials);
+    // The first shared material, or null.
+    Material* sharedMaterial() const;
+    // Assigning the materials replaces the list the renderer draws with.
+    std::vector<Material*> materials() const { return sharedMaterials(); }
+    void setMaterials(const std::vector<Material*>& materials) { setSharedMaterials(materials); }
+
+private:
+    std::vector<Ref<Material>> materials_;
+};
+
+class MeshRenderer : public Renderer {
+public:
+    ENGINE_CLONEABLE(MeshRenderer)
+};
+
+class SkinnedMeshRenderer : public Renderer {
+public:
+    ENGINE_CLONEABLE(SkinnedMeshRenderer)
+};
+
+// Extra materials layered over a skinned mesh renderer on the same object. The render layer draws
+// them (and may extend this component); here only the list is kept.
+class AdditionalMaterials : public Component {
+public:
+    virtual void AddMaterial(Material* material);
+    virtual void RemoveMaterial(Material* material);
+    std::vector<Material*> materials() const;
+
+    ENGINE_CLONEABLE(AdditionalMaterials)
+
+private:
+    std::vector<Ref<Material>> materials_;
+};
+
+}  // namespace engine

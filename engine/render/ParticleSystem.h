@@ -1,0 +1,50 @@
+#pragma once
+// Particle systems as data: the main and emission settings that the framework reads. Simulation and
+// drawing belong to the renderer.
+#include "engine/core/Component.h"
+#include "engine/render/AnimationCurve.h"
+
+namespace engine {
+
+enum class ParticleSystemCurveMode { Constant = 0, Curve = 1, TwoCurves = 2, TwoConstants = 3 };
+
+// A setting that is a constant, a curve (scaled by the multiplier), a random value between two
+// curves, or a random value between two constants.
+struct MinMaxCurve {
+    ParticleSystemCurveMode mode = ParticleSystemCurveMode::Constant;
+    float constant = 0;
+    float constantMin = 0;
+    float constantMax = 0;
+    float curveMultiplier = 1;
+    // `curveMax` is the curve of the Curve mode.
+    AnimationCurve curveMin;
+    AnimationCurve curveMax;
+
+    MinMaxCurve() = default;
+    MinMaxCurve(float value) : constant(value), constantMax(value) {}
+    static MinMaxCurve Constant(float value) { return MinMaxCurve(value); }
+    static MinMaxCurve TwoConstants(float min, float max);
+    static MinMaxCurve Curve(float multiplier, AnimationCurve curve);
+    static MinMaxCurve TwoCurves(float multiplier, AnimationCurve min, AnimationCurve max);
+};
+
+class ParticleSystem : public Component {
+public:
+    struct MainModule {
+        float duration = 5;
+        bool loop = true;
+        MinMaxCurve startDelay{0};
+        MinMaxCurve startLifetime{5};
+    };
+    struct EmissionModule {
+        bool enabled = true;
+        MinMaxCurve rateOverTime{10};
+    };
+
+    MainModule main;
+    EmissionModule emission;
+
+    ENGINE_CLONEABLE(ParticleSystem)
+};
+
+}  // namespace engine

@@ -1,0 +1,70 @@
+#include "engine/render/Texture2D.h"
+
+#include <png.h>
+
+#include <cstring>
+#include <memory>
+
+#include "engine/core/Log.h"
+
+namespace engine {
+
+namespace {
+constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+struct PngImage {
+    png_image image;
+    PngImage() {
+        std::memset(&image, 0, sizeof image);
+        image.version = PNG_IMAGE_VERSION;
+    }
+    ~PngImage() { png_image_free(&image); }
+    PngImage(const PngImage&) = delete;
+    PngImage& operator=(const PngImage&) = delete;
+};
+}  // namespace
+
+Texture2D::Texture2D(std::string name, int width, int height) : Texture(std::move(name), width, height) {}
+
+void Texture2D::SetImage(DecodedImage image) {
+    width = image.width;
+    height = image.height;
+    pixels_ = std::move(image.rgba);
+}
+
+bool Texture2D::LoadImage(std::span<const uint8_t> bytes) {
+    DecodedImage image;
+    std::string error;
+    if (!DecodeImage(bytes, image, error)) {
+        Debug::LogError("Texture2D.LoadImage failed: " + error);
+        return false;
+    }
+    SetImage(std::move(image));
+    return true;
+}
+
+bool Texture2D::DecodeImage(std::span<const uint8_t> bytes, DecodedImage& out, std::string& error) {
+    if (bytes.size() < sizeof kPngSignature ||
+        std::memcmp(bytes.data(), kPngSignature, sizeof kPngSignature) != 0) {
+        error = "not a PNG image";
+        return false;
+    }
+    PngImage png;
+    if (!png_image_begin_read_from_memory(&png.image, bytes.data(), bytes.size())) {
+        error = std::string("bad PNG image: ") + png.image.message;
+        return false;
+    }
+    png.image.format = PNG_FORMAT_RGBA;
+    // Sized in full width; libpng itself refuses images whose buffer would not fit 32 bits.
+    std::vector<uint8_t> rgba(static_cast<std::size_t>(png.image.width) * png.image.height * 4);
+    if (!png_image_finish_read(&png.image, nullptr, rgba.data(), 0, nullptr)) {
+        error = std::string("bad PNG image: ") + png.image.message;
+        return false;
+    }
+    out.width = static_cast<int>(png.image.width);
+    out.height = static_cast<int>(png.image.height);
+    out.rgba = std::move(rgba);
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,34 @@
+#pragma once
+// Textures with their pixels on the CPU: RGBA, 8 bits a channel, rows top to bottom.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/render/Material.h"
+
+namespace engine {
+
+struct DecodedImage {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+};
+
+class Texture2D : public Texture {
+public:
+    explicit Texture2D(std::string name = {}, int width = 0, int height = 0);
+
+    const std::vector<uint8_t>& pixels() const { return pixels_; }
+    // Takes over a decoded image: size and pixels.
+    void SetImage(DecodedImage image);
+    // Decodes a PNG file's bytes into the texture; on failure the texture is left as it was.
+    bool LoadImage(std::span<const uint8_t> bytes);
+
+    // Thread-safe decoding of PNG bytes; false with the reason in `error` for anything else.
+    static bool DecodeImage(std::span<const uint8_t> bytes, DecodedImage& out, std::string& error);
+
+private:
+    std::vector<uint8_t> pixels_;
+};
+
+}  // namespace engine

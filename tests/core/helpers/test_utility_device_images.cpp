@@ -1,0 +1,324 @@
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+#include <png.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "client/core/helpers/Utility.h"
+#include "engine/core/Log.h"
+#include "engine/core/Player.h"
+#include "engine/render/Texture2D.h"
+#include "test_files_support.h"
+
+namespace ROZazuvi {
+namespace {
+
+using engine::LogSeverity;
+using fishtest::ScratchDir;
+namespace fs = std::filesystem;
+
+// A small RGBA image with a distinct value in every byte.
+engine::DecodedImage sampleImage() {
+    engine::DecodedImage img;
+    img.width = 3;
+    img.height = 2;
+    for (int i = 0; i < img.width * img.height * 4; ++i) img.rgba.push_back(static_cast<uint8_t>(i * 10 + 1));
+    return img;
+}
+
+std::string encodePng(const engine::DecodedImage& img) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(img.width);
+    image.height = static_cast<png_uint_32>(img.height);
+    image.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    EXPECT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, img.rgba.data(), 0, nullptr));
+    std::string out(size, '\0');
+    EXPECT_TRUE(png_image_write_to_memory(&image, out.data(), &size, 0, img.rgba.data(), 0, nullptr));
+    out.resize(size);
+    return out;
+}
+
+// A local server with a few routes; every request is counted.
+template <class Server>
+struct LocalServer {
+    std::unique_ptr<Server> server;
+    std::thread thread;
+    int port = 0;
+    std::atomic<int> hits{0};
+
+    explicit LocalServer(std::unique_ptr<Server> s) : server(std::move(s)) {
+        server->set_pre_routing_handler([this](const httplib::Request&, httplib::Response&) {
+            ++hits;
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
+    }
+    void start() {
+        port = server->bind_to_any_port("127.0.0.1");
+        EXPECT_GT(port, 0);
+        thread = std::thread([this] { server->listen_after_bind(); });
+    }
+    ~LocalServer() {
+        server->stop();
+        if (thread.joinable()) thread.join();
+    }
+};
+
+struct Outcome {
+    std::shared_ptr<engine::Texture2D> texture;
+    std::optional<std::string> error;
+    std::vector<float> progress;
+    bool answered() const { return texture || error; }
+};
+
+class UtilityImageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        png = encodePng(sampleImage());
+        http.server->Get("/fish.png", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content(png, "image/png");
+        });
+        http.server->Get("/text", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<html>not an image</html>", "text/html");
+        });
+        // A real image on disk, so that following the redirect would succeed.
+        fishtest::writeFile(dir.path / "local.png", png);
+        http.server->Get("/to-file", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect(localImage());
+        });
+        http.start();
+    }
+    void TearDown() override { Utility::ClearImageCache(); }
+
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(http.port) + path;
+    }
+    std::string localImage() const { return "file://" + (dir.path / "local.png").string(); }
+    fs::path cacheFileOf(const std::string& address) const {
+        return dir.path / "cache" / "RemoteImages" / (Utility::CalcMD5(address) + ".png");
+    }
+
+    void load(const std::string& address, Outcome& out) {
+        Utility::LoadRemoteImage(
+            address, [&out](const std::shared_ptr<engine::Texture2D>& t) { out.texture = t; },
+            [&out](float f) { out.progress.push_back(f); }, [&out](const std::string& e) { out.error = e; });
+    }
+    // Frames until the outcomes are answered; the downloads run on real worker threads.
+    void pump(std::initializer_list<const Outcome*> outcomes) {
+        auto all = [&] {
+            for (auto* o : outcomes)
+                if (!o->answered()) return false;
+            return true;
+        };
+        for (int i = 0; i < 20000 && !all(); ++i) {
+            player.tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(all()) << "no answer";
+    }
+
+    ScratchDir dir;
+    engine::Player player{fishtest::playerIn(dir)};
+    engine::LogCapture log;
+    std::string png;
+    LocalServer<httplib::Server> http{std::make_unique<httplib::Server>()};
+};
+
+TEST_F(UtilityImageTest, LoadsAnImageAndKeepsItInBothCaches) {
+    Outcome first;
+    load(url("/fish.png"), first);
+    EXPECT_FALSE(first.answered()) << "answers come from the frame loop";
+    pump({&first});
+
+    ASSERT_TRUE(first.texture) << first.error.value_or("");
+    auto expected = sampleImage();
+    EXPECT_EQ(first.texture->width, expected.width);
+    EXPECT_EQ(first.texture->height, expected.height);
+    EXPECT_EQ(first.texture->pixels(), expected.rgba);
+    EXPECT_EQ(first.texture->name(), url("/fish.png"));
+    ASSERT_FALSE(first.progress.empty());
+    EXPECT_TRUE(std::is_sorted(first.progress.begin(), first.progress.end()));
+    EXPECT_GE(first.progress.front(), 0.0f);
+    EXPECT_EQ(first.progress.back(), 1.0f);
+    EXPECT_EQ(fishtest::readFile(cacheFileOf(url("/fish.png"))), png);
+
+    Outcome again;
+    load(url("/fish.png"), again);
+    EXPECT_EQ(again.texture, first.texture) << "a memory-cache hit answers at once";
+    EXPECT_EQ(http.hits.load(), 1);
+    EXPECT_EQ(log.count(LogSeverity::Error), 0u);
+}
+
+TEST_F(UtilityImageTest, CallersOfOneAddressShareOneDownload) {
+    Outcome a, c;
+    bool thrown = false;
+    Utility::LoadRemoteImage(url("/fish.png"), [&](const std::shared_ptr<engine::Texture2D>&) {
+        thrown = true;
+        throw std::runtime_error("script error");
+    });
+    load(url("/fish.png"), a);
+    load(url("/fish.png"), c);
+    pump({&a, &c});
+    EXPECT_TRUE(thrown);
+    ASSERT_TRUE(a.texture);
+    EXPECT_EQ(a.texture, c.texture) << "a failing callback keeps no one else from the answer";
+    EXPECT_EQ(http.hits.load(), 1);
+    EXPECT_EQ(log.count(LogSeverity::Error, "script error"), 1u);
+}
+
+TEST_F(UtilityImageTest, DiskCacheIsReadFirstAndDamagedFilesAreFetchedAgain) {
+    // Nothing listens on this address: only the disk cache can answer.
+    const std::string offline = "http://127.0.0.1:1/offline.png";
+    fishtest::writeFile(cacheFileOf(offline), png);
+    Outcome fromDisk;
+    load(offline, fromDisk);
+    pump({&fromDisk});
+    ASSERT_TRUE(fromDisk.texture) << fromDisk.error.value_or("");
+    EXPECT_EQ(fromDisk.texture->pixels(), sampleImage().rgba);
+    EXPECT_TRUE(fromDisk.progress.empty());
+
+    fishtest::writeFile(cacheFileOf(url("/fish.png")), "damaged");
+    Outcome repaired;
+    load(url("/fish.png"), repaired);
+    pump({&repaired});
+    ASSERT_TRUE(repaired.texture) << repaired.error.value_or("");
+    EXPECT_EQ(http.hits.load(), 1);
+    EXPECT_EQ(fishtest::readFile(cacheFileOf(url("/fish.png"))), png);
+}
+
+TEST_F(UtilityImageTest, RemovedAndClearedImagesAreFetchedAgain) {
+    Outcome first;
+    load(url("/fish.png"), first);
+    pump({&first});
+    Utility::RemoveImageFromCache(url("/fish.png"));
+    EXPECT_FALSE(fs::exists(cacheFileOf(url("/fish.png"))));
+
+    Outcome second;
+    load(url("/fish.png"), second);
+    EXPECT_FALSE(second.answered());
+    pump({&second});
+    ASSERT_TRUE(second.texture);
+    EXPECT_NE(second.texture, first.texture);
+    EXPECT_EQ(http.hits.load(), 2);
+
+    // Cleared while on its way: the caller still gets its image, the caches stay empty.
+    Outcome third;
+    load(url("/other.png"), third);  // 404, answered as a failure
+    Utility::ClearImageCache();
+    EXPECT_FALSE(fs::exists(dir.path / "cache" / "RemoteImages"));
+    Outcome fourth;
+    load(url("/fish.png"), fourth);
+    Utility::ClearImageCache();
+    pump({&third, &fourth});
+    ASSERT_TRUE(fourth.texture);
+    Outcome fifth;
+    load(url("/fish.png"), fifth);
+    EXPECT_FALSE(fifth.answered()) << "the cleared download filled no cache";
+    pump({&fifth});
+    EXPECT_EQ(http.hits.load(), 5);
+}
+
+TEST_F(UtilityImageTest, FailuresAreReportedAndNothingIsCached) {
+    struct Case {
+        const char* name;
+        std::string address;
+        const char* error;
+        bool reachesServer;
+    };
+    const Case cases[] = {
+        {"missing image", url("/missing.png"), "HTTP status 404", true},
+        {"not an image", url("/text"), "not an image", true},
+        {"redirect to a local file", url("/to-file"), "", true},
+        {"nobody listening", "http://127.0.0.1:1/fish.png", "", false},
+        {"local file", localImage(), "not an http or https address", false},
+        {"other scheme", "ftp://127.0.0.1/fish.png", "not an http or https address", false},
+        {"empty address", "", "not an http or https address", false},
+    };
+    for (const auto& c : cases) {
+        int before = http.hits.load();
+        log.clear();
+        Outcome out;
+        load(c.address, out);
+        pump({&out});
+        EXPECT_FALSE(out.texture) << c.name;
+        ASSERT_TRUE(out.error) << c.name;
+        EXPECT_NE(out.error->find(c.error), std::string::npos) << c.name << ": " << *out.error;
+        EXPECT_EQ(http.hits.load() > before, c.reachesServer) << c.name;
+        EXPECT_EQ(log.count(LogSeverity::Error, "LoadRemoteImage failed: " + c.address), 1u) << c.name;
+        EXPECT_FALSE(fs::exists(cacheFileOf(c.address))) << c.name;
+    }
+}
+
+// A throw-away key and self-signed certificate for 127.0.0.1.
+struct SelfSigned {
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    X509* cert = X509_new();
+    SelfSigned() {
+        X509_set_version(cert, 2);
+        ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+        X509_gmtime_adj(X509_getm_notBefore(cert), -60);
+        X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+        X509_set_pubkey(cert, key);
+        X509_NAME* name = X509_get_subject_name(cert);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                                   reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+        X509_set_issuer_name(cert, name);
+        // The name matches, so only the missing trust can refuse it.
+        X509V3_CTX ctx;
+        X509V3_set_ctx_nodb(&ctx);
+        X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
+        X509_EXTENSION* san = X509V3_EXT_conf_nid(nullptr, &ctx, NID_subject_alt_name, "IP:127.0.0.1");
+        X509_add_ext(cert, san, -1);
+        X509_EXTENSION_free(san);
+        X509_sign(cert, key, EVP_sha256());
+    }
+    ~SelfSigned() {
+        X509_free(cert);
+        EVP_PKEY_free(key);
+    }
+    SelfSigned(const SelfSigned&) = delete;
+    SelfSigned& operator=(const SelfSigned&) = delete;
+};
+
+TEST_F(UtilityImageTest, HttpsServerWithAnUntrustedCertificateIsRefused) {
+    SelfSigned credentials;
+    ASSERT_NE(credentials.key, nullptr);
+    LocalServer<httplib::SSLServer> https{
+        std::make_unique<httplib::SSLServer>(credentials.cert, credentials.key)};
+    ASSERT_TRUE(https.server->is_valid());
+    https.server->Get("/fish.png", [this](const httplib::Request&, httplib::Response& res) {
+        res.set_content(png, "image/png");
+    });
+    https.start();
+
+    // The server itself works: a client that skips verification gets the image.
+    httplib::SSLClient unchecked("127.0.0.1", https.port);
+    unchecked.enable_server_certificate_verification(false);
+    auto res = unchecked.Get("/fish.png");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->body, png);
+    int served = https.hits.load();
+
+    const std::string address = "https://127.0.0.1:" + std::to_string(https.port) + "/fish.png";
+    Outcome out;
+    load(address, out);
+    pump({&out});
+    EXPECT_FALSE(out.texture);
+    ASSERT_TRUE(out.error);
+    EXPECT_NE(out.error->find("certificate"), std::string::npos) << *out.error;
+    EXPECT_EQ(https.hits.load(), served) << "no request got through";
+    EXPECT_FALSE(fs::exists(cacheFileOf(address)));
+}
+
+}  // namespace
+}  // namespace ROZazuvi
