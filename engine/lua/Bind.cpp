@@ -543,6 +543,59 @@ void build(Core& c) {
 }
 }  // namespace
 
+// --- introspection ---
+
+namespace {
+int pushShape(lua_State* L, const char* kind, const MethodSet* set) {
+    lua_pushstring(L, kind);
+    lua_newtable(L);
+    if (!set) return 2;
+    lua_Integer i = 0;
+    for (const Callable* o : set->overloads) {
+        auto [least, most] = o->arity();
+        lua_createtable(L, 2, 0);
+        lua_pushinteger(L, least);
+        lua_rawseti(L, -2, 1);
+        lua_pushinteger(L, most);
+        lua_rawseti(L, -2, 2);
+        lua_rawseti(L, -2, ++i);
+    }
+    pushMethodSet(L, *set);
+    return 3;
+}
+}  // namespace
+
+}  // namespace detail
+
+int describeMember(lua_State* L) {
+    using namespace detail;
+    if (!lua_isstring(L, 1) || !lua_isstring(L, 2)) return luaL_error(L, "class and member names expected");
+    std::string clsName = lua_tostring(L, 1);
+    std::string member = lua_tostring(L, 2);
+    Core& c = coreRef(L);
+    if (clsName == "_G") {
+        auto g = c.globals.find(member);
+        if (g != c.globals.end()) return pushShape(L, "static", &g->second);
+        for (auto& [name, fn] : c.rawGlobals)
+            if (name == member) return pushShape(L, "static", nullptr);  // counts unknown
+        return 0;
+    }
+    auto it = c.byName.find(clsName);
+    if (it == c.byName.end()) return 0;
+    const ClassInfo& cls = *it->second;
+    if (auto m = cls.allMethods.find(member); m != cls.allMethods.end())
+        return pushShape(L, "method", &m->second);
+    if (auto m = cls.allStatics.find(member); m != cls.allStatics.end())
+        return pushShape(L, "static", &m->second);
+    if (cls.allProperties.count(member)) return pushShape(L, "property", nullptr);
+    if (cls.allStaticProperties.count(member)) return pushShape(L, "staticProperty", nullptr);
+    for (auto& [name, push] : cls.constants)
+        if (name == member) return pushShape(L, "constant", nullptr);
+    return 0;
+}
+
+namespace detail {
+
 // --- registration ---
 
 ClassInfo& classRecord(Core& c, int slot, const std::type_info& type) {

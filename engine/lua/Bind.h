@@ -213,6 +213,12 @@ private:
     detail::Core& core_;
 };
 
+// A Lua function for checks of the script surface: (className, member) -> kind, arities, function.
+// kind is "method", "static", "property", "staticProperty" or "constant" (nil when not bound; the class
+// "_G" names the global functions); arities lists {least, most} per overload, self not counted; the
+// function is the bound method or static, called as scripts call it.
+int describeMember(lua_State* L);
+
 using Binder = void (*)(Registrar&);
 // Adds a binder that every state runs when it binds; false when the name is taken (the first stays).
 bool addBinder(const std::string& name, Binder binder);

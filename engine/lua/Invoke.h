@@ -139,6 +139,8 @@ public:
         return invoke(L, n, self, std::index_sequence_for<A...>{});
     }
 
+    std::pair<int, int> arity() const override { return {kIn - kDefaults, kIn}; }
+
 private:
     static constexpr int kFirst = K == CallKind::Static ? 1 : 2;
     static constexpr std::array<bool, sizeof...(A) + 1> kOutFlags{Arg<A>::kOut..., false};

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Object.h"
@@ -50,6 +51,8 @@ public:
     virtual bool matches(lua_State* L, bool strict) const = 0;
     // Converts the arguments, calls and pushes the results; throws on bad arguments.
     virtual int call(lua_State* L) = 0;
+    // The Lua argument counts it takes, self not counted: least and most.
+    virtual std::pair<int, int> arity() const = 0;
 
     // "GameObject:SetActive", "Vector3.New", or "function" for anonymous ones.
     std::string displayName() const;
