@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Player.h"
 #include "engine/device/Application.h"
+#include "engine/device/FileIO.h"
 #include "platform/AnalyticsTracker.h"
 #include "platform/AudioMiddleware.h"
 #include "platform/DeviceStandIn.h"
@@ -59,20 +60,9 @@ std::string persistentDeviceId(const std::string& dataFolder) {
     std::string id = newDeviceId();
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
-    fs::path tmp = file;
-    tmp += ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << id << '\n';
-        if (!out) {
-            engine::Debug::LogError("platform: cannot store the device id in " + file.string());
-            return id;
-        }
-    }
-    fs::rename(tmp, file, ec);
-    if (ec)
-        engine::Debug::LogError("platform: cannot store the device id in " + file.string() + ": " +
-                                ec.message());
+    std::string error;
+    if (!engine::tryWriteFileAtomically(file.string(), id + '\n', error))
+        engine::Debug::LogError("platform: cannot store the device id in " + file.string() + ": " + error);
     return id;
 }
 

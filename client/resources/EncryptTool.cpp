@@ -163,6 +163,19 @@ void EncryptTool::EncrytLuaFiles(const std::string& folder) {
     const auto key = K2();
     for (const auto& file : files) {
         if (!file.ends_with(FileUtils::LUAExt)) continue;
+        // A linked script is enciphered as a copy that takes the link's place; the file it links
+        // to, which may lie outside the folder, stays as it is.
+        if (fs::is_symlink(file)) {
+            const std::string copy = file + ".copy";
+            try {
+                fs::copy_file(file, copy, fs::copy_options::overwrite_existing);
+                fs::rename(copy, file);
+            } catch (...) {
+                std::error_code ec;
+                fs::remove(copy, ec);
+                throw;
+            }
+        }
         EncryptFileByAES(file, key);
         if (!FileUtils::MoveFile(file, EncryptLuaDir(file, true), true))
             throw std::runtime_error("Could not move the enciphered script " + file);

@@ -1,6 +1,11 @@
 #pragma once
 // Stored preferences: key -> int / float / text, kept in one JSON file that is replaced atomically
 // on every change, so a crash never leaves it half written.
+//
+// File: {"int": {key: n}, "float": {key: x}, "string": {key: "text"}}; a float that is not finite
+// is stored as "NaN", "Infinity" or "-Infinity". On reading, an entry that does not fit its kind is
+// left out (logged) and the file is copied to "<file>.corrupt" first; a file that is no JSON object
+// is moved there whole.
 #include <string>
 
 namespace engine {
@@ -16,6 +21,7 @@ public:
     static std::string GetString(const std::string& key, const std::string& defaultValue = "");
     static void SetInt(const std::string& key, int value);
     static void SetFloat(const std::string& key, float value);
+    // Keys and texts must be UTF-8: anything else is refused (logged) and the old value stays.
     static void SetString(const std::string& key, const std::string& value);
     static bool HasKey(const std::string& key);
     static void DeleteKey(const std::string& key);

@@ -125,6 +125,37 @@ TEST_F(DemoRun, RefusedPrivacyQuitsBeforeTheChain) {
     EXPECT_EQ(startupSteps(steps()), (std::vector<std::string>{"client_prepare privacy refuse"}));
 }
 
+TEST_F(DemoRun, PreferencesOfAnEarlierRunSurviveTheNextStart) {
+    // An earlier version wrote null for a float that was not finite.
+    const fs::path prefs = dir / "data/platform/prefs.json";
+    fs::create_directories(prefs.parent_path());
+    std::ofstream(prefs) << R"({"float": {"broken": null, "volume": 0.5}, "int": {"keep": 7}, "string": {}})";
+    ClientRun r = run();
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.output.find("Prefs:"), std::string::npos) << r.output;
+    EXPECT_FALSE(fs::exists(dir / "data/platform/prefs.json.corrupt"));
+    std::ifstream in(prefs);
+    const auto stored = nlohmann::json::parse(in);
+    EXPECT_EQ(stored["int"]["keep"], 7);
+    EXPECT_EQ(stored["float"]["volume"], 0.5);
+    EXPECT_EQ(stored["float"]["broken"], "NaN");
+}
+
+TEST_F(DemoRun, SettingsFileThatIsNotWellFormedIsKeptAside) {
+    const fs::path settings = dir / "data/zevizorerazad/Data/Infos/GmStIf.xml";
+    const std::string text = "<root>\n<musicVolume>0.8&#1;</musicVolume>\n</root>\n";
+    std::ofstream(settings, std::ios::binary | std::ios::trunc) << text;
+    ClientRun r = run();
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(
+        r.output.find("LocalSettings, malformed settings file " + settings.generic_string() + " kept as"),
+        std::string::npos)
+        << r.output;
+    std::ifstream aside(settings.string() + ".bad", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), text);
+    EXPECT_EQ(fs::file_size(settings), 0u);  // a fresh empty file takes its place
+}
+
 TEST(AppOptions, ParsesAndNormalisesPaths) {
     std::string err;
     auto o = fishclient::parseOptions({"--data", "/tmp/x/../d/", "--frames", "12", "--fixed-step", "0.5"}, err);

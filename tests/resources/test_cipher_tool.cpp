@@ -96,5 +96,51 @@ TEST_F(CipherToolTest, ScriptFolderGetsStoredNames) {
     EXPECT_EQ(ms.str(), "return { name = 'a script of some length' }");
 }
 
+TEST_F(CipherToolTest, ScriptFolderWalkStaysInsideTheFolder) {
+    const std::string script = "return { name = 'a script of some length' }";
+    fs::create_directories(dir / "lua/ui");
+    fs::create_directories(dir / "outside/deep");
+    std::ofstream(dir / "lua/ui/Main.lua", std::ios::binary) << script;
+    std::ofstream(dir / "outside/Other.lua", std::ios::binary) << script;
+    std::ofstream(dir / "outside/deep/Far.lua", std::ios::binary) << script;
+    std::ofstream(dir / "outside/Linked.lua", std::ios::binary) << script;
+    fs::create_directory_symlink("../outside", dir / "lua/out");  // out of the folder
+    fs::create_directory_symlink("..", dir / "lua/ui/loop");      // back into it, for ever
+    fs::create_symlink(dir / "outside/Linked.lua", dir / "lua/Linked.lua");
+
+    EXPECT_EQ(run("lua --keys " + q(keys) + " " + q(dir / "lua")), 0) << read(dir / "err.txt");
+    for (const char* file : {"Other.lua", "deep/Far.lua", "Linked.lua"})
+        EXPECT_EQ(read(dir / "outside" / file), script) << file;
+    EXPECT_TRUE(fs::is_symlink(dir / "lua/out"));
+    EXPECT_TRUE(fs::is_symlink(dir / "lua/ui/loop"));
+    // The linked script is enciphered as a copy in the folder.
+    for (const char* stored : {"lua/ui/Main.lcd", "lua/Linked.lcd"}) {
+        ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(dir / stored))) << stored;
+        std::stringstream ms;
+        EncryptTool::DecryptToStreamByAES((dir / stored).string(), EncryptTool::K2(), ms);
+        EXPECT_EQ(ms.str(), script) << stored;
+    }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "lua/Linked.lua")));
+}
+
+TEST_F(CipherToolTest, EncipheringInPlaceKeepsModeAndLinks) {
+    const std::string plain(100, 'p');
+    std::ofstream(dir / "private.qka", std::ios::binary) << plain;
+    fs::permissions(dir / "private.qka", fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink("private.qka", dir / "link.qka");
+
+    ASSERT_EQ(run("encrypt --keys " + q(keys) + " " + q(dir / "link.qka")), 0) << read(dir / "err.txt");
+    EXPECT_TRUE(fs::is_symlink(dir / "link.qka"));
+    EXPECT_EQ(fs::status(dir / "private.qka").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    std::stringstream ms;
+    EncryptTool::DecryptToStreamByAES((dir / "private.qka").string(), EncryptTool::K1(), ms);
+    EXPECT_EQ(ms.str(), plain);
+
+    ASSERT_EQ(run("decrypt --keys " + q(keys) + " " + q(dir / "link.qka") + " " + q(dir / "link.qka")), 0);
+    EXPECT_TRUE(fs::is_symlink(dir / "link.qka"));
+    EXPECT_EQ(read(dir / "private.qka"), plain);
+    EXPECT_EQ(fs::status(dir / "private.qka").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
 }  // namespace
 }  // namespace ROZazuvi

@@ -6,18 +6,17 @@
 //                                                                  FOLDER and move them to ".lcd"
 // Exit codes: 0 done, 1 a file failed, 2 wrong usage or unreadable key settings.
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "client/core/app/KeySettings.h"
 #include "client/resources/EncryptTool.h"
+#include "engine/device/FileIO.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using ROZazuvi::EncryptTool;
 using ROZazuvi::KeySettings;
 
@@ -30,17 +29,12 @@ int usage(const std::string& problem) {
 }
 
 int decrypt(const std::string& in, const std::string& out, const KeySettings::Key& key) {
-    fs::path tmp = out + ".part";
     try {
-        std::fstream ms(tmp, std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
-        if (!ms) throw std::ios_base::failure("cannot create " + tmp.string());
+        std::stringstream ms;
         EncryptTool::DecryptToStreamByAES(in, key, ms);
-        ms.close();
-        fs::rename(tmp, out);
+        engine::writeFileAtomically(out, std::move(ms).str());
         return 0;
     } catch (const std::exception& e) {
-        std::error_code ec;
-        fs::remove(tmp, ec);
         std::cerr << "fishcipher: " << in << ": " << e.what() << "\n";
         return 1;
     }

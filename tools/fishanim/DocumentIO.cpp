@@ -7,6 +7,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "engine/device/FileIO.h"
+
 namespace Fishing::FishAnim::Tool {
 
 namespace pb = RAZoro::FishAnim::Protobuf;
@@ -51,25 +53,7 @@ std::optional<std::string> ReadFile(const std::filesystem::path& path, std::stri
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, std::string& error) {
     std::error_code ec;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-    std::filesystem::path temp = path;
-    temp += ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            error = fmt::format("cannot write {}", temp.string());
-            std::filesystem::remove(temp, ec);
-            return false;
-        }
-    }
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        error = fmt::format("cannot rename {} to {}: {}", temp.string(), path.string(), ec.message());
-        std::filesystem::remove(temp, ec);
-        return false;
-    }
-    return true;
+    return engine::tryWriteFileAtomically(path.string(), bytes, error);
 }
 
 // ---- Describe ----

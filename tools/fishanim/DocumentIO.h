@@ -21,7 +21,8 @@ std::optional<std::string> DocumentFromJson(std::string_view json, std::string& 
 std::optional<std::string> DocumentFileName(std::string_view animId);
 
 std::optional<std::string> ReadFile(const std::filesystem::path& path, std::string& error);
-// Writes through a temporary file and a rename, so a reader never sees half a document.
+// Creates the folders, then replaces the file in one step (engine::writeFileAtomically), so a
+// reader never sees half a document.
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, std::string& error);
 
 // A readable listing of a converted document.

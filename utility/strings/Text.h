@@ -36,5 +36,11 @@ std::optional<double> TryParseDouble(std::string_view text);
 
 // Appends the UTF-8 form of a code point; one past U+10FFFF appends U+FFFD.
 void AppendUtf8(std::string& out, char32_t cp);
+// Reads the code point that starts at `at`: its length in bytes, or 0 when the bytes there are not
+// well-formed UTF-8 (a stray or missing continuation byte, an overlong form, a surrogate, a value
+// past U+10FFFF, a sequence cut off by the end).
+std::size_t DecodeUtf8(std::string_view text, std::size_t at, char32_t& cp);
+// Whether the whole text is well-formed UTF-8.
+bool IsValidUtf8(std::string_view text);
 
 }  // namespace RAZoro::Orbit::Tools::Strings

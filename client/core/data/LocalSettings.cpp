@@ -49,6 +49,18 @@ bool staysInside(const std::string& path) {
     return true;
 }
 
+// Whether Save could write every entry back. One it would refuse (a "<" read from "&lt;", say)
+// would make every later save throw, so such a file counts as malformed (logged).
+bool writable(const XElement& root) {
+    try {
+        for (const XElement& child : root.Children()) (void)XElement(child.Tag(), child.Text());
+        return true;
+    } catch (...) {
+        DIDid::Exception(std::current_exception());
+        return false;
+    }
+}
+
 }  // namespace
 
 LocalSettings::LocalSettings(std::string path)
@@ -63,6 +75,7 @@ LocalSettings::LocalSettings(std::string path)
     auto text = XMLUtils::ReadXMLText(file, &fromFile);
     if (!text) return;  // unreadable: keep the file as it is and start empty
     auto root = XMLUtils::LoadXML(*text);
+    if (root && !writable(*root)) root.reset();
     if (!root) {
         if (fromFile && !RAZoro::Orbit::Tools::Strings::TrimWhiteSpace(*text).empty()) {
             setAside(file);

@@ -6,7 +6,8 @@
 //   config.Modify("volume", "3");
 //   config.Save([] { /* written */ });
 //
-// A file that is not well-formed is kept beside the new one as "<file>.bad" (logged). Paths that
+// A file that is not well-formed, or holds an entry Save would refuse, is kept beside the new one
+// as "<file>.bad" (logged). Paths that
 // leave the game-data folder (absolute ones, "..") are refused: such settings never touch a file.
 // Main thread only; saves run as routines on the application root.
 #include <functional>

@@ -1,7 +1,10 @@
 #include "client/core/data/XMLUtils.h"
 
+#include <fmt/format.h>
 #include <pugixml.hpp>
 
+#include <charconv>
+#include <cstdint>
 #include <exception>
 #include <utility>
 
@@ -23,6 +26,66 @@ bool isNameStart(unsigned char c) {
 }
 bool isNameChar(unsigned char c) {
     return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+namespace Strings = RAZoro::Orbit::Tools::Strings;
+
+// The characters an XML 1.0 document may hold.
+bool isXmlChar(char32_t c) {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// Why the text cannot stand in an XML document (not UTF-8, or a character XML cannot hold); none
+// when it can.
+std::optional<std::string> unfitForXml(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t c;
+        const std::size_t len = Strings::DecodeUtf8(text, i, c);
+        if (len == 0) return "a byte that is not UTF-8 at offset " + std::to_string(i);
+        if (!isXmlChar(c))
+            return fmt::format("the character U+{:04X} at offset {}", static_cast<uint32_t>(c), i);
+        i += len;
+    }
+    return std::nullopt;
+}
+
+// The character a reference names ("amp", "#65", "#x41"): the five named ones and numeric ones of
+// characters XML can hold; none for anything else ("#0", "nbsp").
+std::optional<char32_t> referenced(std::string_view name) {
+    static constexpr std::pair<std::string_view, char32_t> named[] = {
+        {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
+    for (auto [n, c] : named)
+        if (name == n) return c;
+    if (name.size() < 2 || name[0] != '#') return std::nullopt;
+    const bool hex = name[1] == 'x';
+    const std::string_view digits = name.substr(hex ? 2 : 1);
+    uint32_t value = 0;
+    const auto [end, ec] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), value, hex ? 16 : 10);
+    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || !isXmlChar(value))
+        return std::nullopt;
+    return value;
+}
+
+// The text with its references resolved; any other "&" makes the text not well-formed.
+std::string resolveReferences(std::string_view raw) {
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t amp; (amp = raw.find('&', from)) != std::string_view::npos;) {
+        out.append(raw.substr(from, amp - from));
+        const std::size_t semicolon = raw.find(';', amp);
+        const auto c = semicolon == std::string_view::npos
+                           ? std::nullopt
+                           : referenced(raw.substr(amp + 1, semicolon - amp - 1));
+        if (!c)
+            throw XmlException("XML is not well-formed: '" + std::string(raw.substr(amp, 12)) +
+                               "' is not a reference XML allows");
+        Strings::AppendUtf8(out, *c);
+        from = semicolon + 1;
+    }
+    out.append(raw.substr(from));
+    return out;
 }
 
 void escape(std::string& out, std::string_view text) {
@@ -56,16 +119,30 @@ std::optional<std::string> textOf(const pugi::xml_node& node) {
     for (pugi::xml_node child : node.children()) {
         if (child.type() != pugi::node_pcdata && child.type() != pugi::node_cdata) continue;
         if (!text) text.emplace();
-        *text += child.value();
+        if (child.type() == pugi::node_pcdata)
+            *text += resolveReferences(child.value());
+        else
+            *text += child.value();
     }
     return text;
+}
+
+// Attributes are not read, but a file with broken ones is not well-formed either.
+void checkAttributes(const pugi::xml_node& node) {
+    for (pugi::xml_attribute a : node.attributes()) {
+        const std::string_view value = a.value();
+        if (value.find('<') != std::string_view::npos)
+            throw XmlException("XML is not well-formed: an attribute value holds '<'");
+        resolveReferences(value);
+    }
 }
 
 }  // namespace
 
 XElement::XElement(std::string tag, std::optional<std::string> text)
     : mTag(std::move(tag)), mText(std::move(text)) {
-    if (!IsValidName(mTag)) throw std::invalid_argument("'" + mTag + "' cannot be an XML element name");
+    if (!IsValidName(mTag) || unfitForXml(mTag))
+        throw std::invalid_argument("'" + mTag + "' cannot be an XML element name");
     if (mText) {
         for (unsigned char c : *mText) {
             if (c == '<' || c == '>')
@@ -73,6 +150,8 @@ XElement::XElement(std::string tag, std::optional<std::string> text)
             if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
                 throw std::invalid_argument("the text of element '" + mTag + "' holds a control character");
         }
+        if (auto why = unfitForXml(*mText))
+            throw std::invalid_argument("the text of element '" + mTag + "' holds " + *why);
     }
 }
 
@@ -107,11 +186,14 @@ std::string XElement::ToString() const {
 std::optional<XElement> XMLUtils::LoadXML(std::string_view xmlText) {
     if (RAZoro::Orbit::Tools::Strings::TrimWhiteSpace(xmlText).empty()) return std::nullopt;
     try {
+        // The parser takes any bytes; a document is made of XML characters only.
+        if (auto why = unfitForXml(xmlText)) throw XmlException("XML is not well-formed: it holds " + *why);
         pugi::xml_document doc;
         // Keep values exactly as written (white-space-only texts and carriage returns included), and
         // parse as a fragment so that text outside the root element shows up to be refused.
-        const unsigned flags =
-            (pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_fragment) & ~pugi::parse_eol;
+        // References are resolved here, strictly: the parser keeps ones it does not know as text.
+        const unsigned flags = (pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_fragment) &
+                               ~(pugi::parse_eol | pugi::parse_escapes);
         pugi::xml_parse_result result =
             doc.load_buffer(xmlText.data(), xmlText.size(), flags, pugi::encoding_utf8);
         if (!result)
@@ -135,6 +217,7 @@ std::optional<XElement> XMLUtils::LoadXML(std::string_view xmlText) {
         }
         if (!rootNode) throw XmlException("XML has no root element");
 
+        checkAttributes(rootNode);
         XElement root(XElement::Unchecked{}, rootNode.name(), textOf(rootNode));
         // Children are added whole before any is descended into, so the pointers stay valid.
         struct Pending {
@@ -147,9 +230,11 @@ std::optional<XElement> XMLUtils::LoadXML(std::string_view xmlText) {
             Pending p = work.back();
             work.pop_back();
             for (pugi::xml_node child : p.node.children())
-                if (child.type() == pugi::node_element)
+                if (child.type() == pugi::node_element) {
+                    checkAttributes(child);
                     p.element->mChildren.emplace_back(
                         XElement(XElement::Unchecked{}, child.name(), textOf(child)));
+                }
             if (p.element->mChildren.empty()) continue;
             if (p.depth >= kMaxDepth) throw XmlException("XML is nested too deeply");
             std::size_t i = 0;

@@ -17,7 +17,8 @@ namespace ROZazuvi {
 class XElement {
 public:
     // Refuses (std::invalid_argument) a tag that cannot be an element name and a text with "<",
-    // ">" or a character XML cannot hold, so that a written file always reads back.
+    // ">", a character XML cannot hold or bytes that are not UTF-8, so that a written file always
+    // reads back.
     explicit XElement(std::string tag, std::optional<std::string> text = std::nullopt);
 
     const std::string& Tag() const { return mTag; }
@@ -65,7 +66,9 @@ struct XmlProperty {
 class XMLUtils {
 public:
     // The root element of the text; none for empty text (no log) and for text that is not
-    // well-formed, has text or more elements beside the root (logged as an exception).
+    // well-formed, has text or more elements beside the root (logged as an exception). Well-formed
+    // means UTF-8 of characters XML can hold, and no references but the five named ones and
+    // numeric ones of such characters ("&#0;", "&#1;" and "&nbsp;" are refused).
     static std::optional<XElement> LoadXML(std::string_view xmlText);
     // LoadXML of the file's text (see ReadXMLText).
     static std::optional<XElement> LoadXMLByFile(const std::string& file);

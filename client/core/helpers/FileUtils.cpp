@@ -376,10 +376,16 @@ void copyTree(const fs::path& source, const fs::path& target) {
     fs::create_directories(target);
     std::vector<fs::path> folders;
     for (const auto& e : fs::directory_iterator(source)) {
-        if (e.is_directory())
+        // A link to a folder is copied as a link, not walked: it may lead back into the tree.
+        if (e.is_symlink() && e.is_directory()) {
+            const fs::path link = target / e.path().filename();
+            if (!fs::is_directory(fs::symlink_status(link))) fs::remove(link);  // replaced like a file
+            fs::copy_symlink(e.path(), link);
+        } else if (e.is_directory()) {
             folders.push_back(e.path());
-        else if (e.is_regular_file())
+        } else if (e.is_regular_file()) {
             fs::copy_file(e.path(), target / e.path().filename(), fs::copy_options::overwrite_existing);
+        }
     }
     for (const auto& f : folders) copyTree(f, target / f.filename());
 }
@@ -390,7 +396,7 @@ void moveEntry(const fs::path& source, const fs::path& target) {
     fs::rename(source, target, ec);
     if (!ec) return;
     if (ec != std::errc::cross_device_link) throw fs::filesystem_error("Could not move", source, target, ec);
-    fs::copy(source, target, fs::copy_options::recursive);
+    fs::copy(source, target, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
     fs::remove_all(source);
 }
 }  // namespace

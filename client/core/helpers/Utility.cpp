@@ -19,6 +19,7 @@
 #include "engine/async/Threading.h"
 #include "engine/core/GameObject.h"
 #include "engine/device/Application.h"
+#include "engine/device/FileIO.h"
 #include "engine/device/Quality.h"
 #include "engine/device/Screen.h"
 #include "engine/render/BuiltinResources.h"
@@ -208,6 +209,8 @@ void Utility::WalkDir(const std::string& dirRoot, std::vector<std::string>& outF
     };
     std::vector<std::string> files, folders;
     for (const auto& e : fs::directory_iterator(dirRoot)) {
+        // A link to a folder is not walked: it may lead out of the root, or back into it for ever.
+        if (e.is_symlink() && e.is_directory()) continue;
         if (e.is_directory())
             folders.push_back(e.path().string());
         else
@@ -620,23 +623,13 @@ bool readWholeFile(const std::string& path, std::string& out) {
     return !in.bad();
 }
 
-// Temp file and rename, so that a reader never sees half an image.
+// Whole or not at all, so that a reader never sees half an image. A cache that cannot be written
+// only means the image is fetched again.
 void storeAtomically(const std::string& path, const std::string& bytes) {
-    static std::atomic<uint64_t> counter{0};
     std::error_code ec;
     fs::create_directories(fs::path(path).parent_path(), ec);
-    std::string tmp = path + "." + std::to_string(counter.fetch_add(1)) + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out) {
-            out.close();
-            fs::remove(tmp, ec);
-            return;
-        }
-    }
-    fs::rename(tmp, path, ec);
-    if (ec) fs::remove(tmp, ec);
+    std::string error;
+    engine::tryWriteFileAtomically(path, bytes, error);
 }
 
 std::span<const uint8_t> asBytes(const std::string& s) {

@@ -66,7 +66,8 @@ public:
     static std::string GetFilePathNoExt(const std::string& path);
     static bool IsFileExists(const std::string& path);
     static void DeleteFile(const std::string& path);
-    // Appends files (".meta" skipped) and folders below `dirRoot`, depth first, folders before their files.
+    // Appends files (".meta" skipped) and folders below `dirRoot`, depth first, folders before their
+    // files. Links to folders are neither listed nor walked.
     static void WalkDir(const std::string& dirRoot, std::vector<std::string>& outFiles,
                         std::vector<std::string>& outPaths);
     // Drops the downloaded version records and updates; false when there is no "Data/Infos/vs.xml".

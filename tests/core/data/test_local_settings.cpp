@@ -203,13 +203,29 @@ TEST_P(MalformedSettings, AreKeptAsideAndReported) {
     EXPECT_EQ(fs::file_size(file), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, MalformedSettings,
-                         ::testing::Values(Malformed{"Unclosed", "<root><volume>3</volume>"},
-                                           Malformed{"TextBeforeRoot", "junk<root><a>1</a></root>"},
-                                           Malformed{"TwoRoots", "<root/><root/>"},
-                                           Malformed{"NotXml", "volume=3\n"},
-                                           Malformed{"TextAfterRoot", "<root><a>1</a></root>junk"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, MalformedSettings,
+    ::testing::Values(Malformed{"Unclosed", "<root><volume>3</volume>"},
+                      Malformed{"TextBeforeRoot", "junk<root><a>1</a></root>"},
+                      Malformed{"TwoRoots", "<root/><root/>"}, Malformed{"NotXml", "volume=3\n"},
+                      Malformed{"TextAfterRoot", "<root><a>1</a></root>junk"},
+                      // Not well-formed although the parser would take it:
+                      Malformed{"NulReference", "<root><a>before&#0;after</a></root>"},
+                      Malformed{"ControlReference", "<root><a>x&#1;</a></root>"},
+                      Malformed{"HexControlReference", "<root><a>&#x1f;</a></root>"},
+                      Malformed{"SurrogateReference", "<root><a>&#xD800;</a></root>"},
+                      Malformed{"HugeReference", "<root><a>&#99999999999;</a></root>"},
+                      Malformed{"UnknownEntity", "<root><a>a&nbsp;b</a></root>"},
+                      Malformed{"LoneAmpersand", "<root><a>fish & chips</a></root>"},
+                      Malformed{"UnknownEntityBelow", "<root><a><b>&copy;</b></a></root>"},
+                      Malformed{"AttributeReference", "<root><a v=\"&#0;\">1</a></root>"},
+                      Malformed{"RawControlByte", "<root><a>x\x01</a></root>"},
+                      Malformed{"NotUtf8", "<root><a>caf\xe9</a></root>"},
+                      Malformed{"NotUtf8Tag", "<root><caf\xe9>1</caf\xe9></root>"},
+                      // Well-formed, but Save would refuse the value for ever:
+                      Malformed{"AngleFromReference", "<root><a>&lt;b&gt;</a></root>"},
+                      Malformed{"AngleFromCdata", "<root><a><![CDATA[<b>]]></a></root>"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LocalSettingsTest, PathsOutsideTheGameDataFolderAreRefused) {
     const char* const paths[] = {"../escape.xml",
@@ -242,8 +258,14 @@ TEST_F(LocalSettingsTest, PathsOutsideTheGameDataFolderAreRefused) {
 
 TEST_F(LocalSettingsTest, ValuesAndKeysTheFileCannotHoldAreRefusedAtSave) {
     fishtest::writeFile(file, "<root>\n<a>1</a>\n</root>\n");
-    const std::pair<const char*, const char*> bad[] = {
-        {"a", "x<y"}, {"a", "x>y"}, {"a", "bell\x07"}, {"1key", "v"}, {"two words", "v"}};
+    const std::pair<const char*, const char*> bad[] = {{"a", "x<y"},
+                                                       {"a", "x>y"},
+                                                       {"a", "bell\x07"},
+                                                       {"1key", "v"},
+                                                       {"two words", "v"},
+                                                       {"a", "caf\xe9"},
+                                                       {"a", "\xef\xbf\xbe"} /* U+FFFE */,
+                                                       {"caf\xe9", "v"}};
     for (auto [key, value] : bad) {
         LocalSettings s(kPath);
         s.Modify(key, value);
@@ -337,6 +359,28 @@ TEST_F(LocalSettingsTest, XmlReadingRefusesWhatCannotBeWalkedSafely) {
     ASSERT_TRUE(ok);
     ASSERT_EQ(ok->Children().size(), 2u);
     EXPECT_EQ(ok->Children()[1].Text(), "<x>");
+}
+
+TEST_F(LocalSettingsTest, XmlReadingResolvesTheStandardReferencesOnly) {
+    const std::pair<const char*, const char*> good[] = {
+        {"<r><a>a&amp;b&lt;&gt;&quot;&apos;</a></r>", "a&b<>\"'"},
+        {"<r><a>&#65;&#x42;&#0000067;&#x1F41F;</a></r>", "ABC\xf0\x9f\x90\x9f"},
+        {"<r><a>tab&#9;cr&#13;</a></r>", "tab\tcr\r"},
+        {"<r><a>\xe9\xad\x9a<![CDATA[&#0;]]></a></r>", "\xe9\xad\x9a&#0;"},
+        {"<!-- &nbsp; --><r><a v=\"&amp;\">x</a></r>", "x"}};
+    for (auto [xml, text] : good) {
+        auto root = XMLUtils::LoadXML(xml);
+        ASSERT_TRUE(root) << xml;
+        ASSERT_EQ(root->Children().size(), 1u) << xml;
+        EXPECT_EQ(root->Children()[0].Text(), text) << xml;
+    }
+    EXPECT_EQ(logged(LogSeverity::Error), 0u);
+
+    for (const char* bad :
+         {"<r><a>&#0;</a></r>", "<r><a>&#xFFFE;</a></r>", "<r><a>&#X41;</a></r>", "<r><a>&#-1;</a></r>",
+          "<r><a>&#;</a></r>", "<r><a>&amp</a></r>", "<r>&nbsp;</r>"})
+        EXPECT_EQ(XMLUtils::LoadXML(bad), std::nullopt) << bad;
+    EXPECT_EQ(logged(LogSeverity::Error, "is not a reference XML allows"), 7u);
 }
 
 TEST_F(LocalSettingsTest, SaveXmlReplacesTheFileAtOnce) {

@@ -314,6 +314,19 @@ TEST_F(FileUtilsDiskTest, FolderCopyMergesAndMoveReplaces) {
     EXPECT_FALSE(fs::exists(at("t")));
 }
 
+TEST_F(FileUtilsDiskTest, FolderCopyKeepsLinksToFoldersAsLinks) {
+    writeFile(at("s/sub/b.txt"), "b");
+    writeFile(at("elsewhere/x.txt"), "x");
+    fs::create_directory_symlink("..", at("s/sub/loop"));
+    fs::create_directory_symlink("../elsewhere", at("s/out"));
+    writeFile(at("t/out"), "a file where the copy puts a link");
+
+    EXPECT_TRUE(FileUtils::CopyFolder(at("s"), at("t"), false));
+    EXPECT_EQ(readFile(at("t/sub/b.txt")), "b");
+    EXPECT_TRUE(fs::is_symlink(at("t/sub/loop")));
+    EXPECT_EQ(fs::read_symlink(at("t/out")), "../elsewhere");
+}
+
 TEST_F(FileUtilsDiskTest, FolderReadOnlyKeepsOtherPermissions) {
     fs::create_directories(at("ro"));
     fs::permissions(at("ro"), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);

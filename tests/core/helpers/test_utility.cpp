@@ -250,6 +250,20 @@ TEST_F(UtilityEngineTest, WalkDirListsFoldersBeforeTheirFilesAndSkipsMeta) {
     EXPECT_THROW(Utility::WalkDir(dir.str("missing"), files, folders), fs::filesystem_error);
 }
 
+TEST_F(UtilityEngineTest, WalkDirDoesNotFollowLinksToFolders) {
+    writeFile(dir.path / "w/a/y.lua", "");
+    writeFile(dir.path / "elsewhere/z.lua", "");
+    fs::create_directory_symlink("../elsewhere", dir.path / "w/out");
+    fs::create_directory_symlink("..", dir.path / "w/a/loop");
+    fs::create_symlink("../elsewhere/z.lua", dir.path / "w/z.lua");  // a link to a file is a file here
+
+    std::vector<std::string> files, folders;
+    Utility::WalkDir(dir.str("w"), files, folders);
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{dir.str("w/a/y.lua"), dir.str("w/z.lua")}));
+    EXPECT_EQ(folders, (std::vector<std::string>{dir.str("w/a")}));
+}
+
 TEST_F(UtilityEngineTest, CleanClientResRemovesExactlyTheThreeEntries) {
     const fs::path root = game();
     writeFile(root / "Update/pkg.lzp", "p");
