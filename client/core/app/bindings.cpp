@@ -22,9 +22,7 @@ FISH_LUA_BINDINGS(CoreApp) {
         .method("ExitGame", &DOZuvora::ExitGame);
 
     auto panel = r.beginClass<StartPanel, engine::Behaviour>("StartPanel");
-    bindComponentSingleton(panel)
-        .method("Dismiss", &StartPanel::Dismiss)
-        .property("CurProgress", &StartPanel::CurProgress);
+    bindComponentSingleton(panel).method("Dismiss", &StartPanel::Dismiss);
 
     auto game = r.beginClass<GameManager>("GameManager");
     bindPlainSingleton(game)

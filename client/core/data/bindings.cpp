@@ -94,8 +94,7 @@ FISH_LUA_BINDINGS(CoreData) {
         .method("Get", &LocalSettings::Get)
         .method("Modify", &LocalSettings::Modify)
         .method("Remove", &LocalSettings::Remove)
-        .method("Save", &LocalSettings::Save, lua::defaults(std::function<void()>{}))
-        .property("Count", &LocalSettings::Count);
+        .method("Save", &LocalSettings::Save, lua::defaults(std::function<void()>{}));
 
     r.enumeration<StringMapType>(
         "StringMapType", {{"GlobalText", StringMapType::GlobalText}, {"Count", StringMapType::Count}});

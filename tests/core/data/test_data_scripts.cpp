@@ -25,9 +25,9 @@ TEST_F(DataScriptTest, ScriptsKeepSettingsOfTheirOwnFile) {
         mine = LocalSettings.New("Data/Infos/Mine.xml")
         mine:Modify("volume", "3")
         mine:Modify("cleared", nil)
-        return mine:Get("missing") == nil, mine:Get("cleared") == nil, mine:Get("volume"), mine.Count
+        return mine:Get("missing") == nil, mine:Get("cleared") == nil, mine:Get("volume")
     )"),
-              "true,true,3,2");
+              "true,true,3");
     frames(2);  // the empty file that creation writes
 
     EXPECT_EQ(run(R"(
@@ -41,9 +41,9 @@ TEST_F(DataScriptTest, ScriptsKeepSettingsOfTheirOwnFile) {
     EXPECT_EQ(settingsFile("Mine.xml"), "<root>\n<volume>3</volume>\n<name>a&amp;b</name>\n</root>\n");
     EXPECT_EQ(run(R"(
         local again = LocalSettings.New("Data/Infos/Mine.xml")
-        return again:Get("volume"), again:Get("name"), again.Count
+        return again:Get("volume"), again:Get("name"), again:Get("cleared")
     )"),
-              "3,a&b,2");
+              "3,a&b,nil");
     EXPECT_EQ(cap.count(LogSeverity::Error), 0u);
 }
 
