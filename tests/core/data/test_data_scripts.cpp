@@ -1,6 +1,7 @@
 // Settings, string maps and localisation as scripts use them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "client/core/data/I18NManager.h"
@@ -12,6 +13,7 @@ namespace ROZazuvi {
 namespace {
 
 using engine::LogSeverity;
+namespace fs = std::filesystem;
 
 class DataScriptTest : public fishtest::CoreScriptTest {
 protected:
@@ -85,6 +87,18 @@ TEST_F(DataScriptTest, FailuresOfASaveReachTheScriptOrTheLog) {
     EXPECT_EQ(cap.count(LogSeverity::Error, "callback failed"), 1u);
     EXPECT_EQ(cap.count(LogSeverity::Error, "stack traceback"), 1u);
     EXPECT_EQ(run("return 1 + 1"), "2");
+
+    // A file outside the game-data folder is refused: the settings stay in memory only.
+    EXPECT_EQ(run(R"(
+        local outside = LocalSettings.New("../outside.xml")
+        outside:Modify("k", "v")
+        outside:Save()
+        return outside:Get("k")
+    )"),
+              "v");
+    frames(3);
+    EXPECT_FALSE(fs::exists(dir.path / "data/outside.xml"));
+    EXPECT_EQ(cap.count(LogSeverity::Error, "refused"), 2u);
 }
 
 TEST_F(DataScriptTest, TextStringsAreFormattedWithTheScriptsArguments) {
