@@ -6,6 +6,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -101,6 +102,19 @@ TEST_F(DemoRun, StartsIntoLuaAndRecordsTheStartUpSteps) {
     EXPECT_EQ(startupSteps(steps()),
               (std::vector<std::string>{"client_prepare privacy agree", "hot_fix start", "hot_fix end",
                                         "client_prepare game_lua_init start", "client_prepare game_lua_init end +duration"}));
+}
+
+TEST_F(DemoRun, DemoScriptsReachTheClientCore) {
+    ClientRun r = run();
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    for (const char* line :
+         {"[demo] api core: Downloading update 2 (12.5 MB)...", "[demo] api core: language 0, text HELLO",
+          "[demo] api core: touch record 640,360 gesture 3", "[demo] api core: settings saved, run 1",
+          "[demo] api core: three frames later, fx level 3"})
+        EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
+    std::ifstream saved(dir / "data/zevizorerazad/Data/Infos/DemoCore.xml");
+    std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "<root>\n<runs>1</runs>\n</root>\n");
 }
 
 TEST_F(DemoRun, PlainScriptsRunWhenTheBuildSwitchSaysSo) {

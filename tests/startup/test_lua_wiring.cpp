@@ -34,7 +34,7 @@ function Game.OnGameBackend() note("OnGameBackend") end
 function Game.OnGameFrontDesk(seconds) note(string.format("OnGameFrontDesk %.2f", seconds)) end
 function Game.OnThermalEvent(level) note("OnThermalEvent " .. level) end
 LFingerTouchEventMgr = {}
-function LFingerTouchEventMgr.OnInputBegan(t) note("Began " .. t.x .. "," .. t.y) end
+function LFingerTouchEventMgr.OnInputBegan(t) note("Began " .. t.Position.x .. "," .. t.Position.y) end
 function LFingerTouchEventMgr.OnInputMove(t, n) note("Move " .. n) end
 function LFingerTouchEventMgr.OnInputStationary(t) note("Stationary") end
 function LFingerTouchEventMgr.OnInputEnd(t) note("End") end

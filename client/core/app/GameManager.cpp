@@ -17,7 +17,7 @@ void GameManager::Init() {
     if (!mGameConfig) mGameConfig = std::make_shared<LocalSettings>(kGameConfigPath);
     auto run = [] {
         // A failure ends the sequence with its cause in the log; the start panel keeps loading.
-        GameManager::Instance().RunAsync().onCompleted([](const engine::Task<>& t) {
+        RunAsync(GameManager::InstancePtr()).onCompleted([](const engine::Task<>& t) {
             if (auto e = t.exception()) DIDid::Exception(e);
         });
     };
@@ -27,13 +27,13 @@ void GameManager::Init() {
         run();
 }
 
-engine::Task<> GameManager::RunAsync() {
+engine::Task<> GameManager::RunAsync(std::shared_ptr<GameManager> self) {
     co_await ClientServices::current().ResourceInit();
     co_await engine::nextFrameAsync();
     ClientServices::current().LoadCRI();
     co_await engine::nextFrameAsync();
     LuaScriptManager::Instance().LuaStart();
-    bInitialized = true;
+    self->bInitialized = true;
 }
 
 void GameManager::OnRelease() {

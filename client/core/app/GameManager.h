@@ -15,7 +15,8 @@ public:
 
     // Starts the launch sequence and returns before it ends.
     void Init();
-    LocalSettings* GameConfig() const { return mGameConfig.get(); }
+    // Shared, so that a holder (a script) outlives the manager's release safely.
+    std::shared_ptr<LocalSettings> GameConfig() const { return mGameConfig; }
     int FxLevel() const { return mFxLevel; }
     void SetFxLevel(int level) { mFxLevel = level; }
     bool Initialized() const { return bInitialized; }
@@ -24,7 +25,9 @@ protected:
     void OnRelease() override;
 
 private:
-    engine::Task<> RunAsync();
+    // Holds a share of the manager: a release while it runs leaves it a disposed manager, not a
+    // dangling one.
+    static engine::Task<> RunAsync(std::shared_ptr<GameManager> self);
     bool bInitialized = false;
     std::shared_ptr<LocalSettings> mGameConfig;
     int mFxLevel = 3;

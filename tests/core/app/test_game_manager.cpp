@@ -60,5 +60,18 @@ TEST_F(GameManagerTest, AFailingStepIsLoggedWithItsCauseAndNothingStarts) {
     EXPECT_EQ(cap.count(engine::LogSeverity::Error, "bundle manifest missing"), 1u);
 }
 
+TEST_F(GameManagerTest, AReleaseDuringTheSequenceLeavesTheNextManagerUnstarted) {
+    long long resourcesDone = -1;
+    ClientServices::current().ResourceInit = [&]() { return resourcesAfter(2, &resourcesDone, false); };
+    std::weak_ptr<GameManager> first = GameManager::InstancePtr();
+    GameManager::Instance().Init();
+    GameManager::DestroyInstance();  // the running sequence keeps the released manager alive
+    EXPECT_FALSE(first.expired());
+    for (int i = 0; i < 6; ++i) player.tick();
+    EXPECT_EQ(resourcesDone, 2);
+    EXPECT_TRUE(first.expired());
+    EXPECT_FALSE(GameManager::Instance().Initialized());
+}
+
 }  // namespace
 }  // namespace ROZazuvi

@@ -10,5 +10,11 @@ samples.StartPanel = function() return StartPanel.Instance end
 samples.GuiConsole = function() return GuiConsole.Instance end
 samples.QKTouchSource = function() return QKTouchSource.Instance end
 samples.GameManager = function() return GameManager.Instance end
+samples.StringMapManager = function() return StringMapManager.Instance end
+samples.I18NManager = function() return I18NManager.Instance end
+samples.LocalSettings = function() return LocalSettings.New("Data/Infos/ApiSample.xml") end
+samples.QKTouch = function() return QKTouch.New() end
+samples.AnimationEaseCurves = function() return object():AddComponent(AnimationEaseCurves) end
+samples.AnimationCurve = function() return samples.AnimationEaseCurves().animCurve1 end
 
 return samples

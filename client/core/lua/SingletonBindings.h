@@ -1,0 +1,38 @@
+#pragma once
+// What scripts see of the two manager holders, for the binders of every subsystem:
+//
+//   auto gm = r.beginClass<GameManager>("GameManager");
+//   ROZazuvi::bindPlainSingleton(gm);        // Instance, GetInstance, CreateInstance, DestroyInstance,
+//   Dispose auto panel = r.beginClass<StartPanel, engine::Behaviour>("StartPanel");
+//   ROZazuvi::bindComponentSingleton(panel); // Instance, ReleaseInstance
+//
+// A plain manager goes to Lua as a share of the instance, so a script that kept it across a
+// DestroyInstance holds the disposed object, never a dangling one. Component managers go as
+// engine handles, dead once their object is destroyed.
+#include <type_traits>
+
+#include "client/core/helpers/Singleton.h"
+#include "engine/lua/Bind.h"
+
+namespace ROZazuvi {
+
+template <class T>
+engine::lua::ClassBuilder<T>& bindPlainSingleton(engine::lua::ClassBuilder<T>& c) {
+    static_assert(std::is_base_of_v<Singleton<T>, T>, "a plain manager derives from Singleton<T>");
+    return c.staticProperty("Instance", [] { return T::InstancePtr(); })
+        .staticFunction("GetInstance", [] { return T::InstancePtr(); })
+        .staticFunction("CreateInstance", [] { T::CreateInstance(); })
+        .staticFunction("DestroyInstance", [] { T::DestroyInstance(); })
+        .method("Dispose", [](T& manager) { static_cast<Singleton<T>&>(manager).Dispose(); });
+}
+
+template <class T>
+engine::lua::ClassBuilder<T>& bindComponentSingleton(engine::lua::ClassBuilder<T>& c) {
+    static_assert(std::is_base_of_v<MonoSingleton<T>, T>,
+                  "a component manager derives from MonoSingleton<T>");
+    return c.staticProperty("Instance", [] { return T::Instance(); }).staticFunction("ReleaseInstance", [] {
+        T::ReleaseInstance();
+    });
+}
+
+}  // namespace ROZazuvi
