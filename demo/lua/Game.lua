@@ -31,7 +31,7 @@ function Game.InitRes()
     Demo.log("text STARTUP_LOADING_TIPS: " .. StringMapManager.GetString("STARTUP_LOADING_TIPS"))
     local config = GameManager.Instance.GameConfig
     if config then
-        Demo.log("setting musicVolume: " .. config:Get("musicVolume"))
+        Demo.log("setting musicVolume: " .. (config:Get("musicVolume") or "not set"))
     end
     require("demo.api_core").run()
     Demo.started = true
