@@ -30,13 +30,14 @@ namespace {
 // A script may delete files only inside the folders the client writes: the game data, the
 // persistent data and the temporary cache.
 bool insideWritableRoot(const std::string& path) {
+    if (path.empty()) return false;
     std::error_code ec;
-    fs::path target = fs::weakly_canonical(fs::absolute(path, ec), ec);
-    if (ec || path.empty()) return false;
+    fs::path target = fs::weakly_canonical(fs::absolute(path), ec);
+    if (ec) return false;
     for (const std::string& root : {Utility::GameDataPath(), engine::Application::persistentDataPath(),
                                     engine::Application::temporaryCachePath()}) {
         if (root.empty()) continue;
-        fs::path base = fs::weakly_canonical(fs::absolute(root, ec), ec);
+        fs::path base = fs::weakly_canonical(fs::absolute(root), ec);
         if (ec) continue;
         fs::path inside = target.lexically_relative(base);
         if (!inside.empty() && *inside.begin() != ".." && inside != ".") return true;
