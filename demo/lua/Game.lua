@@ -10,6 +10,7 @@ end
 
 function Game.LoadCoreFile()
     Demo.fish = require("demo.fish")
+    require("demo.api_helpers").run()
 end
 
 function Game.InitData()

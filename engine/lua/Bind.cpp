@@ -583,15 +583,24 @@ int describeMember(lua_State* L) {
     auto it = c.byName.find(clsName);
     if (it == c.byName.end()) return 0;
     const ClassInfo& cls = *it->second;
-    if (auto m = cls.allMethods.find(member); m != cls.allMethods.end())
-        return pushShape(L, "method", &m->second);
-    if (auto m = cls.allStatics.find(member); m != cls.allStatics.end())
-        return pushShape(L, "static", &m->second);
-    if (cls.allProperties.count(member)) return pushShape(L, "property", nullptr);
-    if (cls.allStaticProperties.count(member)) return pushShape(L, "staticProperty", nullptr);
-    for (auto& [name, push] : cls.constants)
-        if (name == member) return pushShape(L, "constant", nullptr);
-    return 0;
+    auto onInstances = [&]() -> int {
+        if (auto m = cls.allMethods.find(member); m != cls.allMethods.end())
+            return pushShape(L, "method", &m->second);
+        if (cls.allProperties.count(member)) return pushShape(L, "property", nullptr);
+        return 0;
+    };
+    auto onClass = [&]() -> int {
+        if (auto m = cls.allStatics.find(member); m != cls.allStatics.end())
+            return pushShape(L, "static", &m->second);
+        if (cls.allStaticProperties.count(member)) return pushShape(L, "staticProperty", nullptr);
+        for (auto& [name, push] : cls.constants)
+            if (name == member) return pushShape(L, "constant", nullptr);
+        return 0;
+    };
+    // A name may be bound on both sides (Object.Destroy and obj:Destroy); the side asked for wins.
+    bool classFirst = lua_isstring(L, 3) && std::strcmp(lua_tostring(L, 3), "class") == 0;
+    if (int n = classFirst ? onClass() : onInstances()) return n;
+    return classFirst ? onInstances() : onClass();
 }
 
 namespace detail {
@@ -647,6 +656,31 @@ void addGlobalFunction(Core& c, const std::string& name, std::unique_ptr<Callabl
     callable->set = &set;
     set.overloads.push_back(callable.get());
     c.globalCallables.push_back(std::move(callable));
+}
+
+namespace {
+class RawMethod final : public Callable {
+public:
+    RawMethod(lua_CFunction fn, int least, int most) : fn_(fn), least_(least), most_(most) {}
+    bool matches(lua_State* L, bool) const override {
+        int n = lua_gettop(L) - 1;
+        return n >= least_ && n <= most_;
+    }
+    int call(lua_State* L) override {
+        int n = lua_gettop(L) - 1;
+        if (n < least_ || n > most_) arityError(n, least_, most_);
+        return fn_(L);
+    }
+    std::pair<int, int> arity() const override { return {least_, most_}; }
+
+private:
+    lua_CFunction fn_;
+    int least_, most_;
+};
+}  // namespace
+
+std::unique_ptr<Callable> makeRawMethod(lua_CFunction fn, int least, int most) {
+    return std::make_unique<RawMethod>(fn, least, most);
 }
 
 void addRawGlobal(Core& c, const std::string& name, lua_CFunction fn) {

@@ -42,6 +42,7 @@ void addCallable(ClassInfo& cls, std::map<std::string, MethodSet>& to, const std
 Property& addProperty(ClassInfo& cls, std::map<std::string, std::unique_ptr<Property>>& to,
                       const std::string& name);
 void addGlobalFunction(Core& core, const std::string& name, std::unique_ptr<Callable> callable);
+std::unique_ptr<Callable> makeRawMethod(lua_CFunction fn, int least, int most);
 void addRawGlobal(Core& core, const std::string& name, lua_CFunction fn);
 void addEnumeration(Core& core, std::string name, std::vector<std::pair<std::string, lua_Integer>> values);
 }  // namespace detail
@@ -57,6 +58,14 @@ public:
     ClassBuilder& method(const std::string& name, F fn, Defaults<V...> defs = {}) {
         detail::addCallable(*cls_, cls_->methods, name, false,
                             detail::makeMethod<T>(std::move(fn), std::move(defs)));
+        return *this;
+    }
+
+    // A method as a Lua C function that gets its object as Lua passed it, destroyed or not (the one
+    // member that may be called on a dead object is the test for it), and least..most arguments
+    // besides. It reports failures by throwing, never with lua_error.
+    ClassBuilder& rawMethod(const std::string& name, lua_CFunction fn, int least = 0, int most = 0) {
+        detail::addCallable(*cls_, cls_->methods, name, false, detail::makeRawMethod(fn, least, most));
         return *this;
     }
 
@@ -213,7 +222,8 @@ private:
     detail::Core& core_;
 };
 
-// A Lua function for checks of the script surface: (className, member) -> kind, arities, function.
+// A Lua function for checks of the script surface: (className, member[, side]) -> kind, arities,
+// function; side "class" looks on the class table first, otherwise instances come first.
 // kind is "method", "static", "property", "staticProperty" or "constant" (nil when not bound; the class
 // "_G" names the global functions); arities lists {least, most} per overload, self not counted; the
 // function is the bound method or static, called as scripts call it.

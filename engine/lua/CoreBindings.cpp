@@ -1,4 +1,6 @@
-// The engine's own classes as scripts see them: enough to find objects, move them and read touches.
+// The engine's own classes as scripts see them: enough to find objects, move and turn them, read
+// touches, and hold the curves, textures, cameras and interface objects that helpers hand out.
+#include <fmt/format.h>
 #include <glm/geometric.hpp>
 
 #include "engine/core/Behaviour.h"
@@ -6,40 +8,33 @@
 #include "engine/core/Transform.h"
 #include "engine/device/Input.h"
 #include "engine/lua/Bind.h"
+#include "engine/lua/ComponentTypeArg.h"
 #include "engine/lua/LuaCore.h"
+#include "engine/render/AnimationCurve.h"
+#include "engine/render/Camera.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/render/Texture2D.h"
+#include "engine/ui/UIToolkit.h"
 
 namespace engine::lua {
 
-namespace detail {
-// A component type as scripts name it: a class table (`Transform`) or a full type name.
-struct ComponentTypeArg {
-    const ComponentType* type = nullptr;  // null: no such component type
-};
-}  // namespace detail
-
-template <>
-struct Stack<detail::ComponentTypeArg> {
-    static bool is(lua_State* L, int idx, bool) {
-        return lua_type(L, idx) == LUA_TSTRING || lua_istable(L, idx);
+ComponentTypeArg Stack<ComponentTypeArg>::get(lua_State* L, int idx) {
+    if (lua_type(L, idx) == LUA_TSTRING) {
+        std::string name = lua_tostring(L, idx);
+        if (const ComponentType* t = ComponentType::find(name)) return {t};
+        auto& byName = detail::coreRef(L).byName;
+        auto it = byName.find(name);
+        return {it != byName.end() ? it->second->componentType : nullptr};
     }
-    static detail::ComponentTypeArg get(lua_State* L, int idx) {
-        if (lua_type(L, idx) == LUA_TSTRING) {
-            std::string name = lua_tostring(L, idx);
-            if (const ComponentType* t = ComponentType::find(name)) return {t};
-            auto& byName = detail::coreRef(L).byName;
-            auto it = byName.find(name);
-            return {it != byName.end() ? it->second->componentType : nullptr};
-        }
-        if (lua_istable(L, idx) && lua_getmetatable(L, idx)) {
-            lua_pushliteral(L, "__class");
-            lua_rawget(L, -2);
-            auto* cls = static_cast<const detail::ClassInfo*>(lua_touserdata(L, -1));
-            lua_pop(L, 2);
-            if (cls) return {cls->componentType};
-        }
-        detail::typeError(L, idx, "component type");
+    if (lua_istable(L, idx) && lua_getmetatable(L, idx)) {
+        lua_pushliteral(L, "__class");
+        lua_rawget(L, -2);
+        auto* cls = static_cast<const detail::ClassInfo*>(lua_touserdata(L, -1));
+        lua_pop(L, 2);
+        if (cls) return {cls->componentType};
     }
-};
+    detail::typeError(L, idx, "component type");
+}
 
 namespace detail {
 
@@ -88,6 +83,47 @@ void bindEngineTypes(Registrar& r) {
         .metamethod("__mul", [](float s, const Vector2& a) { return a * s; })
         .metamethod("__unm", [](const Vector2& a) { return -a; })
         .metamethod("__tostring", [](const Vector2& v) { return toString(v); });
+
+    r.beginValue<Quaternion>("Quaternion")
+        .staticFunction(
+            "New", [](float x, float y, float z, float w) { return makeQuaternion(x, y, z, w); },
+            defaults(0.f, 0.f, 0.f, 1.f))
+        .field("x", &Quaternion::x)
+        .field("y", &Quaternion::y)
+        .field("z", &Quaternion::z)
+        .field("w", &Quaternion::w)
+        .property("eulerAngles", [](const Quaternion& q) { return quaternionToEuler(q); })
+        .staticProperty("identity", [] { return identityQuaternion(); })
+        .staticFunction("Euler",
+                        [](float x, float y, float z) { return eulerToQuaternion(Vector3(x, y, z)); })
+        .staticFunction("Euler", [](const Vector3& degrees) { return eulerToQuaternion(degrees); })
+        .staticFunction("Slerp",
+                        [](const Quaternion& a, const Quaternion& b, float t) { return slerp(a, b, t); })
+        .metamethod("__mul", [](const Quaternion& a, const Quaternion& b) { return a * b; })
+        .metamethod("__mul", [](const Quaternion& q, const Vector3& v) { return q * v; })
+        .metamethod("__tostring", [](const Quaternion& q) {
+            return fmt::format("({:.5f}, {:.5f}, {:.5f}, {:.5f})", q.x, q.y, q.z, q.w);
+        });
+
+    r.beginValue<Keyframe>("Keyframe")
+        .staticFunction(
+            "New",
+            [](float time, float value, float inTangent, float outTangent) {
+                return Keyframe(time, value, inTangent, outTangent);
+            },
+            defaults(0.f, 0.f, 0.f, 0.f))
+        .field("time", &Keyframe::time)
+        .field("value", &Keyframe::value)
+        .field("inTangent", &Keyframe::inTangent)
+        .field("outTangent", &Keyframe::outTangent);
+    r.beginValue<AnimationCurve>("AnimationCurve")
+        .staticFunction("New", [] { return AnimationCurve(); })
+        .staticFunction("New", [](std::vector<Keyframe> keys) { return AnimationCurve(std::move(keys)); })
+        .property("keys", &AnimationCurve::keys, &AnimationCurve::setKeys)
+        .property("length", &AnimationCurve::length)
+        .method("AddKey", [](AnimationCurve& c, const Keyframe& key) { return c.AddKey(key); })
+        .method("AddKey", [](AnimationCurve& c, float time, float value) { return c.AddKey(time, value); })
+        .method("Evaluate", &AnimationCurve::Evaluate);
 
     r.enumeration<TouchPhase>("TouchPhase", {{"Began", TouchPhase::Began},
                                              {"Moved", TouchPhase::Moved},
@@ -158,6 +194,9 @@ void bindEngineTypes(Registrar& r) {
         .property("position", &Transform::position, &Transform::setPosition)
         .property("localPosition", &Transform::localPosition, &Transform::setLocalPosition)
         .property("localScale", &Transform::localScale, &Transform::setLocalScale)
+        .property("rotation", &Transform::rotation, &Transform::setRotation)
+        .property("localRotation", &Transform::localRotation, &Transform::setLocalRotation)
+        .property("lossyScale", &Transform::lossyScale)
         .property("eulerAngles", &Transform::eulerAngles, &Transform::setEulerAngles)
         .property("localEulerAngles", &Transform::localEulerAngles, &Transform::setLocalEulerAngles)
         .property("parent", &Transform::parent, [](Transform* t, Transform* p) { t->SetParent(p, true); })
@@ -173,6 +212,37 @@ void bindEngineTypes(Registrar& r) {
         .method("SetAsLastSibling", &Transform::SetAsLastSibling)
         .method("TransformPoint", &Transform::TransformPoint)
         .method("InverseTransformPoint", &Transform::InverseTransformPoint);
+
+    r.beginClass<Texture, Object>("Texture")
+        .property("width", [](const Texture& t) { return t.width; })
+        .property("height", [](const Texture& t) { return t.height; });
+    r.beginClass<Texture2D, Texture>("Texture2D");
+    r.enumeration<RenderTextureFormat>("RenderTextureFormat", {{"ARGB32", RenderTextureFormat::ARGB32},
+                                                               {"Depth", RenderTextureFormat::Depth},
+                                                               {"Default", RenderTextureFormat::Default}});
+    r.beginClass<RenderTexture, Texture>("RenderTexture")
+        .property("depth", &RenderTexture::depth)
+        .property("format", &RenderTexture::format)
+        .method("Create", &RenderTexture::Create)
+        .method("Release", &RenderTexture::Release)
+        .method("IsCreated", &RenderTexture::IsCreated);
+
+    r.beginClass<Camera, Behaviour>("Camera").property("targetTexture", &Camera::targetTexture,
+                                                       &Camera::setTargetTexture);
+
+    // The interface toolkit's objects are owned by their parents; scripts borrow them.
+    r.beginClass<ui::GComponent>("GComponent")
+        .constructor<>()
+        .field("name", &ui::GComponent::name)
+        .field("x", &ui::GComponent::x)
+        .field("y", &ui::GComponent::y)
+        .field("width", &ui::GComponent::width)
+        .field("height", &ui::GComponent::height)
+        .field("pivotX", &ui::GComponent::pivotX)
+        .field("pivotY", &ui::GComponent::pivotY)
+        .field("pivotAsAnchor", &ui::GComponent::pivotAsAnchor)
+        .property("parent", &ui::GComponent::parent)
+        .method("LocalToGlobal", &ui::GComponent::LocalToGlobal);
 }
 
 }  // namespace detail

@@ -8,7 +8,8 @@
 // Numbers, booleans, texts and enumerations map to Lua's own types (64-bit integers to Lua integers).
 // Engine objects go by pointer and become handles that test dead once the object is destroyed; other
 // bound classes go by pointer (borrowed: the object must outlive its use in Lua), by shared_ptr (shared)
-// or by value (a copy lives in the userdata, as for Vector3).
+// or by value (a copy lives in the userdata, as for Vector3); an engine object by shared_ptr is a
+// handle that keeps it alive.
 #include <lua.hpp>
 
 #include <concepts>
@@ -204,26 +205,38 @@ struct Stack<T*, std::enable_if_t<std::is_class_v<T>>> {
     }
 };
 
-// Shared C++ objects: Lua holds a share for as long as the userdata lives.
+// Shared C++ objects: Lua holds a share for as long as the userdata lives. An engine object that no
+// scene owns (a downloaded texture, say) goes as its handle, which then keeps a share of it; such
+// objects come back from Lua by pointer only.
 template <class T>
 struct Stack<std::shared_ptr<T>> {
     using U = std::remove_cv_t<T>;
-    static_assert(!std::is_base_of_v<Object, U>, "engine objects are owned by their scene");
+    static constexpr bool kObject = std::is_base_of_v<Object, U>;
+
     static void push(lua_State* L, const std::shared_ptr<T>& p) {
         if (!p) return lua_pushnil(L);
-        std::shared_ptr<void> keep = std::const_pointer_cast<U>(p);
-        detail::pushInstance(L, detail::typeSlot<U>(), typeid(U), const_cast<U*>(p.get()),
-                             detail::identityOf(p.get()), std::move(keep));
+        if constexpr (kObject) {
+            detail::pushObject(L, const_cast<U*>(p.get()));
+            if (detail::Box* box = detail::toBox(L, -1)) box->keep = std::const_pointer_cast<U>(p);
+        } else {
+            std::shared_ptr<void> keep = std::const_pointer_cast<U>(p);
+            detail::pushInstance(L, detail::typeSlot<U>(), typeid(U), const_cast<U*>(p.get()),
+                                 detail::identityOf(p.get()), std::move(keep));
+        }
     }
     static bool is(lua_State* L, int idx, bool strict) {
         if (lua_isnil(L, idx)) return true;
-        detail::Box* box = detail::toBox(L, idx);
-        return box && box->keep && !box->life && Stack<U*>::is(L, idx, strict);
+        if constexpr (kObject) {
+            return false;
+        } else {
+            detail::Box* box = detail::toBox(L, idx);
+            return box && box->keep && !box->life && Stack<U*>::is(L, idx, strict);
+        }
     }
     static std::shared_ptr<T> get(lua_State* L, int idx) {
         if (lua_isnil(L, idx)) return nullptr;
         detail::Box* box = detail::toBox(L, idx);
-        void* p = detail::castTo(L, idx, detail::typeSlot<U>());
+        void* p = kObject ? nullptr : detail::castTo(L, idx, detail::typeSlot<U>());
         if (!box || !p || !box->keep || box->life)
             detail::typeError(L, idx,
                               "shared " + detail::classNameOrType(L, detail::typeSlot<U>(), typeid(U)));

@@ -117,6 +117,15 @@ TEST_F(DemoRun, DemoScriptsReachTheClientCore) {
     EXPECT_EQ(text, "<root>\n<runs>1</runs>\n</root>\n");
 }
 
+TEST_F(DemoRun, ScriptsUseTheClientHelpers) {
+    ClientRun r = run();
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("[demo] helpers: 2 bones, head at (0.0, 1.0, 0.0) after 1 move, path demo rig/tail, "
+                            "curve reaches 5 at 0.50, md5 of fish 83e4a96aed96436c621b9809e258b309"),
+              std::string::npos)
+        << r.output;
+}
+
 TEST_F(DemoRun, PlainScriptsRunWhenTheBuildSwitchSaysSo) {
     fs::remove(dir / "data/zevizorerazad/d9fcccaf1c92c2e4.qka");
     ClientRun r = run("--platform " + std::string(FISH_DEMO_SOURCE) + "/platform/plain-scripts.json");

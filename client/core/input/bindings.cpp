@@ -28,10 +28,8 @@ FISH_LUA_BINDINGS(CoreInput) {
         .field("Enable", &QKTouchSource::Enable)
         .field("EnableRemote", &QKTouchSource::EnableRemote);
 
-    // Curves are values: reading one gives a copy, and a script replaces a curve by assigning one.
-    r.beginValue<engine::AnimationCurve>("AnimationCurve")
-        .property("length", &engine::AnimationCurve::length)
-        .method("Evaluate", &engine::AnimationCurve::Evaluate);
+    // Curves are values (the engine binds them): reading one gives a copy, and a script replaces a
+    // curve by assigning one.
     r.beginClass<AnimationEaseCurves, engine::Behaviour>("AnimationEaseCurves")
         .field("animCurve1", &AnimationEaseCurves::animCurve1)
         .field("animCurve2", &AnimationEaseCurves::animCurve2)

@@ -8,6 +8,7 @@
 #include "engine/core/Player.h"
 #include "engine/device/Application.h"
 #include "engine/device/SystemInfo.h"
+#include "engine/lua/LuaState.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderTexture.h"
 #include "platform/AndroidBridge.h"
@@ -136,6 +137,21 @@ TEST_F(UtilityDeviceTest, MemoryIsReportedInWholeMebibytesRoundedDown) {
     EXPECT_EQ(info->className(), "android.app.ActivityManager$MemoryInfo");
     EXPECT_EQ(platform::getField(info, "totalMem").asLong(), 0);
     EXPECT_EQ(device->calls().last("getSystemService")->at(0).asString(), "activity");
+}
+
+TEST_F(UtilityDeviceTest, ScriptsReadTheMemoryInformationObject) {
+    device->setMemory(3221225472, 1048575);
+    engine::lua::LuaState lua;
+    lua.OpenLibs();
+    lua.Bind();
+    lua.DoString(R"lua(
+        assert(Utility.GetTotalMemory() == 3072 and Utility.GetAvailMemory() == 0)
+        local info = Utility.GetMemoryInfo()
+        assert(info.className == "android.app.ActivityManager$MemoryInfo")
+        assert(info:Get("totalMem") == 3221225472 and math.type(info:Get("availMem")) == "integer")
+        local ok, err = pcall(info.Get, info, "noSuchField")
+        assert(not ok and tostring(err):find("noSuchField", 1, true), tostring(err))
+    )lua");
 }
 
 TEST_F(UtilityDeviceTest, MemoryDefaultsToTheHostsFigures) {

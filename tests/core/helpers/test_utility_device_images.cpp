@@ -15,6 +15,7 @@
 #include "client/core/helpers/Utility.h"
 #include "engine/core/Log.h"
 #include "engine/core/Player.h"
+#include "engine/lua/LuaState.h"
 #include "engine/render/Texture2D.h"
 #include "test_files_support.h"
 
@@ -174,6 +175,35 @@ TEST_F(UtilityImageTest, CallersOfOneAddressShareOneDownload) {
     EXPECT_EQ(a.texture, c.texture) << "a failing callback keeps no one else from the answer";
     EXPECT_EQ(http.hits.load(), 1);
     EXPECT_EQ(log.count(LogSeverity::Error, "script error"), 1u);
+}
+
+// As scripts load images: Lua callbacks, and a texture that stays theirs once the caches let go.
+TEST_F(UtilityImageTest, ScriptsGetTheirImageThroughLuaCallbacks) {
+    engine::lua::LuaState lua;
+    lua.OpenLibs();
+    lua.Bind();
+    lua.DoString("image, page = '" + url("/fish.png") + "', '" + url("/text") + "'");
+    lua.DoString(R"lua(
+        progress = {}
+        Utility.LoadRemoteImage(image, function(t) texture = t end, function(f) progress[#progress + 1] = f end)
+        Utility.LoadRemoteImage(page, function() loadedPage = true end, nil, function(e) pageError = e end)
+        Utility.LoadRemoteImage("ftp://127.0.0.1/fish.png", function() end, nil, function(e) refused = e end)
+        assert(refused == "not an http or https address", "refused at once")
+        function answered() return texture ~= nil and pageError ~= nil end
+    )lua");
+    for (int i = 0; i < 20000 && !lua.Invoke<bool>("answered"); ++i) {
+        player.tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(lua.Invoke<bool>("answered")) << "no answer";
+    lua.DoString(R"lua(
+        assert(texture.width == 3 and texture.height == 2 and texture.name == image)
+        assert(progress[#progress] == 1)
+        assert(not loadedPage and pageError:find("not an image", 1, true), pageError)
+        Utility.ClearImageCache()
+        collectgarbage()
+        assert(not texture:IsNull() and texture.width == 3, "the script's texture outlives the caches")
+    )lua");
 }
 
 TEST_F(UtilityImageTest, DiskCacheIsReadFirstAndDamagedFilesAreFetchedAgain) {

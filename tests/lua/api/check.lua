@@ -50,8 +50,8 @@ return function(listName, text)
             if not class then
                 problem(lineNo, entry, "not an entry (Class.member, Class:member, optional /counts)")
             else
-                local kind, arities, fn = describe(class, member)
                 local onClass = sep == "."
+                local kind, arities, fn = describe(class, member, onClass and "class" or "instance")
                 if kind == nil and onClass and class ~= "_G" and type(_G[class]) == "table"
                     and rawget(_G[class], member) ~= nil then
                     kind = "constant"  -- an enumeration value

@@ -5,6 +5,18 @@ local function object(name) return GameObject.New(name or "api sample") end
 
 samples.GameObject = function() return object() end
 samples.Transform = function() return object().transform end
+samples.Object = function() return object() end
+samples.Component = function() return object():AddComponent(Camera) end
+samples.Behaviour = samples.Component
+samples.Camera = samples.Component
+samples.Vector3 = function() return Vector3.New(1, 2, 3) end
+samples.Vector2 = function() return Vector2.New(1, 2) end
+samples.Quaternion = function() return Quaternion.identity end
+samples.Keyframe = function() return Keyframe.New(0, 1) end
+samples.AnimationCurve = function() return AnimationCurve.New({ Keyframe.New(0, 0), Keyframe.New(1, 10) }) end
+samples.Texture = function() return Utility.CreateRenderTextureForUI(8, 8) end
+samples.RenderTexture = samples.Texture
+samples.GComponent = function() return GComponent.New() end
 samples.DOZuvora = function() return DOZuvora.Instance end
 samples.StartPanel = function() return StartPanel.Instance end
 samples.GuiConsole = function() return GuiConsole.Instance end
