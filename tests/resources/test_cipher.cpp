@@ -289,6 +289,12 @@ TEST_F(KeySettingsTest, MalformedFilesAreRefusedWithoutEchoingKeys) {
             "\", \"XOR\": \"2c\", \"DefaultPassword\": \"p\"}",
         "{\"K1\": \"" + secret + "\", \"K2\": \"" + k + "\", \"XOR\": 44, \"DefaultPassword\": \"p\"}",
         "[\"" + secret + "\"]",
+        // The connection's cipher settings are required too; their values are not echoed either.
+        "{\"K1\": \"" + k + "\", \"K2\": \"" + k + "\", \"XOR\": \"2c\", \"DefaultPassword\": \"p\", " +
+            "\"ScriptPackXOR\": \"0102030405\", \"NetDelta\": \"" + secret.substr(0, 8) + "\"}",
+        "{\"K1\": \"" + k + "\", \"K2\": \"" + k + "\", \"XOR\": \"2c\", \"DefaultPassword\": \"p\", " +
+            "\"ScriptPackXOR\": \"0102030405\", \"NetKey\": \"k3yText0fSixteen\", \"NetDelta\": \"" +
+            secret.substr(0, 7) + "\"}",
     };
     for (const auto& text : bad) {
         engine::LogCapture log;
@@ -302,7 +308,8 @@ TEST_F(KeySettingsTest, MalformedFilesAreRefusedWithoutEchoingKeys) {
 
     auto ok = KeySettings::Parse(
         "{\"K1\": \"" + k + "\", \"K2\": \"" + secret +
-            "\", \"XOR\": \"A5\", \"DefaultPassword\": \"p\", \"ScriptPackXOR\": \"0102030405\"}",
+            "\", \"XOR\": \"A5\", \"DefaultPassword\": \"p\", \"ScriptPackXOR\": \"0102030405\", "
+            "\"NetKey\": \"k3yText0fSixteen\", \"NetDelta\": \"A1B2c3D4\"}",
         "mem");
     ASSERT_TRUE(ok.has_value());
     EXPECT_EQ(ok->K1[0], 0x00);
@@ -310,6 +317,8 @@ TEST_F(KeySettingsTest, MalformedFilesAreRefusedWithoutEchoingKeys) {
     EXPECT_EQ(ok->K2[0], 0xFF);
     EXPECT_EQ(ok->XOR, 0xA5);
     EXPECT_EQ(ok->ScriptPackXOR, (std::array<uint8_t, 5>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(ok->NetKey, "k3yText0fSixteen");
+    EXPECT_EQ(ok->NetDelta, 0xA1B2C3D4u);
 }
 
 }  // namespace

@@ -71,10 +71,15 @@ std::optional<KeySettings> KeySettings::Parse(std::string_view json, const std::
     std::array<uint8_t, 1> mask{};
     bool ok = j.is_object() && parseHex(j, "K1", k.K1, error) && parseHex(j, "K2", k.K2, error) &&
               parseHex(j, "XOR", mask, error) && parseHex(j, "ScriptPackXOR", k.ScriptPackXOR, error);
-    if (ok && (!j.contains("DefaultPassword") || !j["DefaultPassword"].is_string())) {
-        error = "member \"DefaultPassword\" is missing or not a text";
-        ok = false;
+    for (const char* text : {"DefaultPassword", "NetKey"}) {
+        if (ok &&
+            (!j.contains(text) || !j[text].is_string() || j[text].get_ref<const std::string&>().empty())) {
+            error = std::string("member \"") + text + "\" is missing or not a text";
+            ok = false;
+        }
     }
+    std::array<uint8_t, 4> delta{};
+    ok = ok && parseHex(j, "NetDelta", delta, error);
     if (!ok) {
         if (error.empty()) error = "the document is not a JSON object";
         DIDid::Error("KeySettings: " + origin + ": " + error);
@@ -82,6 +87,8 @@ std::optional<KeySettings> KeySettings::Parse(std::string_view json, const std::
     }
     k.XOR = mask[0];
     k.DefaultPassword = j["DefaultPassword"].get<std::string>();
+    k.NetKey = j["NetKey"].get<std::string>();
+    k.NetDelta = uint32_t(delta[0]) << 24 | uint32_t(delta[1]) << 16 | uint32_t(delta[2]) << 8 | delta[3];
     return k;
 }
 

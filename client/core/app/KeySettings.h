@@ -1,6 +1,7 @@
 #pragma once
 // The keys of the file cipher: the asset key K1, the script key K2, the mask byte, the default
-// password of the AES helper and the scramble key of the script pack. They come from one JSON file that
+// password of the AES helper and the scramble key of the script pack; and the body cipher of the game
+// connection: its key text and round constant, shared with the game server. They come from one JSON file that
 // travels with the packed files
 // ("keysettings.json" at the root of the content) and that the packing tools read too. Key values are
 // never written to a log.
@@ -23,9 +24,11 @@ public:
     uint8_t XOR = 0;
     std::string DefaultPassword;
     std::array<uint8_t, 5> ScriptPackXOR{};
+    std::string NetKey;
+    uint32_t NetDelta = 0;
 
     // {"K1": 64 hex digits, "K2": 64 hex digits, "XOR": 2 hex digits, "DefaultPassword": text,
-    //  "ScriptPackXOR": 10 hex digits};
+    //  "ScriptPackXOR": 10 hex digits, "NetKey": text, "NetDelta": 8 hex digits (the number as written)};
     // nullopt, logged with `origin` and without any key text, when a member is missing or malformed.
     static std::optional<KeySettings> Parse(std::string_view json, const std::string& origin);
     // Reads `path` (a packed-file path through the streaming-assets reader, else a plain file) and
