@@ -222,7 +222,11 @@ struct GameServer::Impl {
                     true);
             case RawLength: {
                 const auto len = static_cast<uint32_t>(numberIn(f.body, 0));
-                return c.write(encodeFrame(kMagicNoEnc, f.requestId, f.messageId, {}, len));
+                // ",cut": three body bytes of the claimed ones, then the end of the connection.
+                const bool cut = std::string(f.body.begin(), f.body.end()).find(",cut") != std::string::npos;
+                const std::vector<uint8_t> part =
+                    cut ? std::vector<uint8_t>{'a', 'b', 'c'} : std::vector<uint8_t>{};
+                return c.write(encodeFrame(kMagicNoEnc, f.requestId, f.messageId, part, len)) && !cut;
             }
             case RawEnciphered:
                 return c.write(
