@@ -28,5 +28,6 @@ samples.LocalSettings = function() return LocalSettings.New("Data/Infos/ApiSampl
 samples.QKTouch = function() return QKTouch.New() end
 samples.AnimationEaseCurves = function() return object():AddComponent(AnimationEaseCurves) end
 samples.AnimationCurve = function() return samples.AnimationEaseCurves().animCurve1 end
+samples.TcpClient = function() return TcpClient.New({ _name = "api sample" }) end
 
 return samples
