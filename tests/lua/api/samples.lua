@@ -11,4 +11,13 @@ samples.GuiConsole = function() return GuiConsole.Instance end
 samples.QKTouchSource = function() return QKTouchSource.Instance end
 samples.GameManager = function() return GameManager.Instance end
 
+-- Resources, update, services, rendering.
+samples.QKRefObjects = function() return object("api refs"):AddComponent(QKRefObjects) end
+samples.XZManager = function() return XZManager.Instance end
+samples.ResPackageManager = function() return ResPackageManager.Instance end
+samples.SDKManager = function() return SDKManager.Instance end
+samples.CriAudioCtrl = function() return CriAudioCtrl.Instance end
+samples.WViewManager = function() return WViewManager.Instance end
+samples.Rect = function() return Rect.New(0, 0, 100, 50) end
+
 return samples
