@@ -33,6 +33,7 @@ function Game.InitRes()
     if config then
         Demo.log("setting musicVolume: " .. config:Get("musicVolume"))
     end
+    require("demo.api_services").run()
     Demo.started = true
 end
 
