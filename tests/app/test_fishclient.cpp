@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <sys/wait.h>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <string>
 #include <vector>
 
 #include "app/AppOptions.h"
@@ -39,8 +39,7 @@ TEST(FishClient, PackedFilesWithoutKeySettingsFailForGood) {
     ClientRun r = runClient("--data " + (dir / "data").string() + " --content " + (dir / "content").string() +
                             " --frames 5 --fixed-step 0.02");
     EXPECT_EQ(r.exitCode, 1) << r.output;
-    EXPECT_NE(r.output.find("the key settings of the packed files cannot be read"), std::string::npos)
-        << r.output;
+    EXPECT_NE(r.output.find("the key settings of the packed files cannot be read"), std::string::npos) << r.output;
     EXPECT_TRUE(fs::is_directory(dir / "data"));
     fs::remove_all(dir);
 }
@@ -56,9 +55,8 @@ TEST(FishClient, RefusesBadOptionsWithUsage) {
 // A whole start on a copy of the demo data: splash, privacy, SDK, version check, launch, Lua.
 class DemoRun : public ::testing::Test {
 protected:
-    fs::path dir =
-        fs::temp_directory_path() / ("fishclient-demo-" + std::to_string(::getpid()) + "-" +
-                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path dir = fs::temp_directory_path() / ("fishclient-demo-" + std::to_string(::getpid()) + "-" +
+                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
     DemoRun() {
         fs::remove_all(dir);
         fs::create_directories(dir);
@@ -87,8 +85,8 @@ protected:
 std::vector<std::string> startupSteps(const std::vector<std::string>& all) {
     std::vector<std::string> out;
     for (auto& s : all)
-        if (s.rfind("hot_fix start", 0) == 0 || s.rfind("hot_fix end", 0) == 0 ||
-            s.find("privacy") != std::string::npos || s.find("game_lua_init") != std::string::npos)
+        if (s.rfind("hot_fix start", 0) == 0 || s.rfind("hot_fix end", 0) == 0 || s.find("privacy") != std::string::npos ||
+            s.find("game_lua_init") != std::string::npos)
             out.push_back(s);
     return out;
 }
@@ -96,15 +94,13 @@ std::vector<std::string> startupSteps(const std::vector<std::string>& all) {
 TEST_F(DemoRun, StartsIntoLuaAndRecordsTheStartUpSteps) {
     ClientRun r = run();
     EXPECT_EQ(r.exitCode, 0) << r.output;
-    for (const char* line :
-         {"[demo] InitRes: the client has handed over to Lua", "[demo] table CRICPK row 1: Main music",
-          "[demo] text STARTUP_LOADING_TIPS: Starting the game...", "[demo] setting musicVolume: 0.8",
-          "stopped after 200 frames in scene Game"})
+    for (const char* line : {"[demo] InitRes: the client has handed over to Lua", "[demo] table CRICPK row 1: Main music",
+                             "[demo] text STARTUP_LOADING_TIPS: Starting the game...", "[demo] setting musicVolume: 0.8",
+                             "stopped after 200 frames in scene Game"})
         EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
     EXPECT_EQ(startupSteps(steps()),
               (std::vector<std::string>{"client_prepare privacy agree", "hot_fix start", "hot_fix end",
-                                        "client_prepare game_lua_init start",
-                                        "client_prepare game_lua_init end +duration"}));
+                                        "client_prepare game_lua_init start", "client_prepare game_lua_init end +duration"}));
 }
 
 TEST_F(DemoRun, PlainScriptsRunWhenTheBuildSwitchSaysSo) {
@@ -151,8 +147,7 @@ TEST_F(DemoRun, ScriptsReachTheServiceBindings) {
 
 TEST(AppOptions, ParsesAndNormalisesPaths) {
     std::string err;
-    auto o =
-        fishclient::parseOptions({"--data", "/tmp/x/../d/", "--frames", "12", "--fixed-step", "0.5"}, err);
+    auto o = fishclient::parseOptions({"--data", "/tmp/x/../d/", "--frames", "12", "--fixed-step", "0.5"}, err);
     ASSERT_TRUE(o) << err;
     EXPECT_EQ(o->data, "/tmp/d");
     EXPECT_EQ(o->frames, 12);
