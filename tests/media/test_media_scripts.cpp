@@ -15,6 +15,7 @@
 #include "platform/AudioMiddleware.h"
 #include "platform/WebView.h"
 #include "support.h"
+#include "tests/lua/LuaTestSupport.h"
 
 namespace {
 
@@ -31,14 +32,7 @@ protected:
 
     MediaScripts() {
         reset();
-        lua.OpenLibs();
-        lua.Bind();
-        lua.DoString(R"(
-            calls = {}
-            function note(what) return function() calls[#calls + 1] = what end end
-            function trail() return table.concat(calls, " ") end
-            function eval(code) return tostring(assert(load("return " .. code, "=eval"))()) end
-        )");
+        luatest::prepareState(lua);
     }
     ~MediaScripts() override { reset(); }
     static void reset() {

@@ -9,6 +9,7 @@
 #include "engine/core/Log.h"
 #include "engine/lua/LuaState.h"
 #include "support.h"
+#include "tests/lua/LuaTestSupport.h"
 
 namespace sdktest {
 namespace {
@@ -20,14 +21,7 @@ protected:
     SdkScripts() {
         // The application root waits in its privacy step: no start-up chain of its own.
         ROZazuvi::ClientServices::current().ShowPrivace = [](auto, auto) {};
-        lua.OpenLibs();
-        lua.Bind();
-        lua.DoString(R"(
-            calls = {}
-            function note(what) return function() calls[#calls + 1] = what end end
-            function trail() return table.concat(calls, " ") end
-            function eval(code) return tostring(assert(load("return " .. code, "=eval"))()) end
-        )");
+        luatest::prepareState(lua);
     }
     std::string eval(const std::string& expr) { return lua.Invoke<std::string>("eval", expr); }
     std::string trail() { return lua.Invoke<std::string>("trail"); }
