@@ -68,6 +68,7 @@ TEST_F(UpdateScripts, SingletonsFromLua) {
         XZManager.GetInstance():Init()
     )");
     EXPECT_TRUE(XZManager::Instance().Initialized());
+    EXPECT_EQ(eval("XZManager.Instance == XZManager.GetInstance(), held == XZManager.Instance"), "true,true");
 
     // Destroying disposes the instance and forgets it; what a script still holds stays usable.
     lua.DoString("XZManager.DestroyInstance()");
@@ -75,6 +76,7 @@ TEST_F(UpdateScripts, SingletonsFromLua) {
     lua.DoString("held:Init(); XZManager.CreateInstance()");
     EXPECT_TRUE(XZManager::HasInstance());
     EXPECT_FALSE(XZManager::Instance().Initialized());
+    EXPECT_EQ(eval("held == XZManager.Instance"), "false");
 
     // Dispose runs the release once: after the first, Init sticks.
     lua.DoString("local x = XZManager.Instance; x:Init(); x:Dispose(); x:Init(); x:Dispose()");
