@@ -179,6 +179,26 @@ TEST_F(DemoRun, SettingsFileThatIsNotWellFormedIsKeptAside) {
     EXPECT_EQ(fs::file_size(settings), 0u);  // a fresh empty file takes its place
 }
 
+// The demo's scripts reach the build switches, addresses, SDK manager, audio controller and
+// safe-area reporter through their bindings, and their analytics event is typed on the way.
+TEST_F(DemoRun, ScriptsReachTheServiceBindings) {
+    ClientRun r = run();
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    for (const char* line : {"[demo] build 1.2.27 (enciphered scripts), app id 888, platform 102",
+                             "[demo] sdk Standard on channel 1, initialised true, started at a stamp",
+                             "[demo] audio package HallDragon ready", "[demo] safe-area reporter present"})
+        EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
+    std::ifstream in(dir / "data/platform/analytics.jsonl");
+    int found = 0;
+    for (std::string line; std::getline(in, line);) {
+        auto j = nlohmann::json::parse(line);
+        if (j["event"] != "demo_services") continue;
+        ++found;
+        EXPECT_EQ(j["properties"], (nlohmann::json{{"step", "run"}, {"level", 3.0}, {"level_orignal", "3"}}));
+    }
+    EXPECT_EQ(found, 1);
+}
+
 TEST(AppOptions, ParsesAndNormalisesPaths) {
     std::string err;
     auto o = fishclient::parseOptions({"--data", "/tmp/x/../d/", "--frames", "12", "--fixed-step", "0.5"}, err);

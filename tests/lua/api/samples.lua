@@ -29,4 +29,13 @@ samples.QKTouch = function() return QKTouch.New() end
 samples.AnimationEaseCurves = function() return object():AddComponent(AnimationEaseCurves) end
 samples.AnimationCurve = function() return samples.AnimationEaseCurves().animCurve1 end
 
+-- Resources, update, services, rendering.
+samples.QKRefObjects = function() return object("api refs"):AddComponent(QKRefObjects) end
+samples.XZManager = function() return XZManager.Instance end
+samples.ResPackageManager = function() return ResPackageManager.Instance end
+samples.SDKManager = function() return SDKManager.Instance end
+samples.CriAudioCtrl = function() return CriAudioCtrl.Instance end
+samples.WViewManager = function() return WViewManager.Instance end
+samples.Rect = function() return Rect.New(0, 0, 100, 50) end
+
 return samples
