@@ -14,19 +14,6 @@ using Fishing::WView::WViewManager;
 using ROZazuvi::CriAudioCtrl;
 
 FISH_LUA_BINDINGS(Media) {
-    // A screen rectangle in pixels, as the framed web page takes it.
-    r.beginValue<engine::Rect>("Rect")
-        .staticFunction(
-            "New",
-            [](float x, float y, float w, float h) {
-                return engine::Rect{x, y, w, h};
-            },
-            lua::defaults(0.f, 0.f, 0.f, 0.f))
-        .field("x", &engine::Rect::x)
-        .field("y", &engine::Rect::y)
-        .field("width", &engine::Rect::width)
-        .field("height", &engine::Rect::height);
-
     ROZazuvi::bindComponentSingleton(r.beginClass<CriAudioCtrl, engine::Behaviour>("CriAudioCtrl"))
         .method("LoadCRIPackage", &CriAudioCtrl::LoadCRIPackage, lua::defaults(std::function<void()>()))
         .method("LoadCueSheet", &CriAudioCtrl::LoadCueSheet)
