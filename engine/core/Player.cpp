@@ -154,10 +154,11 @@ void Player::tick() {
     SceneManager::applyPendingLoads();
 }
 
-int Player::run(long long maxFrames) {
+int Player::run(long long maxFrames, const std::function<bool()>& stop) {
     for (long long n = 0; (maxFrames <= 0 || n < maxFrames) && !Application::quitRequested(); ++n) {
         double frameStart = wallSeconds();
         tick();
+        if (stop && stop()) break;
         if (!fixedTime()) {
             int fps = Application::targetFrameRate();
             double budget = 1.0 / (fps > 0 ? fps : 60);
