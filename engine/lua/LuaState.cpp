@@ -267,23 +267,42 @@ bool ScriptLoader::AddSearchPath(const std::string& pattern, bool front) {
     return true;
 }
 
-std::string ScriptLoader::FindFile(const std::string& fileName) const {
+std::string ScriptLoader::ExpandPattern(std::string_view pattern, std::string_view fileName) {
+    std::string_view name = fileName.ends_with(".lua") ? fileName.substr(0, fileName.size() - 4) : fileName;
+    std::string path;
+    path.reserve(pattern.size() + name.size());
+    for (char ch : pattern) {
+        if (ch == '?')
+            path += name;
+        else
+            path += ch;
+    }
+    return path;
+}
+
+std::optional<std::string> ScriptLoader::FindIn(const std::vector<std::string>& patterns,
+                                                const std::string& fileName) {
     namespace fs = std::filesystem;
-    if (fileName.empty()) return {};
+    if (fileName.empty()) return std::string();
     if (fs::path(fileName).is_absolute()) return fileName.ends_with(".lua") ? fileName : fileName + ".lua";
-    std::string name = fileName.ends_with(".lua") ? fileName.substr(0, fileName.size() - 4) : fileName;
-    for (const std::string& pattern : searchPaths_) {
-        std::string path;
-        for (char ch : pattern) {
-            if (ch == '?')
-                path += name;
-            else
-                path += ch;
-        }
+    for (const std::string& pattern : patterns) {
+        std::string path = ExpandPattern(pattern, fileName);
         std::error_code ec;
         if (fs::is_regular_file(path, ec)) return path;
     }
-    return {};
+    return std::nullopt;
+}
+
+std::string ScriptLoader::DescribeSearch(const std::vector<std::string>& patterns,
+                                         const std::string& fileName) {
+    std::string out;
+    for (const std::string& pattern : patterns)
+        out += "\n\tno file '" + ExpandPattern(pattern, fileName) + "'";
+    return out;
+}
+
+std::string ScriptLoader::FindFile(const std::string& fileName) const {
+    return FindIn(searchPaths_, fileName).value_or(std::string());
 }
 
 std::optional<std::string> ScriptLoader::ReadFile(const std::string& fileName) {
@@ -302,19 +321,7 @@ std::optional<std::string> ScriptLoader::ReadFile(const std::string& fileName) {
 }
 
 std::string ScriptLoader::FindFileError(const std::string& fileName) {
-    std::string name = fileName.ends_with(".lua") ? fileName.substr(0, fileName.size() - 4) : fileName;
-    std::string out;
-    for (const std::string& pattern : searchPaths_) {
-        out += "\n\tno file '";
-        for (char ch : pattern) {
-            if (ch == '?')
-                out += name;
-            else
-                out += ch;
-        }
-        out += "'";
-    }
-    return out;
+    return DescribeSearch(searchPaths_, fileName);
 }
 
 // --- LuaState ---

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -156,6 +157,29 @@ TEST_F(LuaHostTest, SearchFoldersPutTheGeneralFolderFirst) {
     EXPECT_EQ(lua.LuaState()->Invoke<std::string>("tostring", std::string("x")), "x");
     lua.LuaState()->DoString("function Where() return where .. '/' .. only end");
     EXPECT_EQ(lua.Invoke<std::string>("Where"), "general/localised only");
+}
+
+TEST_F(LuaHostTest, RequireTakesTheModuleNameAsItIs) {
+    std::string folder = Utility::GameDataPath() + "lua";
+    write(folder + "/Game.lua", "Game = {}");
+    write(folder + "/odd?name.lua", "return 'odd'");
+    lua.Init();
+    ticks(5);
+    lua.LuaStart();
+    ticks(10);
+    auto* state = lua.LuaState();
+    ASSERT_NE(state, nullptr);
+    state->DoString("found = require('odd?name')");
+    EXPECT_EQ(state->GetTable("_G").get<std::string>("found"), "odd");
+    // A "?" in the name is never expanded again: the miss names each place it looked, once.
+    for (const char* name : {"a?b", "??", "x.?.y"}) {
+        state->DoString(std::string("ok, err = pcall(require, '") + name + "')");
+        std::string err = state->GetTable("_G").get<std::string>("err");
+        std::string place = folder + "/" + std::string(name) + ".lua";
+        std::replace(place.begin() + static_cast<std::ptrdiff_t>(folder.size()), place.end() - 4, '.', '/');
+        EXPECT_NE(err.find("module '" + std::string(name) + "' not found"), std::string::npos) << err;
+        EXPECT_NE(err.find("no file '" + place + "'"), std::string::npos) << name << "\n" << err;
+    }
 }
 
 TEST_F(LuaHostTest, PackModeReadsTheScriptPack) {
