@@ -386,11 +386,21 @@ void LuaState::OpenLibs() {
     lua_pushcfunction(L, detail::openProfilerModule);
     lua_setfield(L, -2, "profiler");
     lua_pop(L, 1);
-    // Scripts come from the loader only: it takes the place of the file searcher on package.path.
+    // Scripts come from the loader only: it takes the place of the file searcher on package.path,
+    // and the native searchers (package.cpath) go, with loadlib: scripts never load native code.
     lua_getfield(L, -1, "searchers");
     lua_pushcfunction(L, detail::searchScript);
     lua_rawseti(L, -2, 2);
-    lua_pop(L, 2);
+    for (lua_Integer i = luaL_len(L, -1); i > 2; --i) {
+        lua_pushnil(L);
+        lua_rawseti(L, -2, i);
+    }
+    lua_pop(L, 1);
+    lua_pushliteral(L, "");
+    lua_setfield(L, -2, "cpath");
+    lua_pushnil(L);
+    lua_setfield(L, -2, "loadlib");
+    lua_pop(L, 1);
     c.libsOpen = true;
 }
 

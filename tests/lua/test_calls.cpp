@@ -328,6 +328,21 @@ TEST_F(ScriptFolder, MissingAndBrokenScriptsThrow) {
     EXPECT_NE(err.find("nothing/here.lua'"), std::string::npos) << err;
 }
 
+TEST_F(ScriptFolder, RequireNeverLoadsNativeCode) {
+    // What the native searchers would hand to the dynamic loader, on a path a script set itself.
+    write("native/evil.so", "not a library");
+    write("native/evil/sub.so", "not a library");
+    lua.AddSearchPath((root / "lua").string());
+    lua.DoString("package.cpath = '" + (root / "native").string() + "/?.so;./?.so'");
+    for (const char* module : {"evil", "evil.sub"}) {
+        std::string err = errorOf(std::string("require('") + module + "')");
+        EXPECT_NE(err.find(std::string("module '") + module + "' not found"), std::string::npos) << err;
+        EXPECT_EQ(err.find(".so"), std::string::npos) << err;
+    }
+    EXPECT_EQ(eval("#package.searchers"), "2");  // preloaded modules, then the script loader
+    EXPECT_EQ(eval("package.loadlib"), "nil");
+}
+
 TEST_F(LuaCallTest, ProfilerCountsWhileAttachedAndClearsOnDetach) {
     lua.DoString(R"lua(
         function work(n) local s = 0 for i = 1, n do s = s + i end return s end
