@@ -162,10 +162,24 @@ bool parseName(std::string_view name, NamePath& out) {
     return found;
 }
 
+// A failed lookup reads as nil, so that nothing is called; but it is no missing function (a module
+// with a syntax error behind a lazy-loading __index, say), so the first failure of each name is
+// logged. Replaces the error value on top with nil.
+[[gnu::noinline, gnu::cold]] void lookupFailed(lua_State* L, const NamePath& path) {
+    if (!path.lookupFailureLogged) {
+        path.lookupFailureLogged = true;
+        const char* msg = lua_tostring(L, -1);
+        Debug::LogError("Lua: looking up '" + path.name + "' failed: " +
+                        (msg ? std::string(msg) : "(error object is a " + typeNameAt(L, -1) + " value)"));
+    }
+    lua_pop(L, 1);
+    lua_pushnil(L);
+}
+
 // Pushes what the path leads to, above the tables it went through (nil when it leads nowhere), and
 // then, for a self call, the last table again; returns the type of what it leads to, or LUA_TNONE when
 // the stack has no room. Raw lookups first; a table's __index, or a userdata's, runs protected and a
-// failure reads as nil.
+// failure reads as nil (and is logged once per name).
 [[gnu::always_inline]] inline int pushPath(lua_State* L, const NamePath& path) {
     std::size_t n = path.segments.size();
     // Callers reserve 12 slots: the handler, the globals, 6 levels, self and 3 for a protected lookup.
@@ -186,10 +200,7 @@ bool parseName(std::string_view name, NamePath& out) {
         lua_pushcfunction(L, getFieldThunk);
         lua_pushvalue(L, -2);
         lua_pushlstring(L, path.segments[i].data(), path.segments[i].size());
-        if (lua_pcall(L, 2, 1, 0) != LUA_OK) {
-            lua_pop(L, 1);
-            lua_pushnil(L);
-        }
+        if (lua_pcall(L, 2, 1, 0) != LUA_OK) lookupFailed(L, path);
         type = lua_type(L, -1);
     }
     if (path.selfCall) lua_pushvalue(L, -2);
