@@ -172,6 +172,19 @@ TEST_F(DemoRun, FailedStartEndsTheRunWithoutAFrameLimit) {
         << r.output;
 }
 
+TEST_F(DemoRun, ALuaErrorInTheQuitHookIsLoggedAndTheRunEndsCleanly) {
+    fs::remove(pack());
+    std::ofstream(plainScript("Game.lua"), std::ios::app)
+        << "\nfunction Game.OnDestroy() error('the quit hook failed') end\n";
+    ClientRun r = run("--platform " + std::string(FISH_DEMO_SOURCE) + "/platform/plain-scripts.json");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    size_t at = r.output.find("the quit hook failed");
+    ASSERT_NE(at, std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("stack traceback:\n\t[C]: in function 'error'", at), std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("fishclient: stopped after 200 frames", at), std::string::npos) << r.output;
+}
+
 TEST_F(DemoRun, RefusedPrivacyQuitsBeforeTheChain) {
     ClientRun r = run("--platform " + std::string(FISH_DEMO_SOURCE) + "/platform/refuse-privacy.json");
     EXPECT_EQ(r.exitCode, 0) << r.output;

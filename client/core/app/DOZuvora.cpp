@@ -54,12 +54,12 @@ void DOZuvora::Init() {
         mThermalHandler =
             ap->addThermalHandler([this](const engine::ThermalMetrics& m) { OnThermalEvent(m); });
     mLowMemoryHandler = engine::Application::addLowMemory([] {
-        LuaScriptManager::Instance().Call("Game.OnVeryLowMemory");
+        LuaScriptManager::Instance().TryCall("Game.OnVeryLowMemory");
         services().BundleOnLowMemory();
     });
     mMemoryLevelHandler = engine::Application::addMemoryUsageChanged([](engine::MemoryUsageLevel level) {
         engine::Debug::LogWarning(std::string("MemoryUsageChanged ") + memoryLevelName(level));
-        if (level == engine::MemoryUsageLevel::High) LuaScriptManager::Instance().Call("Game.OnLowMemory");
+        if (level == engine::MemoryUsageLevel::High) LuaScriptManager::Instance().TryCall("Game.OnLowMemory");
     });
     engine::Object::DontDestroyOnLoad(gameObject());
 
@@ -230,7 +230,7 @@ void DOZuvora::update() {
     TickDelayFrameCall();
     services().BundleGC();
     if (engine::Input::GetKeyDown(engine::KeyCode::Escape) && !services().HandleBackPress())
-        LuaScriptManager::Instance().Call("ClientPlatformInfoTable.OnBackKey");
+        LuaScriptManager::Instance().TryCall("ClientPlatformInfoTable.OnBackKey");
 }
 
 void DOZuvora::applyFPSLimit() {
@@ -284,22 +284,22 @@ void DOZuvora::ExitGame() {
 }
 
 void DOZuvora::OnThermalEvent(const engine::ThermalMetrics& metrics) {
-    LuaScriptManager::Instance().Call("Game.OnThermalEvent", metrics.WarningLevel);
+    LuaScriptManager::Instance().TryCall("Game.OnThermalEvent", metrics.WarningLevel);
 }
 
 void DOZuvora::onApplicationPause(bool paused) {
     if (paused) {
         backgroundEnterTime = engine::Time::realtimeSinceStartup();
-        LuaScriptManager::Instance().Call("Game.OnGameBackend");
+        LuaScriptManager::Instance().TryCall("Game.OnGameBackend");
     } else {
-        LuaScriptManager::Instance().Call("Game.OnGameFrontDesk",
-                                          engine::Time::realtimeSinceStartup() - backgroundEnterTime);
+        LuaScriptManager::Instance().TryCall("Game.OnGameFrontDesk",
+                                             engine::Time::realtimeSinceStartup() - backgroundEnterTime);
     }
 }
 
 void DOZuvora::onApplicationQuit() {
     // The base's quit hook is not called: the root stays registered to the end.
-    LuaScriptManager::Instance().Call("Game.OnDestroy");
+    LuaScriptManager::Instance().TryCall("Game.OnDestroy");
     if (PackageDef::DebugEnabled) services().GCCollect();
     if (engine::Application::platform() == engine::RuntimePlatform::Android)
         services().EndProcess();

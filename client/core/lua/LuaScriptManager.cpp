@@ -116,6 +116,10 @@ engine::Routine LuaScriptManager::LuaEnvStart() {
     ClientServices::current().NotifyScreenSafeArea();
 }
 
+void LuaScriptManager::ReportFailure(std::exception_ptr error) {
+    DIDid::Exception(error);
+}
+
 void LuaScriptManager::CleanDelegateMap() {
     if (mLState && !mLState->closed()) mLState->RefreshDelegateMap();
 }
