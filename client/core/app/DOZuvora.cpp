@@ -195,11 +195,13 @@ void DOZuvora::AddDelayFrameCall(std::function<void()> callback, int frames) {
     mDelayFrameCallTickDic.emplace_back(Counter(static_cast<float>(frames)), std::move(callback));
 }
 
-void DOZuvora::tickDelays(DelayMap& map, bool frames) {
-    if (map.empty()) return;
+bool DOZuvora::tickDelays(DelayMap& map, bool frames) {
+    if (map.empty()) return true;
     // Only entries present at the start of the pass are examined; calls scheduled by a callback
     // wait for a later tick. Each due entry leaves the map before its callback runs, so it runs
     // once even when the callback fails, and a failure does not hold back the other due calls.
+    // A callback may destroy the root, and its maps with it: then the pass ends there.
+    engine::Ref<DOZuvora> self(this);
     std::vector<DelayMap::iterator> due;
     for (auto it = map.begin(); it != map.end(); ++it) {
         bool isDue = frames ? (it->first.IncCounter(1), it->first.IsFull())
@@ -214,7 +216,9 @@ void DOZuvora::tickDelays(DelayMap& map, bool frames) {
         } catch (...) {
             DIDid::Exception(std::current_exception());
         }
+        if (!self) return false;
     }
+    return true;
 }
 
 void DOZuvora::TickDelayTimeCall() {
@@ -226,8 +230,7 @@ void DOZuvora::TickDelayFrameCall() {
 
 void DOZuvora::update() {
     if (mIsOnPrivate) return;
-    TickDelayTimeCall();
-    TickDelayFrameCall();
+    if (!tickDelays(mDelayTimeCallTickDic, false) || !tickDelays(mDelayFrameCallTickDic, true)) return;
     services().BundleGC();
     if (engine::Input::GetKeyDown(engine::KeyCode::Escape) && !services().HandleBackPress())
         LuaScriptManager::Instance().TryCall("ClientPlatformInfoTable.OnBackKey");
