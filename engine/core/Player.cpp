@@ -69,9 +69,8 @@ Player::Player(Options options) : options_(std::move(options)) {
                     .generic_string();
     Prefs::open(prefs);
     wallStart_ = lastWall_ = wallSeconds();
-    setUnhandledTaskErrorHandler([](std::exception_ptr e) {
-        Debug::LogError("Unhandled failure of a forgotten task: " + describeException(e));
-    });
+    setUnhandledTaskErrorHandler(
+        [](std::exception_ptr e) { logException("main-thread work or a forgotten task", e); });
 }
 
 Player::~Player() {
@@ -127,7 +126,7 @@ void Player::tick() {
             std::lock_guard lock(gSyncMutex);
             sync = gDeviceSync;
         }
-        if (sync) sync();
+        if (sync) runGuarded("the device sync", sync);
     }
     advanceTime();
     Input::beginFrame();
@@ -147,17 +146,18 @@ void Player::tick() {
     forEachBehaviour([](Behaviour* b) { b->runUpdate(); });
     forEachBehaviour([](Behaviour* b) { b->stepRoutines(); });
     forEachBehaviour([](Behaviour* b) { b->runLateUpdate(); });
-    for (auto& [id, fn] : std::vector(renderHooks_)) fn();
+    for (auto& [id, fn] : std::vector(renderHooks_)) runGuarded("a render hook", fn);
 
     AsyncLoop::tick({t.frame, t.time, t.unscaledTime, t.realtime});
     detail::processDestroyQueue();
     SceneManager::applyPendingLoads();
 }
 
-int Player::run(long long maxFrames) {
+int Player::run(long long maxFrames, const std::function<bool()>& stop) {
     for (long long n = 0; (maxFrames <= 0 || n < maxFrames) && !Application::quitRequested(); ++n) {
         double frameStart = wallSeconds();
         tick();
+        if (stop && stop()) break;
         if (!fixedTime()) {
             int fps = Application::targetFrameRate();
             double budget = 1.0 / (fps > 0 ? fps : 60);
@@ -172,16 +172,16 @@ int Player::run(long long maxFrames) {
 void Player::sendQuit() {
     if (quitSent_) return;
     quitSent_ = true;
-    forEachBehaviour([](Behaviour* b) { b->onApplicationQuit(); });
+    forEachBehaviour([](Behaviour* b) { b->runApplicationQuit(); });
     Application::raiseQuitting();
 }
 
 void Player::setPaused(bool paused) {
-    forEachBehaviour([paused](Behaviour* b) { b->onApplicationPause(paused); });
+    forEachBehaviour([paused](Behaviour* b) { b->runApplicationPause(paused); });
 }
 
 void Player::setFocus(bool focus) {
-    forEachBehaviour([focus](Behaviour* b) { b->onApplicationFocus(focus); });
+    forEachBehaviour([focus](Behaviour* b) { b->runApplicationFocus(focus); });
 }
 
 int Player::addRenderHook(std::function<void()> fn) {

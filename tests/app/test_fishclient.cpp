@@ -21,8 +21,10 @@ struct ClientRun {
     std::string output;
 };
 
-ClientRun runClient(const std::string& args) {
-    std::string cmd = std::string(FISHCLIENT_PATH) + " " + args + " 2>&1";
+// limitSeconds > 0: a run that has not ended by then is killed (exit code 137).
+ClientRun runClient(const std::string& args, int limitSeconds = 0) {
+    std::string limit = limitSeconds > 0 ? "timeout -s KILL " + std::to_string(limitSeconds) + " " : "";
+    std::string cmd = limit + std::string(FISHCLIENT_PATH) + " " + args + " 2>&1";
     ClientRun r;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
@@ -64,10 +66,14 @@ protected:
         fs::copy(std::string(FISH_DEMO_DIR) + "/data", dir / "data", fs::copy_options::recursive);
     }
     ~DemoRun() override { fs::remove_all(dir); }
-    ClientRun run(const std::string& extra = "") {
+    // frames empty: no frame limit, and a kill after two minutes for a run that would never end.
+    ClientRun run(const std::string& extra = "", const std::string& frames = "--frames 200") {
         return runClient("--data " + (dir / "data").string() + " --content " + std::string(FISH_DEMO_DIR) +
-                         "/content --frames 200 --fixed-step 0.016666667 " + extra);
+                             "/content " + frames + " --fixed-step 0.016666667 " + extra,
+                         frames.empty() ? 120 : 0);
     }
+    fs::path pack() const { return dir / "data/zevizorerazad/d9fcccaf1c92c2e4.qka"; }
+    fs::path plainScript(const std::string& name) const { return dir / "data/zevizorerazad/lua" / name; }
     std::vector<std::string> steps() {
         std::vector<std::string> out;
         std::ifstream in(dir / "data/platform/analytics.jsonl");
@@ -139,6 +145,67 @@ TEST_F(DemoRun, MissingEntryScriptFailsTheStartForGood) {
     EXPECT_EQ(r.exitCode, 1) << r.output;
     EXPECT_NE(r.output.find("the scripts did not start"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("[demo]"), std::string::npos);
+}
+
+TEST_F(DemoRun, DamagedScriptPackFailsTheStartForGoodWithItsCause) {
+    std::string good;
+    {
+        std::ifstream in(pack(), std::ios::binary);
+        good.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GT(good.size(), 4u + 2 * 24);
+    auto withInt32 = [](std::string bytes, size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+        return bytes;
+    };
+    std::string duplicate = good;
+    std::copy(good.begin() + 4, good.begin() + 20, duplicate.begin() + 28);  // entry 1 takes entry 0's digest
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* cause;
+    } cases[] = {
+        {"no index", good.substr(0, 2), "has no index"},
+        {"cut in the index", good.substr(0, 20), "has a broken index"},
+        {"cut in the scripts", good.substr(0, good.size() - 1), "runs past the end of the file"},
+        {"offset past the end", withInt32(good, 4 + 16, 0x7ffffff0), "runs past the end of the file"},
+        {"duplicate digest", duplicate, "duplicate entry"},
+        {"huge entry count", withInt32(good, 0, 0x7fffffff), "has a broken index (2147483647 entries)"},
+        {"negative entry count", withInt32(good, 0, 0xffffffff), "has a broken index (-1 entries)"},
+    };
+    for (const auto& c : cases) {
+        {
+            std::ofstream out(pack(), std::ios::binary | std::ios::trunc);
+            out << c.bytes;
+        }
+        ClientRun r = run();
+        EXPECT_EQ(r.exitCode, 1) << c.name << "\n" << r.output;
+        size_t at = r.output.find("fishclient: the scripts did not start: script pack ");
+        EXPECT_NE(at, std::string::npos) << c.name << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.cause, at), std::string::npos) << c.name << "\n" << r.output;
+        EXPECT_EQ(r.output.find("[demo]"), std::string::npos) << c.name;
+    }
+}
+
+TEST_F(DemoRun, FailedStartEndsTheRunWithoutAFrameLimit) {
+    fs::remove(pack());
+    ClientRun r = run("", "");
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("fishclient: the scripts did not start: cannot open Game"), std::string::npos)
+        << r.output;
+}
+
+TEST_F(DemoRun, ALuaErrorInTheQuitHookIsLoggedAndTheRunEndsCleanly) {
+    fs::remove(pack());
+    std::ofstream(plainScript("Game.lua"), std::ios::app)
+        << "\nfunction Game.OnDestroy() error('the quit hook failed') end\n";
+    ClientRun r = run("--platform " + std::string(FISH_DEMO_SOURCE) + "/platform/plain-scripts.json");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    size_t at = r.output.find("the quit hook failed");
+    ASSERT_NE(at, std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("stack traceback:\n\t[C]: in function 'error'", at), std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("fishclient: stopped after 200 frames", at), std::string::npos) << r.output;
 }
 
 TEST_F(DemoRun, RefusedPrivacyQuitsBeforeTheChain) {
