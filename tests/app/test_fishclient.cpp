@@ -4,33 +4,21 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <vector>
 
 #include "app/AppOptions.h"
+#include "tests/support/Run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ClientRun {
-    int exitCode = -1;
-    std::string output;
-};
+using ClientRun = fishtest::ProgramRun;
 
 ClientRun runClient(const std::string& args) {
-    std::string cmd = std::string(FISHCLIENT_PATH) + " " + args + " 2>&1";
-    ClientRun r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-    int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return fishtest::runProgram(std::string(FISHCLIENT_PATH) + " " + args);
 }
 
 TEST(FishClient, PackedFilesWithoutKeySettingsFailForGood) {
@@ -41,6 +29,27 @@ TEST(FishClient, PackedFilesWithoutKeySettingsFailForGood) {
     EXPECT_EQ(r.exitCode, 1) << r.output;
     EXPECT_NE(r.output.find("the key settings of the packed files cannot be read"), std::string::npos) << r.output;
     EXPECT_TRUE(fs::is_directory(dir / "data"));
+    fs::remove_all(dir);
+}
+
+// Unknown names in the platform file, at the top as below it, end the start before anything runs.
+TEST(FishClient, RefusesUnknownPlatformSettings) {
+    fs::path dir = fs::temp_directory_path() / ("fishclient-platform-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"publsher": {"privacy": "refuse"}})", "unknown setting \"publsher\""},
+        {R"({"publisher": {"privacyy": "refuse"}})", "unknown setting \"publisher.privacyy\""},
+        {R"({"PackageDef": {"LuaEnc": false}, "PackageDefs": {}})", "unknown setting \"PackageDefs\""},
+    };
+    for (auto [text, error] : cases) {
+        std::ofstream(dir / "platform.json") << text;
+        ClientRun r = runClient("--data " + (dir / "data").string() + " --platform " +
+                                (dir / "platform.json").string() + " --frames 5 --fixed-step 0.02");
+        EXPECT_EQ(r.exitCode, 2) << text << "\n" << r.output;
+        EXPECT_NE(r.output.find("bad platform settings"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find(error), std::string::npos) << r.output;
+        EXPECT_FALSE(fs::exists(dir / "data")) << text;
+    }
     fs::remove_all(dir);
 }
 
