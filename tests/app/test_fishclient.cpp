@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -132,6 +134,45 @@ TEST_F(DemoRun, RefusedPrivacyQuitsBeforeTheChain) {
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.output.find("[demo]"), std::string::npos);
     EXPECT_EQ(startupSteps(steps()), (std::vector<std::string>{"client_prepare privacy refuse"}));
+}
+
+// Under a fixed step the durations in the analytics come from the engine's clock: whole numbers of
+// steps, however fast the frames really go, and the same on every run for the steps that the frames
+// alone time (the SDK's answers come on its own thread, so the frame they land in may vary).
+TEST_F(DemoRun, AnalyticsDurationsFollowTheFixedStep) {
+    auto durations = [this] {
+        std::map<std::string, double> out;
+        std::ifstream in(dir / "data/platform/analytics.jsonl");
+        for (std::string line; std::getline(in, line);) {
+            auto j = nlohmann::json::parse(line);
+            if (j["properties"].contains("duration"))
+                out[j["properties"].value("sub_event_name", j["event"].get<std::string>())] =
+                    j["properties"]["duration"].get<double>();
+        }
+        return out;
+    };
+    ClientRun first = run();
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    const auto once = durations();
+    fs::remove_all(dir / "data");
+    fs::copy(std::string(FISH_DEMO_DIR) + "/data", dir / "data", fs::copy_options::recursive);
+    ClientRun second = run();
+    ASSERT_EQ(second.exitCode, 0) << second.output;
+    const auto again = durations();
+
+    const double frame = 0.016666667;
+    for (const auto& taken : {once, again}) {
+        for (const char* step : {"first_screen", "quick_sdk_init", "quick_user_verify", "game_lua_init"})
+            EXPECT_TRUE(taken.count(step)) << step;
+        for (const auto& [step, seconds] : taken) {
+            const double frames = seconds / frame;
+            EXPECT_NEAR(frames, std::round(frames), 1e-3) << step << ": " << seconds;
+        }
+    }
+    for (const char* step : {"first_screen", "game_lua_init"})
+        EXPECT_EQ(again.at(step), once.at(step)) << step;
+    // The splash waits one second of real time: 60 steps, whatever the wall clock says.
+    EXPECT_GE(once.at("first_screen"), 1.0);
 }
 
 TEST(AppOptions, ParsesAndNormalisesPaths) {
