@@ -91,6 +91,12 @@ TEST(DocumentFromJson, FieldsGoByTheSchemaTheJsonOrTheFormatsName) {
     EXPECT_EQ(anim.datas(1).value_vec3().value().y(), -2.5e-3f);
     EXPECT_EQ(anim.setting().projectname(), "Reef \xC3\xA9");
     EXPECT_EQ(anim.setting().version(), 2147483647);
+
+    // Node graphs nest without end: a deep one is refused by the parser, not by the stack.
+    std::string deep;
+    for (int i = 0; i < 100000; ++i) deep += R"({"nodes":[)";
+    for (int i = 0; i < 100000; ++i) deep += "]}";
+    EXPECT_FALSE(Fishing::FishAnim::Tool::DocumentFromJson(deep, error));
 }
 
 }  // namespace

@@ -28,11 +28,16 @@ const FieldDescriptor* FieldNamed(const Descriptor* d, const std::string& key) {
     return nullptr;
 }
 
+// Deeper than the parser's own nesting limit, which then refuses the document.
+constexpr int kMaxDepth = 128;
+
 // The schema ends a name with "_" where the document format's name would clash in the generated
 // C++ ("has_source_"); the format's own spelling is accepted too, by renaming it here. False with
 // `error` when one object gives a field in two spellings.
-bool AcceptFormatSpellings(nlohmann::json& object, const Descriptor* d, bool& renamed, std::string& error) {
-    if (!object.is_object()) return true;  // the parser reports the wrong kind of value
+bool AcceptFormatSpellings(nlohmann::json& object, const Descriptor* d, bool& renamed, std::string& error,
+                           int depth = 0) {
+    // The parser reports a value of the wrong kind, or nesting too deep.
+    if (!object.is_object() || depth > kMaxDepth) return true;
     std::vector<std::pair<std::string, const FieldDescriptor*>> renames;
     for (auto& [key, member] : object.items()) {
         const FieldDescriptor* f = FieldNamed(d, key);
@@ -42,10 +47,10 @@ bool AcceptFormatSpellings(nlohmann::json& object, const Descriptor* d, bool& re
         }
         if (f->type() != FieldDescriptor::TYPE_MESSAGE || f->is_map()) continue;
         if (!f->is_repeated()) {
-            if (!AcceptFormatSpellings(member, f->message_type(), renamed, error)) return false;
+            if (!AcceptFormatSpellings(member, f->message_type(), renamed, error, depth + 1)) return false;
         } else if (member.is_array()) {
             for (auto& item : member)
-                if (!AcceptFormatSpellings(item, f->message_type(), renamed, error)) return false;
+                if (!AcceptFormatSpellings(item, f->message_type(), renamed, error, depth + 1)) return false;
         }
     }
     for (const auto& [key, field] : renames) {
