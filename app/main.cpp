@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
 
     platform::PlatformSettings settings;
     if (!opts->platform.empty()) {
-        auto loaded = platform::PlatformSettings::load(opts->platform, error);
+        auto loaded = platform::PlatformSettings::load(opts->platform, error,
+                                                       {ROZazuvi::startup::kBuildSwitchSection});
         if (!loaded) return fail(2, "bad platform settings " + opts->platform + ": " + error);
         settings = *loaded;
     }

@@ -83,7 +83,8 @@ std::iostream& EncryptTool::DecryptToStreamByAES(const std::string& path, std::s
         mask(head.data(), head.size(), x);
         auto plain = AesTool::Transform(false, head, key);
         if (plain.size() != kPlainHead)
-            throw CryptographicException("The enciphered head of " + path + " is damaged.");
+            throw CryptographicException("The enciphered head of " + path +
+                                         " does not decipher: a wrong key, or damaged bytes.");
         write(plain.data(), plain.size());
     }
     for (;;) {

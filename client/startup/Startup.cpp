@@ -143,8 +143,8 @@ void registerBuildScenes() {
 }
 
 bool applyBuildSwitchOverrides(const nlohmann::json& settings, std::string& error) {
-    if (!settings.is_object() || !settings.contains("PackageDef")) return true;
-    const auto& defs = settings["PackageDef"];
+    if (!settings.is_object() || !settings.contains(kBuildSwitchSection)) return true;
+    const auto& defs = settings[kBuildSwitchSection];
     if (!defs.is_object()) {
         error = "\"PackageDef\" must be an object of build switches";
         return false;

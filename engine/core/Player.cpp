@@ -63,6 +63,7 @@ Player::Player(Options options) : options_(std::move(options)) {
     Application::s().platform = options_.platform;
     Application::s().playing = true;
     Time::s = Time::State{};
+    Time::s.startupDate = std::chrono::system_clock::now();
     std::string prefs = options_.prefsFile;
     if (prefs.empty() && !options_.paths.persistentData.empty())
         prefs = (std::filesystem::path(options_.paths.persistentData) / "platform" / "prefs.json")

@@ -1,39 +1,29 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <vector>
 
 #include "app/AppOptions.h"
+#include "tests/support/Run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ClientRun {
-    int exitCode = -1;
-    std::string output;
-};
+using ClientRun = fishtest::ProgramRun;
 
 // limitSeconds > 0: a run that has not ended by then is killed (exit code 137).
 ClientRun runClient(const std::string& args, int limitSeconds = 0) {
     std::string limit = limitSeconds > 0 ? "timeout -s KILL " + std::to_string(limitSeconds) + " " : "";
-    std::string cmd = limit + std::string(FISHCLIENT_PATH) + " " + args + " 2>&1";
-    ClientRun r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-    int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return fishtest::runProgram(limit + std::string(FISHCLIENT_PATH) + " " + args);
 }
 
 TEST(FishClient, PackedFilesWithoutKeySettingsFailForGood) {
@@ -44,6 +34,27 @@ TEST(FishClient, PackedFilesWithoutKeySettingsFailForGood) {
     EXPECT_EQ(r.exitCode, 1) << r.output;
     EXPECT_NE(r.output.find("the key settings of the packed files cannot be read"), std::string::npos) << r.output;
     EXPECT_TRUE(fs::is_directory(dir / "data"));
+    fs::remove_all(dir);
+}
+
+// Unknown names in the platform file, at the top as below it, end the start before anything runs.
+TEST(FishClient, RefusesUnknownPlatformSettings) {
+    fs::path dir = fs::temp_directory_path() / ("fishclient-platform-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"publsher": {"privacy": "refuse"}})", "unknown setting \"publsher\""},
+        {R"({"publisher": {"privacyy": "refuse"}})", "unknown setting \"publisher.privacyy\""},
+        {R"({"PackageDef": {"LuaEnc": false}, "PackageDefs": {}})", "unknown setting \"PackageDefs\""},
+    };
+    for (auto [text, error] : cases) {
+        std::ofstream(dir / "platform.json") << text;
+        ClientRun r = runClient("--data " + (dir / "data").string() + " --platform " +
+                                (dir / "platform.json").string() + " --frames 5 --fixed-step 0.02");
+        EXPECT_EQ(r.exitCode, 2) << text << "\n" << r.output;
+        EXPECT_NE(r.output.find("bad platform settings"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find(error), std::string::npos) << r.output;
+        EXPECT_FALSE(fs::exists(dir / "data")) << text;
+    }
     fs::remove_all(dir);
 }
 
@@ -264,6 +275,45 @@ TEST_F(DemoRun, ScriptsReachTheServiceBindings) {
         EXPECT_EQ(j["properties"], (nlohmann::json{{"step", "run"}, {"level", 3.0}, {"level_orignal", "3"}}));
     }
     EXPECT_EQ(found, 1);
+}
+
+// Under a fixed step the durations in the analytics come from the engine's clock: whole numbers of
+// steps, however fast the frames really go, and the same on every run for the steps that the frames
+// alone time (the SDK's answers come on its own thread, so the frame they land in may vary).
+TEST_F(DemoRun, AnalyticsDurationsFollowTheFixedStep) {
+    auto durations = [this] {
+        std::map<std::string, double> out;
+        std::ifstream in(dir / "data/platform/analytics.jsonl");
+        for (std::string line; std::getline(in, line);) {
+            auto j = nlohmann::json::parse(line);
+            if (j["properties"].contains("duration"))
+                out[j["properties"].value("sub_event_name", j["event"].get<std::string>())] =
+                    j["properties"]["duration"].get<double>();
+        }
+        return out;
+    };
+    ClientRun first = run();
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    const auto once = durations();
+    fs::remove_all(dir / "data");
+    fs::copy(std::string(FISH_DEMO_DIR) + "/data", dir / "data", fs::copy_options::recursive);
+    ClientRun second = run();
+    ASSERT_EQ(second.exitCode, 0) << second.output;
+    const auto again = durations();
+
+    const double frame = 0.016666667;
+    for (const auto& taken : {once, again}) {
+        for (const char* step : {"first_screen", "quick_sdk_init", "quick_user_verify", "game_lua_init"})
+            EXPECT_TRUE(taken.count(step)) << step;
+        for (const auto& [step, seconds] : taken) {
+            const double frames = seconds / frame;
+            EXPECT_NEAR(frames, std::round(frames), 1e-3) << step << ": " << seconds;
+        }
+    }
+    for (const char* step : {"first_screen", "game_lua_init"})
+        EXPECT_EQ(again.at(step), once.at(step)) << step;
+    // The splash waits one second of real time: 60 steps, whatever the wall clock says.
+    EXPECT_GE(once.at("first_screen"), 1.0);
 }
 
 TEST(AppOptions, ParsesAndNormalisesPaths) {

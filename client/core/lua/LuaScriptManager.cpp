@@ -9,6 +9,7 @@
 #include "client/core/lua/LuaFileUtils.h"
 #include "engine/async/Task.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
 #include "engine/lua/LuaRoutines.h"
 #include "engine/lua/Profiler.h"
 
@@ -75,7 +76,7 @@ void LuaScriptManager::SetSearchPaths() {
 
 engine::Routine LuaScriptManager::AsyncLuaStart() {
     if (!mLState) co_return;
-    mStartTime = std::chrono::system_clock::now();
+    mStartTime = engine::FrameClock::now();
     ClientServices::current().ThinkTrack("client_prepare",
                                          {{"sub_event_name", "game_lua_init"}, {"step_name", "start"}});
     // Every step can fail for good (a damaged script pack, a missing entry script, a Lua error in a
@@ -109,7 +110,7 @@ engine::Routine LuaScriptManager::LuaEnvStart() {
     }
     Call("Game.InitRes");
     mInitedLua = true;
-    float duration = std::chrono::duration<float>(std::chrono::system_clock::now() - mStartTime).count();
+    float duration = std::chrono::duration<float>(engine::FrameClock::now() - mStartTime).count();
     ClientServices::current().ThinkTrack(
         "client_prepare",
         {{"sub_event_name", "game_lua_init"}, {"step_name", "end"}, {"duration", duration}});
