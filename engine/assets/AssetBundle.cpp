@@ -62,26 +62,36 @@ struct NodeReader {
         q.x = r.ReadSingle(), q.y = r.ReadSingle(), q.z = r.ReadSingle(), q.w = r.ReadSingle();
         s.x = r.ReadSingle(), s.y = r.ReadSingle(), s.z = r.ReadSingle();
         GameObject* go = GameObject::CreateIn(parent ? nullptr : scene, name);
+        if (depth > 0) {
+            fill(go, parent, scene, depth, tag, layer, active, p, q, s);
+            return go;
+        }
+        // The root takes its whole subtree with it when any part of it is bad.
         try {
-            go->setTag(tag);
-            go->setLayer(layer);
-            if (parent) go->transform()->SetParent(parent, false);
-            Transform* t = go->transform();
-            t->setLocalPosition(p);
-            if (std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w) &&
-                (q.x != 0 || q.y != 0 || q.z != 0 || q.w != 0))
-                t->setLocalRotation(q);
-            t->setLocalScale(s);
-            uint32_t components = r.Read7BitEncodedInt();
-            for (uint32_t i = 0; i < components; ++i) readComponent(*go);
-            uint32_t children = r.Read7BitEncodedInt();
-            for (uint32_t i = 0; i < children; ++i) read(t, scene, depth + 1);
-            if (!active) go->SetActive(false);
+            fill(go, parent, scene, depth, tag, layer, active, p, q, s);
         } catch (...) {
-            Object::DestroyImmediate(go->transform()->root()->gameObject(), true);
+            Object::DestroyImmediate(go, true);
             throw;
         }
         return go;
+    }
+
+    void fill(GameObject* go, Transform* parent, Scene* scene, int depth, const std::string& tag, int32_t layer,
+              bool active, const Vector3& p, const Quaternion& q, const Vector3& s) {
+        go->setTag(tag);
+        go->setLayer(layer);
+        if (parent) go->transform()->SetParent(parent, false);
+        Transform* t = go->transform();
+        t->setLocalPosition(p);
+        if (std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w) &&
+            (q.x != 0 || q.y != 0 || q.z != 0 || q.w != 0))
+            t->setLocalRotation(q);
+        t->setLocalScale(s);
+        uint32_t components = r.Read7BitEncodedInt();
+        for (uint32_t i = 0; i < components; ++i) readComponent(*go);
+        uint32_t children = r.Read7BitEncodedInt();
+        for (uint32_t i = 0; i < children; ++i) read(t, scene, depth + 1);
+        if (!active) go->SetActive(false);
     }
 
     void readComponent(GameObject& go) {
@@ -218,8 +228,9 @@ std::unique_ptr<AssetBundle> AssetBundle::parse(std::shared_ptr<Stream> stream, 
 }
 
 AssetBundle* AssetBundle::adopt(std::unique_ptr<AssetBundle> bundle) {
+    // A bundle still being unloaded holds its name until the unload completes.
     for (const auto& b : bundles())
-        if (!b->unloading_ && b->name() == bundle->name()) {
+        if (b->name() == bundle->name()) {
             Debug::LogError("The AssetBundle '" + bundle->name() +
                             "' can't be loaded because another AssetBundle with the same files is already loaded.");
             return nullptr;
