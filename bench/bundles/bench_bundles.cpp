@@ -42,7 +42,8 @@ struct Set {
             auto size = static_cast<std::size_t>(i == 0 ? 8 << 20 : std::exp(logSize(gen)));
             std::vector<uint8_t> payload(size);
             for (auto& b : payload) b = static_cast<uint8_t>(gen());
-            auto file = engine::AssetSource::WriteBundle("b" + std::to_string(i), {{"data.bytes", engine::AssetKind::Bytes, payload}}, false);
+            auto file = engine::AssetSource::WriteBundle(
+                "b" + std::to_string(i), {{"data.bytes", engine::AssetKind::Bytes, payload}}, false);
             std::string p = (dir / ("b" + std::to_string(i) + ".plain")).string();
             std::string e = (dir / ("b" + std::to_string(i) + ".qka")).string();
             for (const auto& path : {p, e}) {

@@ -211,7 +211,8 @@ void ABData::finishLoad() {
     if (mLoadFailed || !Bundle) {
         for (auto& dep : mRetainedDepsThisLoad) dep->ReturnUse();
     } else {
-        mDepsHoldingUse.insert(mDepsHoldingUse.end(), mRetainedDepsThisLoad.begin(), mRetainedDepsThisLoad.end());
+        mDepsHoldingUse.insert(mDepsHoldingUse.end(), mRetainedDepsThisLoad.begin(),
+                               mRetainedDepsThisLoad.end());
     }
     mRetainedDepsThisLoad.clear();
 }
@@ -277,7 +278,8 @@ engine::Task<void> ABData::LoadInternal(bool trySyncLoad, std::shared_ptr<PathSe
         if (mManagedStream) {
             try {
                 if (trySyncLoad) {
-                    Bundle = engine::Ref<engine::AssetBundle>(engine::AssetBundle::LoadFromStream(mManagedStream));
+                    Bundle =
+                        engine::Ref<engine::AssetBundle>(engine::AssetBundle::LoadFromStream(mManagedStream));
                 } else {
                     AssetBundleRequest = engine::AssetBundle::LoadFromStreamAsync(mManagedStream);
                     auto request = AssetBundleRequest;
@@ -315,7 +317,8 @@ engine::Task<void> ABData::LoadInternal(bool trySyncLoad, std::shared_ptr<PathSe
                 decipherInto(ResourcePath, *ms);
                 RecordDecryptMetrics(Timestamp() - start, 0, false, length);
                 attachStream(ms);
-                Bundle = engine::Ref<engine::AssetBundle>(engine::AssetBundle::LoadFromStream(mManagedStream));
+                Bundle =
+                    engine::Ref<engine::AssetBundle>(engine::AssetBundle::LoadFromStream(mManagedStream));
                 LoadTimestamp = now();
             } catch (...) {
                 RecordDecryptMetrics(Timestamp() - start, 0, true, length);
@@ -347,7 +350,8 @@ engine::Task<void> ABData::LoadInternal(bool trySyncLoad, std::shared_ptr<PathSe
             } else {
                 try {
                     if (trySyncLoad) {
-                        Bundle = engine::Ref<engine::AssetBundle>(engine::AssetBundle::LoadFromStream(mManagedStream));
+                        Bundle = engine::Ref<engine::AssetBundle>(
+                            engine::AssetBundle::LoadFromStream(mManagedStream));
                     } else {
                         AssetBundleRequest = engine::AssetBundle::LoadFromStreamAsync(mManagedStream);
                         auto request = AssetBundleRequest;
@@ -366,7 +370,8 @@ engine::Task<void> ABData::LoadInternal(bool trySyncLoad, std::shared_ptr<PathSe
 
         // 4. The one asset of a single-asset bundle, and when its stream can go.
         const bool keepAll = aborted || !Bundle || Bundle->isStreamedSceneAssetBundle() ||
-                             endsWith(BundleName, ".fbx.qka") || endsWith(BundleName, ".mov.qka") || mDiskCacheStream;
+                             endsWith(BundleName, ".fbx.qka") || endsWith(BundleName, ".mov.qka") ||
+                             mDiskCacheStream;
         if (!keepAll) {
             auto names = Bundle->GetAllAssetNames();
             if (names.size() == 1) {
@@ -393,7 +398,8 @@ engine::Task<void> ABData::LoadInternal(bool trySyncLoad, std::shared_ptr<PathSe
                     }
                     mPreloadedSpriteAssets.clear();
                     for (engine::Object* o : subs)
-                        if (auto* sprite = dynamic_cast<engine::Sprite*>(o)) mPreloadedSpriteAssets.emplace_back(sprite);
+                        if (auto* sprite = dynamic_cast<engine::Sprite*>(o))
+                            mPreloadedSpriteAssets.emplace_back(sprite);
                     ReleaseStream();
                 }
             }
@@ -573,8 +579,8 @@ ABData::MemoryMetrics ABData::ReadMemoryMetrics() {
 }
 
 ABData::DiagnosticsMetrics ABData::ReadDiagnosticsMetrics() {
-    return {mDecryptCount.load(), mDecryptRetryCount.load(), mDecryptFailureCount.load(), mDecryptBytes.load(),
-            mDecryptTotalTicks.load()};
+    return {mDecryptCount.load(), mDecryptRetryCount.load(), mDecryptFailureCount.load(),
+            mDecryptBytes.load(), mDecryptTotalTicks.load()};
 }
 
 void ABData::ResetStatics() {

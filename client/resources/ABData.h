@@ -91,7 +91,8 @@ public:
     // Loads the bundle (dependencies first) and, when an asset name is given and not loaded yet, that
     // asset. Blocking engine steps with trySyncLoad.
     engine::Task<void> Load(bool trySyncLoad, std::optional<std::string> assetName);
-    engine::Task<engine::Ref<engine::Sprite>> LoadSprite(bool trySyncLoad, std::string assetName, std::string spriteName);
+    engine::Task<engine::Ref<engine::Sprite>> LoadSprite(bool trySyncLoad, std::string assetName,
+                                                         std::string spriteName);
     engine::Sprite* FindPreloadedSprite(const std::string& spriteName) const;
     // The asset a request for `assetName` receives: the one loaded asset of a single-asset bundle, or
     // the asset loaded under that name; null when it is not loaded.
@@ -122,6 +123,13 @@ public:
     void ReleaseDeps();
     void ReleaseRetainedDepsThisLoad();
 
+    // Tear-down: drops the links to other records (which may form cycles).
+    void ClearLinks() {
+        DependAssetsList.clear();
+        mRetainedDepsThisLoad.clear();
+        mDepsHoldingUse.clear();
+        mWaitingOn.clear();
+    }
     // Tear-down of the process-wide counters (tests).
     static void ResetStatics();
 

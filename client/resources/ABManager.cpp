@@ -72,8 +72,9 @@ bool ABManager::IsSafeBundleKey(const std::string& key) {
     }
 }
 
-void ABManager::SetResourceQueries(std::function<bool(const std::string&)> isEncrypt,
-                                   std::function<std::shared_ptr<const AssetBundleDependencyManifest>()> dependencies) {
+void ABManager::SetResourceQueries(
+    std::function<bool(const std::string&)> isEncrypt,
+    std::function<std::shared_ptr<const AssetBundleDependencyManifest>()> dependencies) {
     s().isEncrypt = std::move(isEncrypt);
     s().dependencies = std::move(dependencies);
 }
@@ -98,6 +99,7 @@ void ABManager::Reset() {
     auto& st = s();
     st.mLoadedBundleds.clear();
     st.positions.clear();
+    for (auto& [key, record] : st.mAllBundles) record->ClearLinks();
     st.mAllBundles.clear();
     st.mLastBundleGC = 0;
     st.mGCInterval = 3.0f;
@@ -119,7 +121,8 @@ std::shared_ptr<ABData> ABManager::CreateABData(const std::string& key) {
         const std::string package = packageFile(Utility::PackagePath() + BundleFolder + key);
         record->ResourcePath = fileExists(gameData) ? gameData : fileExists(package) ? package : gameData;
     }
-    std::shared_ptr<const AssetBundleDependencyManifest> manifest = st.dependencies ? st.dependencies() : nullptr;
+    std::shared_ptr<const AssetBundleDependencyManifest> manifest =
+        st.dependencies ? st.dependencies() : nullptr;
     if (manifest)
         for (const std::string& dep : manifest->GetAllDependencies(key)) {
             auto depRecord = findKey(dep);
@@ -129,7 +132,8 @@ std::shared_ptr<ABData> ABManager::CreateABData(const std::string& key) {
     return record;
 }
 
-void ABManager::AddToLoaded(const std::shared_ptr<ABData>& record, std::unordered_set<const ABData*>& visited) {
+void ABManager::AddToLoaded(const std::shared_ptr<ABData>& record,
+                            std::unordered_set<const ABData*>& visited) {
     if (!record || visited.count(record.get())) return;
     auto& st = s();
     removeFromLoaded(record.get());
@@ -139,8 +143,8 @@ void ABManager::AddToLoaded(const std::shared_ptr<ABData>& record, std::unordere
     for (const auto& dep : record->DependAssetsList) AddToLoaded(dep, visited);
 }
 
-void ABManager::GetAssetFromBundle(const std::string& bundleName, const std::string& assetName, bool trySyncLoad,
-                                   std::function<void(engine::Object*)> callback) {
+void ABManager::GetAssetFromBundle(const std::string& bundleName, const std::string& assetName,
+                                   bool trySyncLoad, std::function<void(engine::Object*)> callback) {
     DIDid::Log("GetAssetFromBundle: " + bundleName);
     try {
         const std::string key = keyOf(bundleName);
@@ -324,7 +328,8 @@ void ABManager::BundleGC() {
 void ABManager::OnLowMemory() {
     auto& st = s();
     std::vector<const ABData*> unloaded;
-    for (const auto& record : std::vector<std::shared_ptr<ABData>>(st.mLoadedBundleds.begin(), st.mLoadedBundleds.end()))
+    for (const auto& record :
+         std::vector<std::shared_ptr<ABData>>(st.mLoadedBundleds.begin(), st.mLoadedBundleds.end()))
         if (record->GC(true)) unloaded.push_back(record.get());
     for (const ABData* r : unloaded) removeFromLoaded(r);
 }
@@ -345,7 +350,8 @@ ManagerMemoryMetrics ABManager::ReadManagerMemoryMetrics() {
             ++zero;
     }
     return ManagerMemoryMetrics(static_cast<int32_t>(st.mLoadedBundleds.size()),
-                                static_cast<int32_t>(st.mAllBundles.size()), zero, positive, doNotRelease, total);
+                                static_cast<int32_t>(st.mAllBundles.size()), zero, positive, doNotRelease,
+                                total);
 }
 
 }  // namespace ROZazuvi

@@ -24,7 +24,12 @@ class ManagerMemoryMetrics {
 public:
     ManagerMemoryMetrics(int32_t loaded, int32_t all, int32_t zero, int32_t positive, int32_t doNotRelease,
                          int32_t totalRefs)
-        : mLoaded(loaded), mAll(all), mZero(zero), mPositive(positive), mDoNotRelease(doNotRelease), mTotal(totalRefs) {}
+        : mLoaded(loaded),
+          mAll(all),
+          mZero(zero),
+          mPositive(positive),
+          mDoNotRelease(doNotRelease),
+          mTotal(totalRefs) {}
     int32_t LoadedCount() const { return mLoaded; }
     int32_t AllBundlesCount() const { return mAll; }
     int32_t RefCountZeroCount() const { return mZero; }
@@ -42,15 +47,16 @@ public:
     static constexpr float CollectAfterSeconds = 5.0f;
     static constexpr std::size_t MaxUnloadsPerPass = 300;  // a pass stops once its list holds more
 
-    static void GetAssetFromBundle(const std::string& bundleName, const std::string& assetName, bool trySyncLoad,
-                                   std::function<void(engine::Object*)> callback);
+    static void GetAssetFromBundle(const std::string& bundleName, const std::string& assetName,
+                                   bool trySyncLoad, std::function<void(engine::Object*)> callback);
     static void GetAssetBundle(const std::string& bundleName, bool trySyncLoad,
                                std::function<void(engine::AssetBundle*)> callback);
     static void GetSpriteFromBundle(const std::string& bundleName, const std::string& assetName,
                                     const std::string& spriteName, bool trySyncLoad,
                                     std::function<void(engine::Sprite*)> callback);
-    static engine::Task<void> LoadSpriteFromBundle(std::string bundleName, std::string assetName, std::string spriteName,
-                                                   bool trySyncLoad, std::function<void(engine::Sprite*)> callback);
+    static engine::Task<void> LoadSpriteFromBundle(std::string bundleName, std::string assetName,
+                                                   std::string spriteName, bool trySyncLoad,
+                                                   std::function<void(engine::Sprite*)> callback);
     static void RetainBundle(const std::string& bundleName);
     static void ReleaseBundle(const std::string& bundleName);
     // Registers a bundle loaded outside the registry; it is never collected. std::invalid_argument
@@ -62,12 +68,14 @@ public:
     static ManagerMemoryMetrics ReadManagerMemoryMetrics();
 
     static std::shared_ptr<ABData> CreateABData(const std::string& key);
-    static void AddToLoaded(const std::shared_ptr<ABData>& record, std::unordered_set<const ABData*>& visited);
+    static void AddToLoaded(const std::shared_ptr<ABData>& record,
+                            std::unordered_set<const ABData*>& visited);
 
     // What the resource API answers: whether a bundle key is enciphered, and the dependency manifest
     // it read. Until they are set, no bundle is enciphered and none has dependencies.
-    static void SetResourceQueries(std::function<bool(const std::string& key)> isEncrypt,
-                                   std::function<std::shared_ptr<const AssetBundleDependencyManifest>()> dependencies);
+    static void SetResourceQueries(
+        std::function<bool(const std::string& key)> isEncrypt,
+        std::function<std::shared_ptr<const AssetBundleDependencyManifest>()> dependencies);
     // Null when the key (path + ".qka") has no record.
     static std::shared_ptr<ABData> Find(const std::string& key);
     static std::vector<std::shared_ptr<ABData>> LoadedBundles();

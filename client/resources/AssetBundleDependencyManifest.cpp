@@ -22,7 +22,8 @@ std::string AssetBundleDependencyManifest::NormalizeBundleName(const std::string
     return RAZoro::Orbit::Tools::Strings::ToLowerInvariant(out);
 }
 
-std::shared_ptr<const AssetBundleDependencyManifest> AssetBundleDependencyManifest::Load(engine::Stream& stream) {
+std::shared_ptr<const AssetBundleDependencyManifest> AssetBundleDependencyManifest::Load(
+    engine::Stream& stream) {
     struct Closer {
         engine::Stream& s;
         ~Closer() {
@@ -36,15 +37,18 @@ std::shared_ptr<const AssetBundleDependencyManifest> AssetBundleDependencyManife
     engine::BinaryReader r(stream);
     const int32_t magic = r.ReadInt32();
     if (magic != Magic)
-        throw InvalidDataException(fmt::format("AssetBundle dependency manifest magic mismatch: {:08X}, expected: {:08X}",
-                                               static_cast<uint32_t>(magic), static_cast<uint32_t>(Magic)));
+        throw InvalidDataException(
+            fmt::format("AssetBundle dependency manifest magic mismatch: {:08X}, expected: {:08X}",
+                        static_cast<uint32_t>(magic), static_cast<uint32_t>(Magic)));
     const int32_t version = r.ReadInt32();
     if (version != CurrentVersion)
-        throw InvalidDataException(
-            fmt::format("AssetBundle dependency manifest version mismatch: {}, expected: {}", version, CurrentVersion));
+        throw InvalidDataException(fmt::format(
+            "AssetBundle dependency manifest version mismatch: {}, expected: {}", version, CurrentVersion));
     r.ReadString();
     const int32_t n = r.ReadInt32();
-    if (n < 0) throw InvalidDataException(fmt::format("AssetBundle dependency manifest bundle count is invalid: {}", n));
+    if (n < 0)
+        throw InvalidDataException(
+            fmt::format("AssetBundle dependency manifest bundle count is invalid: {}", n));
 
     auto m = std::make_shared<AssetBundleDependencyManifest>();
     // Grown as the names arrive: a huge count in a short file ends with the end of the data, not with
@@ -59,8 +63,8 @@ std::shared_ptr<const AssetBundleDependencyManifest> AssetBundleDependencyManife
     for (int32_t i = 0; i < n; ++i) {
         const int32_t c = r.ReadInt32();
         if (c < 0 || c > n)
-            throw InvalidDataException(
-                fmt::format("AssetBundle dependency manifest dependency count is invalid: index={}, count={}", i, c));
+            throw InvalidDataException(fmt::format(
+                "AssetBundle dependency manifest dependency count is invalid: index={}, count={}", i, c));
         if (c == 0) {
             m->mDirectDependencyIndices.push_back(kNoIndices);
             m->mDirectDependencyNames.push_back(kNoNames);
@@ -72,7 +76,8 @@ std::shared_ptr<const AssetBundleDependencyManifest> AssetBundleDependencyManife
             const int32_t dep = r.ReadInt32();
             if (dep < 0 || dep >= n)
                 throw InvalidDataException(fmt::format(
-                    "AssetBundle dependency manifest dependency index is invalid: index={}, depIndex={}", i, dep));
+                    "AssetBundle dependency manifest dependency index is invalid: index={}, depIndex={}", i,
+                    dep));
             indices->push_back(dep);
             names->push_back(m->mBundleNames[static_cast<std::size_t>(dep)]);
         }
@@ -88,7 +93,8 @@ std::shared_ptr<const AssetBundleDependencyManifest> AssetBundleDependencyManife
     return Load(ms);
 }
 
-const std::vector<std::string>& AssetBundleDependencyManifest::GetAllDependencies(const std::string& bundleName) const {
+const std::vector<std::string>& AssetBundleDependencyManifest::GetAllDependencies(
+    const std::string& bundleName) const {
     if (bundleName.empty()) return emptyNames();
     auto it = mBundleNameToIndex.find(NormalizeBundleName(bundleName));
     if (it == mBundleNameToIndex.end() || it->second < 0 ||
@@ -97,9 +103,9 @@ const std::vector<std::string>& AssetBundleDependencyManifest::GetAllDependencie
     return *mDirectDependencyNames[static_cast<std::size_t>(it->second)];
 }
 
-std::vector<uint8_t> AssetBundleDependencyManifest::Write(const std::vector<std::string>& names,
-                                                          const std::vector<std::vector<int32_t>>& dependencies,
-                                                          const std::string& label) {
+std::vector<uint8_t> AssetBundleDependencyManifest::Write(
+    const std::vector<std::string>& names, const std::vector<std::vector<int32_t>>& dependencies,
+    const std::string& label) {
     std::vector<uint8_t> out;
     engine::BinaryWriter w(out);
     w.WriteInt32(Magic);

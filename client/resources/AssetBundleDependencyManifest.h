@@ -25,7 +25,8 @@ public:
     // Format errors throw engine::InvalidDataException with the reason; a file that ends early throws
     // engine::EndOfStreamException. Nothing partial is ever returned.
     static std::shared_ptr<const AssetBundleDependencyManifest> Load(engine::Stream& stream);
-    static std::shared_ptr<const AssetBundleDependencyManifest> LoadPlainBytes(std::span<const uint8_t> bytes);
+    static std::shared_ptr<const AssetBundleDependencyManifest> LoadPlainBytes(
+        std::span<const uint8_t> bytes);
 
     // The direct dependencies of a bundle (the stored list itself); empty for an empty or unknown name.
     const std::vector<std::string>& GetAllDependencies(const std::string& bundleName) const;
@@ -38,7 +39,9 @@ public:
 
     std::size_t size() const { return mBundleNames.size(); }
     const std::vector<std::string>& bundleNames() const { return mBundleNames; }
-    const std::vector<int32_t>& dependencyIndices(std::size_t index) const { return *mDirectDependencyIndices[index]; }
+    const std::vector<int32_t>& dependencyIndices(std::size_t index) const {
+        return *mDirectDependencyIndices[index];
+    }
 
 private:
     std::vector<std::string> mBundleNames;

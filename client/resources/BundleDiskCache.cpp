@@ -31,9 +31,12 @@ thread_local ReadHandle tReadHandle;
 
 DiskCacheTierSettings DiskCacheTierSettings::For(DeviceTier tier) {
     switch (tier) {
-        case DeviceTier::Aggressive: return {200, 262144, 0, 64, 0, 4, 67108864};
-        case DeviceTier::Balanced: return {600, 196608, 1, 40, 1, 10, 41943040};
-        case DeviceTier::Conservative: break;
+        case DeviceTier::Aggressive:
+            return {200, 262144, 0, 64, 0, 4, 67108864};
+        case DeviceTier::Balanced:
+            return {600, 196608, 1, 40, 1, 10, 41943040};
+        case DeviceTier::Conservative:
+            break;
     }
     return {1200, 131072, 1, 20, 2, 20, 25165824};
 }
@@ -45,8 +48,8 @@ int64_t DiskCacheWriteThrottle::Apply(int64_t bytes, int32_t queueLength, int64_
     const int64_t allowed = std::max<int64_t>(1, elapsed * settings_.TargetWriteBytesPerSecond / 1000);
     int64_t sleep = settings_.BaseSleepMs;
     if (windowBytes_ > allowed) {
-        const int64_t needed =
-            (windowBytes_ * 1000 + settings_.TargetWriteBytesPerSecond - 1) / settings_.TargetWriteBytesPerSecond;
+        const int64_t needed = (windowBytes_ * 1000 + settings_.TargetWriteBytesPerSecond - 1) /
+                               settings_.TargetWriteBytesPerSecond;
         sleep += std::max<int64_t>(0, needed - elapsed);
     }
     if (queueLength >= settings_.QueueDepthSoftLimit) sleep += settings_.ExtraSleepMsOnPressure;
@@ -144,7 +147,8 @@ BundleDiskCacheManager::BundleDiskCacheManager() {
     try {
         std::error_code ec;
         fs::create_directories(fs::path(mFilePath).parent_path(), ec);
-        mWriteStream = std::make_unique<engine::FileStream>(mFilePath, engine::FileStream::Mode::CreateReadWrite);
+        mWriteStream =
+            std::make_unique<engine::FileStream>(mFilePath, engine::FileStream::Mode::CreateReadWrite);
     } catch (...) {
         DIDid::Exception(std::current_exception());
     }
@@ -226,7 +230,8 @@ void BundleDiskCacheManager::enqueueNow(std::shared_ptr<DiskCacheReadStream> str
     }
     ++mEnqueueCount;
     int32_t seen = mMaxQueueDepth.load();
-    while (static_cast<int32_t>(length) > seen && !mMaxQueueDepth.compare_exchange_weak(seen, static_cast<int32_t>(length))) {
+    while (static_cast<int32_t>(length) > seen &&
+           !mMaxQueueDepth.compare_exchange_weak(seen, static_cast<int32_t>(length))) {
     }
     mSignal.notify_one();
 }
@@ -293,7 +298,8 @@ void BundleDiskCacheManager::write(DiskCacheReadStream& s, std::vector<uint8_t>&
     s.mCacheing = false;
 }
 
-int64_t BundleDiskCacheManager::readCached(const DiskCacheReadStream& s, std::span<uint8_t> buffer, int64_t position) {
+int64_t BundleDiskCacheManager::readCached(const DiskCacheReadStream& s, std::span<uint8_t> buffer,
+                                           int64_t position) {
     auto& h = tReadHandle;
     if (!h.file || h.generation != mGeneration) {
         h.file = std::make_unique<engine::FileStream>(mFilePath, engine::FileStream::Mode::OpenRead);
@@ -302,7 +308,8 @@ int64_t BundleDiskCacheManager::readCached(const DiskCacheReadStream& s, std::sp
     const int64_t left = s.mLength - position;
     if (left <= 0) return 0;
     h.file->SetPosition(s.mOffset + position);
-    return h.file->Read(buffer.first(static_cast<std::size_t>(std::min<int64_t>(left, static_cast<int64_t>(buffer.size())))));
+    return h.file->Read(
+        buffer.first(static_cast<std::size_t>(std::min<int64_t>(left, static_cast<int64_t>(buffer.size())))));
 }
 
 }  // namespace ROZazuvi

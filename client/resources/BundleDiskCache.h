@@ -34,7 +34,8 @@ struct DiskCacheTierSettings {
 // The writer's throttling window: bytes written since the window started.
 class DiskCacheWriteThrottle {
 public:
-    DiskCacheWriteThrottle(DiskCacheTierSettings settings, int64_t nowMs) : settings_(settings), windowStartMs_(nowMs) {}
+    DiskCacheWriteThrottle(DiskCacheTierSettings settings, int64_t nowMs)
+        : settings_(settings), windowStartMs_(nowMs) {}
     // After writing `bytes` with `queueLength` streams waiting: -1 while the window is still open;
     // otherwise the window closes and the result is the milliseconds to sleep (0: just yield).
     int64_t Apply(int64_t bytes, int32_t queueLength, int64_t nowMs);
@@ -48,7 +49,8 @@ private:
 
 class BundleDiskCacheManager;
 
-class DiskCacheReadStream final : public engine::Stream, public std::enable_shared_from_this<DiskCacheReadStream> {
+class DiskCacheReadStream final : public engine::Stream,
+                                  public std::enable_shared_from_this<DiskCacheReadStream> {
 public:
     // Keeps the source and its length and hands the stream to the manager's deferred enqueue
     // (creating the manager on first use).

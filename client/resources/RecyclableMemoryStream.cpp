@@ -70,7 +70,8 @@ void RecyclableMemoryStreamManager::ReturnLargeBuffer(Buffer buffer, int64_t siz
     if (!IsPooledLargeSize(size)) return;
     std::lock_guard lock(mutex_);
     if (largeFree_ + size > options_.MaximumLargePoolFreeBytes) return;
-    largePools_[static_cast<std::size_t>(size / options_.LargeBufferMultiple - 1)].push_back(std::move(buffer));
+    largePools_[static_cast<std::size_t>(size / options_.LargeBufferMultiple - 1)].push_back(
+        std::move(buffer));
     largeFree_ += size;
 }
 
@@ -145,7 +146,9 @@ int64_t RecyclableMemoryStream::Read(std::span<uint8_t> buffer) {
 int64_t RecyclableMemoryStream::Seek(int64_t offset, engine::SeekOrigin origin) {
     check();
     int64_t target = engine::seekTarget(offset, origin, position_, length_);
-    if (target < 0) throw engine::IOException("An attempt was made to move the position before the beginning of the stream.");
+    if (target < 0)
+        throw engine::IOException(
+            "An attempt was made to move the position before the beginning of the stream.");
     position_ = target;
     return target;
 }

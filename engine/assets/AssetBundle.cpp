@@ -12,8 +12,8 @@
 #include "engine/core/Transform.h"
 #include "engine/render/Material.h"
 #include "engine/render/Texture2D.h"
-#include "utility/strings/Text.h"
 #include "utility/security/Crc32.h"
+#include "utility/strings/Text.h"
 
 namespace engine {
 
@@ -51,7 +51,8 @@ struct NodeReader {
 
     // Reads one object (and its subtree) under `parent`, or as a root of `scene` (null: a template).
     GameObject* read(Transform* parent, Scene* scene, int depth) {
-        if (depth > kMaxDepth) throw InvalidDataException("objects nest deeper than " + std::to_string(kMaxDepth));
+        if (depth > kMaxDepth)
+            throw InvalidDataException("objects nest deeper than " + std::to_string(kMaxDepth));
         std::string name = r.ReadString();
         std::string tag = r.ReadString();
         int32_t layer = r.ReadInt32();
@@ -76,8 +77,8 @@ struct NodeReader {
         return go;
     }
 
-    void fill(GameObject* go, Transform* parent, Scene* scene, int depth, const std::string& tag, int32_t layer,
-              bool active, const Vector3& p, const Quaternion& q, const Vector3& s) {
+    void fill(GameObject* go, Transform* parent, Scene* scene, int depth, const std::string& tag,
+              int32_t layer, bool active, const Vector3& p, const Quaternion& q, const Vector3& s) {
         go->setTag(tag);
         go->setLayer(layer);
         if (parent) go->transform()->SetParent(parent, false);
@@ -100,10 +101,12 @@ struct NodeReader {
         const ComponentFieldLoader* loader = ComponentFields::Find(typeName);
         const ComponentType* type = ComponentType::find(typeName);
         if (!type || !type->create) {
-            Debug::LogError(where + ": unknown component type \"" + typeName + "\" on \"" + go.name() + "\" skipped");
+            Debug::LogError(where + ": unknown component type \"" + typeName + "\" on \"" + go.name() +
+                            "\" skipped");
             return;
         }
-        Component* c = typeName == ComponentType::of<Transform>().fullName ? go.transform() : go.AddComponent(*type);
+        Component* c =
+            typeName == ComponentType::of<Transform>().fullName ? go.transform() : go.AddComponent(*type);
         if (!c || !loader) return;
         nlohmann::json j;
         try {
@@ -203,7 +206,8 @@ std::unique_ptr<AssetBundle> AssetBundle::parse(std::shared_ptr<Stream> stream, 
             Entry e;
             e.name = r.ReadString();
             uint8_t kind = r.ReadByte();
-            if (kind < 1 || kind > 6) throw InvalidDataException("entry \"" + e.name + "\" has an unknown kind");
+            if (kind < 1 || kind > 6)
+                throw InvalidDataException("entry \"" + e.name + "\" has an unknown kind");
             e.kind = static_cast<AssetKind>(kind);
             e.offset = r.ReadUInt64();
             e.size = r.ReadUInt64();
@@ -231,8 +235,9 @@ AssetBundle* AssetBundle::adopt(std::unique_ptr<AssetBundle> bundle) {
     // A bundle still being unloaded holds its name until the unload completes.
     for (const auto& b : bundles())
         if (b->name() == bundle->name()) {
-            Debug::LogError("The AssetBundle '" + bundle->name() +
-                            "' can't be loaded because another AssetBundle with the same files is already loaded.");
+            Debug::LogError(
+                "The AssetBundle '" + bundle->name() +
+                "' can't be loaded because another AssetBundle with the same files is already loaded.");
             return nullptr;
         }
     bundles().push_back(std::move(bundle));
@@ -326,7 +331,9 @@ void AssetBundle::decode(int index, const std::vector<uint8_t>& bytes, Loaded& o
         return raw;
     };
     switch (e.kind) {
-        case AssetKind::Bytes: out.main = own(std::make_unique<TextAsset>(withoutExtension(fileName(e.name)), bytes)); break;
+        case AssetKind::Bytes:
+            out.main = own(std::make_unique<TextAsset>(withoutExtension(fileName(e.name)), bytes));
+            break;
         case AssetKind::Texture: {
             int32_t mips = r.ReadInt32();
             uint32_t n = r.Read7BitEncodedInt();
@@ -350,8 +357,8 @@ void AssetBundle::decode(int index, const std::vector<uint8_t>& bytes, Loaded& o
             auto* t = static_cast<Texture2D*>(own(std::move(tex)));
             out.main = t;
             for (auto& s : sprites)
-                out.subs.push_back(own(std::make_unique<Sprite>(s.name, t, Rect{s.v[0], s.v[1], s.v[2], s.v[3]},
-                                                                Vector2(s.v[4], s.v[5]), s.v[6])));
+                out.subs.push_back(own(std::make_unique<Sprite>(
+                    s.name, t, Rect{s.v[0], s.v[1], s.v[2], s.v[3]}, Vector2(s.v[4], s.v[5]), s.v[6])));
             break;
         }
         case AssetKind::Shader: {
@@ -390,7 +397,8 @@ void AssetBundle::decode(int index, const std::vector<uint8_t>& bytes, Loaded& o
             out.main = root;
             break;
         }
-        case AssetKind::Scene: throw InvalidDataException("a scene is not an asset; instantiate it into a scene");
+        case AssetKind::Scene:
+            throw InvalidDataException("a scene is not an asset; instantiate it into a scene");
     }
 }
 
@@ -406,8 +414,9 @@ const AssetBundle::Loaded* AssetBundle::loadEntry(int index) {
     try {
         decode(index, readEntry(entries_[static_cast<std::size_t>(index)]), out);
     } catch (const std::exception& e) {
-        Debug::LogError("AssetBundle '" + name() + "': cannot load \"" + entries_[static_cast<std::size_t>(index)].name +
-                        "\": " + (dynamic_cast<const EndOfStreamException*>(&e) ? "the data is truncated" : e.what()));
+        Debug::LogError(
+            "AssetBundle '" + name() + "': cannot load \"" + entries_[static_cast<std::size_t>(index)].name +
+            "\": " + (dynamic_cast<const EndOfStreamException*>(&e) ? "the data is truncated" : e.what()));
         out = {};
     }
     loading_.erase(std::find(loading_.begin(), loading_.end(), index));
@@ -541,8 +550,10 @@ int64_t AssetBundle::runtimeMemorySize() const {
 int64_t runtimeMemorySize(const Object* obj) {
     if (isNull(obj)) return 0;
     if (auto* b = dynamic_cast<const AssetBundle*>(obj)) return b->runtimeMemorySize();
-    if (auto* t = dynamic_cast<const Texture2D*>(obj)) return static_cast<int64_t>(t->pixels().size() + sizeof(Texture2D));
-    if (auto* a = dynamic_cast<const TextAsset*>(obj)) return static_cast<int64_t>(a->bytes().size() + sizeof(TextAsset));
+    if (auto* t = dynamic_cast<const Texture2D*>(obj))
+        return static_cast<int64_t>(t->pixels().size() + sizeof(Texture2D));
+    if (auto* a = dynamic_cast<const TextAsset*>(obj))
+        return static_cast<int64_t>(a->bytes().size() + sizeof(TextAsset));
     return static_cast<int64_t>(sizeof(Object));
 }
 

@@ -28,10 +28,11 @@ enum class AssetKind : uint8_t { Bytes = 1, Texture = 2, Shader = 3, Material = 
 // The 29 bytes every bundle file starts with, and the constants they are made of.
 struct BundleFormat {
     static constexpr std::size_t HeaderSize = 29;
-    static constexpr const char* Signature = "FishBdl";       // 7 characters, then a zero byte
-    static constexpr uint32_t FormatVersion = 8;              // big-endian
+    static constexpr const char* Signature = "FishBdl";        // 7 characters, then a zero byte
+    static constexpr uint32_t FormatVersion = 8;               // big-endian
     static constexpr const char* CompatibleVersion = "5.x.x";  // then a zero byte
-    static constexpr const char* EngineVersion = "fe-2026.1.0";  // 11 characters; its zero byte follows the header
+    static constexpr const char* EngineVersion =
+        "fe-2026.1.0";  // 11 characters; its zero byte follows the header
     static const std::array<uint8_t, HeaderSize>& Header();
 };
 

@@ -35,10 +35,12 @@ template <std::size_t N>
 std::array<float, N> numbers(const json& j, const char* key, std::array<float, N> fallback) {
     auto it = j.find(key);
     if (it == j.end()) return fallback;
-    if (!it->is_array() || it->size() != N) bad(std::string("\"") + key + "\" must be " + std::to_string(N) + " numbers");
+    if (!it->is_array() || it->size() != N)
+        bad(std::string("\"") + key + "\" must be " + std::to_string(N) + " numbers");
     std::array<float, N> out{};
     for (std::size_t i = 0; i < N; ++i) {
-        if (!(*it)[i].is_number()) bad(std::string("\"") + key + "\" must be " + std::to_string(N) + " numbers");
+        if (!(*it)[i].is_number())
+            bad(std::string("\"") + key + "\" must be " + std::to_string(N) + " numbers");
         out[i] = (*it)[i].get<float>();
     }
     return out;
@@ -117,7 +119,8 @@ std::vector<uint8_t> AssetSource::EncodeTexture(std::span<const uint8_t> png, in
     w.Write7BitEncodedInt(static_cast<uint32_t>(sprites.size()));
     for (const auto& s : sprites) {
         w.WriteString(s.name);
-        for (float v : {s.rect.x, s.rect.y, s.rect.width, s.rect.height, s.pivot.x, s.pivot.y, s.pixelsPerUnit})
+        for (float v :
+             {s.rect.x, s.rect.y, s.rect.width, s.rect.height, s.pivot.x, s.pivot.y, s.pixelsPerUnit})
             w.WriteSingle(v);
     }
     w.Write7BitEncodedInt(static_cast<uint32_t>(png.size()));
@@ -125,7 +128,8 @@ std::vector<uint8_t> AssetSource::EncodeTexture(std::span<const uint8_t> png, in
     return out;
 }
 
-std::vector<uint8_t> AssetSource::EncodeShader(const std::string& name, const std::vector<std::string>& properties) {
+std::vector<uint8_t> AssetSource::EncodeShader(const std::string& name,
+                                               const std::vector<std::string>& properties) {
     std::vector<uint8_t> out;
     BinaryWriter w(out);
     w.WriteString(name);
@@ -191,12 +195,15 @@ BundleEntrySource AssetSource::Compile(const std::string& name, std::span<const 
                 if (!sp.is_object()) bad(name + ": a sprite must be a JSON object");
                 auto r = numbers<4>(sp, "rect", {0, 0, float(image.width), float(image.height)});
                 auto pv = numbers<2>(sp, "pivot", {0.5f, 0.5f});
-                sprites.push_back({text(sp, "name", stemOf(name)), {r[0], r[1], r[2], r[3]}, {pv[0], pv[1]},
+                sprites.push_back({text(sp, "name", stemOf(name)),
+                                   {r[0], r[1], r[2], r[3]},
+                                   {pv[0], pv[1]},
                                    number(sp, "pixelsPerUnit", 100)});
             }
         } else {
             // One sprite over the whole image, named after the file.
-            sprites.push_back({stemOf(name), {0, 0, float(image.width), float(image.height)}, {0.5f, 0.5f}, 100});
+            sprites.push_back(
+                {stemOf(name), {0, 0, float(image.width), float(image.height)}, {0.5f, 0.5f}, 100});
         }
         return {name, AssetKind::Texture, EncodeTexture(bytes, mips, sprites)};
     }
@@ -217,10 +224,12 @@ BundleEntrySource AssetSource::Compile(const std::string& name, std::span<const 
 }
 
 std::vector<uint8_t> AssetSource::WriteBundle(const std::string& bundleName,
-                                              const std::vector<BundleEntrySource>& entries, bool withHeader) {
+                                              const std::vector<BundleEntrySource>& entries,
+                                              bool withHeader) {
     bool scenes = !entries.empty() && entries.front().kind == AssetKind::Scene;
     for (const auto& e : entries)
-        if ((e.kind == AssetKind::Scene) != scenes) bad(bundleName + ": scenes and other assets cannot share a bundle");
+        if ((e.kind == AssetKind::Scene) != scenes)
+            bad(bundleName + ": scenes and other assets cannot share a bundle");
     std::vector<uint8_t> out;
     if (withHeader) {
         const auto& h = BundleFormat::Header();

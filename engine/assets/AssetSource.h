@@ -32,7 +32,8 @@ public:
     // std::invalid_argument naming what is wrong.
     static std::vector<uint8_t> EncodeTexture(std::span<const uint8_t> png, int mipCount,
                                               const std::vector<SpriteSource>& sprites);
-    static std::vector<uint8_t> EncodeShader(const std::string& name, const std::vector<std::string>& properties);
+    static std::vector<uint8_t> EncodeShader(const std::string& name,
+                                             const std::vector<std::string>& properties);
     static std::vector<uint8_t> EncodeMaterial(const nlohmann::json& description);
     static std::vector<uint8_t> EncodePrefab(const nlohmann::json& description);
     static std::vector<uint8_t> EncodeScene(const nlohmann::json& description);
@@ -46,7 +47,8 @@ public:
     // A complete bundle file; withHeader false leaves out the 29-byte header, as shipped files are
     // stored. Scene entries and other entries cannot be mixed (std::invalid_argument).
     static std::vector<uint8_t> WriteBundle(const std::string& bundleName,
-                                            const std::vector<BundleEntrySource>& entries, bool withHeader = true);
+                                            const std::vector<BundleEntrySource>& entries,
+                                            bool withHeader = true);
 };
 
 }  // namespace engine

@@ -15,7 +15,8 @@ namespace engine {
 // Bytes of a file as it was packed; `text()` reads them as UTF-8.
 class TextAsset : public Object {
 public:
-    TextAsset(std::string name, std::vector<uint8_t> bytes) : Object(std::move(name)), bytes_(std::move(bytes)) {}
+    TextAsset(std::string name, std::vector<uint8_t> bytes)
+        : Object(std::move(name)), bytes_(std::move(bytes)) {}
     const std::vector<uint8_t>& bytes() const { return bytes_; }
     std::string text() const { return std::string(bytes_.begin(), bytes_.end()); }
 
@@ -27,7 +28,11 @@ private:
 class Sprite : public Object {
 public:
     Sprite(std::string name, Texture2D* texture, Rect rect, Vector2 pivot, float pixelsPerUnit)
-        : Object(std::move(name)), texture_(texture), rect(rect), pivot(pivot), pixelsPerUnit(pixelsPerUnit) {}
+        : Object(std::move(name)),
+          texture_(texture),
+          rect(rect),
+          pivot(pivot),
+          pixelsPerUnit(pixelsPerUnit) {}
     // Null once the texture is gone.
     Texture2D* texture() const { return texture_.get(); }
 

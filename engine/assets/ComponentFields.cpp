@@ -18,7 +18,8 @@ void loadRendererMaterials(Component& c, const nlohmann::json& fields, const Ass
     auto it = fields.find("materials");
     if (it == fields.end() || !it->is_array()) return;
     std::vector<Material*> materials;
-    for (const auto& m : *it) materials.push_back(dynamic_cast<Material*>(ComponentFields::Reference(m, resolve)));
+    for (const auto& m : *it)
+        materials.push_back(dynamic_cast<Material*>(ComponentFields::Reference(m, resolve)));
     renderer.setSharedMaterials(materials);
 }
 

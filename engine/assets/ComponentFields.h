@@ -14,7 +14,8 @@
 namespace engine {
 
 using AssetResolver = std::function<Object*(const std::string& name)>;
-using ComponentFieldLoader = std::function<void(Component&, const nlohmann::json& fields, const AssetResolver&)>;
+using ComponentFieldLoader =
+    std::function<void(Component&, const nlohmann::json& fields, const AssetResolver&)>;
 
 class ComponentFields {
 public:

@@ -49,9 +49,12 @@ void Stream::CopyTo(Stream& destination, std::size_t bufferSize) {
 
 int64_t seekTarget(int64_t offset, SeekOrigin origin, int64_t position, int64_t length) {
     switch (origin) {
-        case SeekOrigin::Begin: return offset;
-        case SeekOrigin::Current: return offset + position;
-        case SeekOrigin::End: return offset + length;
+        case SeekOrigin::Begin:
+            return offset;
+        case SeekOrigin::Current:
+            return offset + position;
+        case SeekOrigin::End:
+            return offset + length;
     }
     throw ArgumentException("Invalid seek origin.", "origin");
 }
@@ -76,7 +79,7 @@ FileStream::FileStream(const std::string& path, Mode mode) : path_(path), mode_(
     int flags = mode == Mode::OpenRead ? O_RDONLY : (O_RDWR | O_CREAT | O_TRUNC);
     fd_ = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
     if (fd_ < 0) throwFileError(path, errno);
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd_);
         fd_ = -1;
@@ -94,7 +97,7 @@ void FileStream::check() const {
 
 int64_t FileStream::Length() const {
     check();
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd_, &st) != 0) throw IOException(path_ + ": " + std::strerror(errno));
     return st.st_size;
 }
@@ -130,7 +133,8 @@ int64_t FileStream::Read(std::span<uint8_t> buffer) {
 int64_t FileStream::Seek(int64_t offset, SeekOrigin origin) {
     check();
     int64_t target = seekTarget(offset, origin, Position(), Length());
-    if (target < 0) throw IOException("An attempt was made to move the position before the beginning of the stream.");
+    if (target < 0)
+        throw IOException("An attempt was made to move the position before the beginning of the stream.");
     SetPosition(target);
     return target;
 }
@@ -188,7 +192,8 @@ int64_t MemoryStream::Read(std::span<uint8_t> buffer) {
     check();
     int64_t size = static_cast<int64_t>(data_.size());
     if (position_ >= size) return 0;
-    auto n = static_cast<std::size_t>(std::min<int64_t>(size - position_, static_cast<int64_t>(buffer.size())));
+    auto n =
+        static_cast<std::size_t>(std::min<int64_t>(size - position_, static_cast<int64_t>(buffer.size())));
     std::memcpy(buffer.data(), data_.data() + position_, n);
     position_ += static_cast<int64_t>(n);
     return static_cast<int64_t>(n);
@@ -197,7 +202,8 @@ int64_t MemoryStream::Read(std::span<uint8_t> buffer) {
 int64_t MemoryStream::Seek(int64_t offset, SeekOrigin origin) {
     check();
     int64_t target = seekTarget(offset, origin, position_, Length());
-    if (target < 0) throw IOException("An attempt was made to move the position before the beginning of the stream.");
+    if (target < 0)
+        throw IOException("An attempt was made to move the position before the beginning of the stream.");
     position_ = target;
     return target;
 }
@@ -233,7 +239,8 @@ std::streamsize StreamBuffer::xsputn(const char* s, std::streamsize n) {
         setg(nullptr, nullptr, nullptr);
     }
     try {
-        stream_.Write(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(s), static_cast<std::size_t>(n)));
+        stream_.Write(
+            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(s), static_cast<std::size_t>(n)));
     } catch (...) {
         return 0;
     }
@@ -278,7 +285,8 @@ std::streamsize StreamBuffer::xsgetn(char* s, std::streamsize n) {
     return done;
 }
 
-StreamBuffer::pos_type StreamBuffer::seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode) {
+StreamBuffer::pos_type StreamBuffer::seekoff(off_type off, std::ios_base::seekdir dir,
+                                             std::ios_base::openmode) {
     try {
         int64_t logical = stream_.Position() - (egptr() - gptr());
         int64_t target = dir == std::ios_base::beg   ? off

@@ -3,6 +3,7 @@
 
 #include <random>
 
+#include "../support/Png.h"
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/AssetSource.h"
 #include "engine/assets/Assets.h"
@@ -14,7 +15,6 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Material.h"
-#include "../support/Png.h"
 
 namespace {
 
@@ -38,30 +38,38 @@ public:
 };
 const bool spinnerRegistered = [] {
     ComponentType::of<Spinner>();
-    ComponentFields::Register(fullTypeName<Spinner>(), [](Component& c, const json& f, const AssetResolver& r) {
-        auto& s = static_cast<Spinner&>(c);
-        s.speed = f.value("speed", 0.0f);
-        if (f.contains("target")) s.target = ComponentFields::Reference(f["target"], r);
-    });
+    ComponentFields::Register(fullTypeName<Spinner>(),
+                              [](Component& c, const json& f, const AssetResolver& r) {
+                                  auto& s = static_cast<Spinner&>(c);
+                                  s.speed = f.value("speed", 0.0f);
+                                  if (f.contains("target"))
+                                      s.target = ComponentFields::Reference(f["target"], r);
+                              });
     return true;
 }();
 
 std::vector<BundleEntrySource> sampleEntries() {
-    json sprites = {{"mipCount", 1},
-                    {"sprites",
-                     {{{"name", "left"}, {"rect", {0, 0, 2, 4}}}, {{"name", "right"}, {"rect", {2, 0, 2, 4}}}}}};
+    json sprites = {
+        {"mipCount", 1},
+        {"sprites",
+         {{{"name", "left"}, {"rect", {0, 0, 2, 4}}}, {{"name", "right"}, {"rect", {2, 0, 2, 4}}}}}};
     std::vector<BundleEntrySource> e;
     e.push_back(AssetSource::Compile("ui/notes.txt", bytesOf("hello bundle")));
     e.push_back(AssetSource::Compile("ui/atlas.png", fishtest::samplePng(4, 4), sprites));
-    e.push_back(AssetSource::Compile("shaders/unlit.shader", bytesOf(R"({"name":"Unlit/Texture","properties":["_MainTex"]})")));
+    e.push_back(AssetSource::Compile("shaders/unlit.shader",
+                                     bytesOf(R"({"name":"Unlit/Texture","properties":["_MainTex"]})")));
     e.push_back(AssetSource::Compile(
-        "mats/fish.mat", bytesOf(R"({"shader":"Unlit/Texture","floats":{"_Cutoff":0.25},"textures":{"_MainTex":"ui/atlas.png"}})")));
+        "mats/fish.mat",
+        bytesOf(
+            R"({"shader":"Unlit/Texture","floats":{"_Cutoff":0.25},"textures":{"_MainTex":"ui/atlas.png"}})")));
     json prefab = {{"name", "Fish"},
                    {"position", {1, 2, 3}},
                    {"rotation", {0, 90, 0}},
                    {"components",
-                    {{{"type", fullTypeName<MeshRenderer>()}, {"fields", {{"materials", {{{"$asset", "mats/fish.mat"}}}}}}},
-                     {{"type", fullTypeName<Spinner>()}, {"fields", {{"speed", 2.5}, {"target", {{"$asset", "notes"}}}}}},
+                    {{{"type", fullTypeName<MeshRenderer>()},
+                      {"fields", {{"materials", {{{"$asset", "mats/fish.mat"}}}}}}},
+                     {{"type", fullTypeName<Spinner>()},
+                      {"fields", {{"speed", 2.5}, {"target", {{"$asset", "notes"}}}}}},
                      {{"type", "Game.NoSuchComponent"}}}},
                    {"children", {{{"name", "Tail"}, {"active", false}, {"scale", {2, 2, 2}}}}}};
     e.push_back(AssetSource::Compile("prefabs/fish.prefab", bytesOf(prefab.dump())));
@@ -92,7 +100,8 @@ TEST_F(AssetBundles, HeaderIsTheFixedTwentyNineBytes) {
 }
 
 TEST_F(AssetBundles, EveryKindLoadsWithItsReferences) {
-    AssetBundle* b = AssetBundle::LoadFromStream(streamOf(AssetSource::WriteBundle("sample", sampleEntries())));
+    AssetBundle* b =
+        AssetBundle::LoadFromStream(streamOf(AssetSource::WriteBundle("sample", sampleEntries())));
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->name(), "sample");
     EXPECT_FALSE(b->isStreamedSceneAssetBundle());
@@ -142,7 +151,8 @@ TEST_F(AssetBundles, EveryKindLoadsWithItsReferences) {
     EXPECT_EQ(tail->name(), "Tail");
     EXPECT_FALSE(tail->activeSelf());
     EXPECT_EQ(tail->transform()->localScale(), Vector3(2, 2, 2));
-    EXPECT_EQ(log.count(LogSeverity::Error, "Game.NoSuchComponent"), 1u) << "an unknown component is skipped, logged";
+    EXPECT_EQ(log.count(LogSeverity::Error, "Game.NoSuchComponent"), 1u)
+        << "an unknown component is skipped, logged";
 
     GameObject* clone = static_cast<GameObject*>(Object::Instantiate(fish));
     ASSERT_NE(clone, nullptr);
@@ -152,7 +162,8 @@ TEST_F(AssetBundles, EveryKindLoadsWithItsReferences) {
 }
 
 TEST_F(AssetBundles, LookupsIgnoreCaseAndAcceptFileNames) {
-    AssetBundle* b = AssetBundle::LoadFromStream(streamOf(AssetSource::WriteBundle("sample", sampleEntries())));
+    AssetBundle* b =
+        AssetBundle::LoadFromStream(streamOf(AssetSource::WriteBundle("sample", sampleEntries())));
     ASSERT_NE(b, nullptr);
     Object* byPath = b->LoadAsset("UI/Notes.TXT");
     ASSERT_NE(byPath, nullptr);
@@ -189,14 +200,16 @@ TEST_F(AssetBundles, ABundleOfTheSameNameIsRefusedUntilTheFirstIsUnloaded) {
     EXPECT_EQ(log.count(LogSeverity::Error, "another AssetBundle with the same files is already loaded"), 1u);
     auto unload = first->UnloadAsync(true);
     EXPECT_EQ(first->LoadAsset("notes"), nullptr) << "an unloading bundle serves nothing";
-    EXPECT_EQ(AssetBundle::LoadFromStream(streamOf(bytes)), nullptr) << "still there until the unload completes";
+    EXPECT_EQ(AssetBundle::LoadFromStream(streamOf(bytes)), nullptr)
+        << "still there until the unload completes";
     player.tick();
     EXPECT_TRUE(unload->isDone());
     EXPECT_NE(AssetBundle::LoadFromStream(streamOf(bytes)), nullptr);
 }
 
 TEST_F(AssetBundles, AsynchronousFormsCompleteOnALaterDrain) {
-    auto create = AssetBundle::LoadFromStreamAsync(streamOf(AssetSource::WriteBundle("sample", sampleEntries())));
+    auto create =
+        AssetBundle::LoadFromStreamAsync(streamOf(AssetSource::WriteBundle("sample", sampleEntries())));
     EXPECT_FALSE(create->isDone());
     player.tick();
     ASSERT_TRUE(create->isDone());
@@ -214,7 +227,8 @@ TEST_F(AssetBundles, AsynchronousFormsCompleteOnALaterDrain) {
 
 TEST_F(AssetBundles, StreamedSceneBundlesListScenesAndBuildThemIntoAScene) {
     json scene = {{"roots", {{{"name", "Camera"}}, {{"name", "World"}, {"children", {{{"name", "Rock"}}}}}}}};
-    auto bytes = AssetSource::WriteBundle("scenes", {AssetSource::Compile("Scenes/Fishing.scene", bytesOf(scene.dump()))});
+    auto bytes = AssetSource::WriteBundle(
+        "scenes", {AssetSource::Compile("Scenes/Fishing.scene", bytesOf(scene.dump()))});
     AssetBundle* b = AssetBundle::LoadFromStream(streamOf(bytes));
     ASSERT_NE(b, nullptr);
     EXPECT_TRUE(b->isStreamedSceneAssetBundle());

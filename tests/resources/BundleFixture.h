@@ -8,6 +8,8 @@
 #include <functional>
 #include <thread>
 
+#include "../support/Png.h"
+#include "../support/Scratch.h"
 #include "client/core/app/KeySettings.h"
 #include "client/core/helpers/Utility.h"
 #include "client/resources/ABData.h"
@@ -18,8 +20,6 @@
 #include "engine/core/Log.h"
 #include "engine/core/Player.h"
 #include "engine/core/Time.h"
-#include "../support/Png.h"
-#include "../support/Scratch.h"
 
 namespace bundletest {
 
@@ -78,7 +78,8 @@ protected:
     void bundle(const std::string& path, const std::vector<Asset>& assets, bool encipher = false,
                 const std::vector<std::string>& dependencies = {}) {
         std::vector<engine::BundleEntrySource> entries;
-        for (const auto& a : assets) entries.push_back(engine::AssetSource::Compile(a.name, a.bytes, a.settings));
+        for (const auto& a : assets)
+            entries.push_back(engine::AssetSource::Compile(a.name, a.bytes, a.settings));
         auto bytes = engine::AssetSource::WriteBundle(path, entries, false);
         const std::string file = root() + path + ".qka";
         fishtest::writeFile(file, std::string(bytes.begin(), bytes.end()));
@@ -106,8 +107,10 @@ protected:
         std::vector<std::vector<int32_t>> indices(all.size());
         for (std::size_t i = 0; i < deps.size(); ++i)
             for (const auto& d : deps[i])
-                indices[i].push_back(static_cast<int32_t>(std::find(all.begin(), all.end(), d) - all.begin()));
-        return AssetBundleDependencyManifest::LoadPlainBytes(AssetBundleDependencyManifest::Write(all, indices));
+                indices[i].push_back(
+                    static_cast<int32_t>(std::find(all.begin(), all.end(), d) - all.begin()));
+        return AssetBundleDependencyManifest::LoadPlainBytes(
+            AssetBundleDependencyManifest::Write(all, indices));
     }
 
     std::shared_ptr<ABData> record(const std::string& path) { return ABManager::Find(path + ".qka"); }
@@ -132,7 +135,8 @@ protected:
     // Lets loads, unloads and waits in flight finish, so no coroutine is left suspended.
     void settle() {
         if (!player) return;
-        tickUntil([] { return engine::AsyncLoop::pendingWaits() == 0 && engine::MainThreadQueue::pending() == 0; });
+        tickUntil(
+            [] { return engine::AsyncLoop::pendingWaits() == 0 && engine::MainThreadQueue::pending() == 0; });
         for (int i = 0; i < 5; ++i) player->tick();
     }
     void seconds(double s) { tick(static_cast<int>(s / 0.01 + 0.5)); }

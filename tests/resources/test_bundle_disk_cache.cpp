@@ -4,9 +4,9 @@
 
 #include <numeric>
 
+#include "../support/Scratch.h"
 #include "client/resources/BundleDiskCache.h"
 #include "engine/core/Player.h"
-#include "../support/Scratch.h"
 
 namespace {
 
@@ -32,7 +32,8 @@ TEST(BundleDiskCache, TiersFollowMemoryAndFreeSpace) {
         {8192, 20000, DeviceTier::Aggressive},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(BundleDiskCacheManager::ChooseTier(c.memoryMb, c.freeMb), c.tier) << c.memoryMb << " MB, " << c.freeMb;
+        EXPECT_EQ(BundleDiskCacheManager::ChooseTier(c.memoryMb, c.freeMb), c.tier)
+            << c.memoryMb << " MB, " << c.freeMb;
     auto s = DiskCacheTierSettings::For(DeviceTier::Balanced);
     EXPECT_EQ(s.EnqueueDelayMs, 600);
     EXPECT_EQ(s.YieldEveryBytes, 196608);

@@ -24,12 +24,13 @@ std::string env(const char* name, const char* fallback) {
 class BundlePack : public BundleFixture {
 protected:
     std::string source = env("FISH_SOURCE_DIR", FISH_TEST_SOURCE_DIR);
-    std::string tool = env("FISH_BINARY_DIR", FISH_TEST_BINARY_DIR) + std::string("/tools/bundlepack/fishbundlepack");
+    std::string tool =
+        env("FISH_BINARY_DIR", FISH_TEST_BINARY_DIR) + std::string("/tools/bundlepack/fishbundlepack");
     std::string keys = source + "/demo/keys/keysettings.json";
 
     int pack(const std::string& src, const std::string& manifest, const std::string& out) {
-        std::string cmd = tool + " --keys " + keys + " --src " + src + " --manifest " + manifest + " --out " + out +
-                          " >/dev/null 2>&1";
+        std::string cmd = tool + " --keys " + keys + " --src " + src + " --manifest " + manifest + " --out " +
+                          out + " >/dev/null 2>&1";
         int status = std::system(cmd.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -57,7 +58,8 @@ TEST_F(BundlePack, TheDemoBundlesLoadAsShipped) {
     const auto& header = engine::BundleFormat::Header();
     EXPECT_NE(stored.substr(0, 7), std::string(header.begin(), header.begin() + 7));
 
-    auto* fish = dynamic_cast<engine::GameObject*>(getAsset("fish/clownfish", "fish/clownfish.prefab", false));
+    auto* fish =
+        dynamic_cast<engine::GameObject*>(getAsset("fish/clownfish", "fish/clownfish.prefab", false));
     ASSERT_NE(fish, nullptr);
     EXPECT_EQ(fish->name(), "Clownfish");
     EXPECT_EQ(fish->transform()->childCount(), 2);
@@ -76,7 +78,8 @@ TEST_F(BundlePack, BadInputIsRefusedWithItsExitCode) {
     ASSERT_TRUE(fs::exists(tool)) << tool;
     fishtest::writeFile(dir.path / "src" / "a.txt", "a");
     fishtest::writeFile(dir.path / "outside.txt", "secret");
-    fishtest::writeFile(dir.path / "escape.json", R"({"bundles":[{"name":"x","assets":["../outside.txt"]}]})");
+    fishtest::writeFile(dir.path / "escape.json",
+                        R"({"bundles":[{"name":"x","assets":["../outside.txt"]}]})");
     fishtest::writeFile(dir.path / "badname.json", R"({"bundles":[{"name":"../x","assets":["a.txt"]}]})");
     fishtest::writeFile(dir.path / "broken.json", "{");
     EXPECT_EQ(pack(dir.str("src"), dir.str("escape.json"), dir.str("out")), 1);

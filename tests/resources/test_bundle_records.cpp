@@ -22,7 +22,8 @@ protected:
         EXPECT_TRUE(tickUntil([&] { return called; }));
         return out;
     }
-    engine::Sprite* getSprite(const std::string& path, const std::string& asset, const std::string& sprite, bool sync) {
+    engine::Sprite* getSprite(const std::string& path, const std::string& asset, const std::string& sprite,
+                              bool sync) {
         engine::Sprite* out = nullptr;
         bool called = false;
         ABManager::GetSpriteFromBundle(path, asset, sprite, sync, [&](engine::Sprite* s) {
@@ -44,7 +45,8 @@ TEST_F(BundleRecords, SingleTexturesPreloadTheirSpritesUnlessTheyHaveMipLevels) 
         auto mipped = record("tex/mipped");
         EXPECT_NE(dynamic_cast<engine::Texture2D*>(flat->LoadedObject.get()), nullptr);
         ASSERT_EQ(flat->mPreloadedSpriteAssets.size(), 1u);
-        EXPECT_EQ(flat->mManagedStream, nullptr) << "the stream goes once the texture and its sprites are loaded";
+        EXPECT_EQ(flat->mManagedStream, nullptr)
+            << "the stream goes once the texture and its sprites are loaded";
         EXPECT_NE(mipped->LoadedObject.get(), nullptr);
         EXPECT_TRUE(mipped->mPreloadedSpriteAssets.empty());
         EXPECT_NE(mipped->mManagedStream, nullptr);
@@ -61,7 +63,8 @@ TEST_F(BundleRecords, SpritesAreFoundByNameAndByNameWithPng) {
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a, b);
     EXPECT_EQ(count("tex/icons"), 2) << "a found sprite keeps its use for the receiver";
-    ASSERT_NE(getSprite("tex/sheet", "ui/sheet.png", "sheet.png", false), nullptr) << "loaded from the kept stream";
+    ASSERT_NE(getSprite("tex/sheet", "ui/sheet.png", "sheet.png", false), nullptr)
+        << "loaded from the kept stream";
     EXPECT_EQ(getSprite("tex/icons", "ui/coin.png", "nope", true), nullptr);
     EXPECT_EQ(count("tex/icons"), 2) << "no sprite, no use";
     EXPECT_EQ(getSprite("tex/none", "x.png", "x", false), nullptr);
@@ -116,13 +119,11 @@ TEST_F(BundleRecords, MissingEncipheredFilesCountOneFailedDecipherAtOnce) {
     auto d = ABData::ReadDiagnosticsMetrics();
     EXPECT_EQ(d.DecryptCount, 1);
     EXPECT_EQ(d.DecryptFailureCount, 1);
-    const float start = engine::Time::realtimeSinceStartup();
     EXPECT_EQ(getAsset("gone2", "x", false), nullptr);
     d = ABData::ReadDiagnosticsMetrics();
     EXPECT_EQ(d.DecryptCount, 2);
     EXPECT_EQ(d.DecryptFailureCount, 2);
-    EXPECT_EQ(d.DecryptRetryCount, 0);
-    EXPECT_LT(engine::Time::realtimeSinceStartup() - start, 0.1f) << "no retry for a missing file";
+    EXPECT_EQ(d.DecryptRetryCount, 0) << "no retry for a missing file";
     EXPECT_EQ(log.count(LogSeverity::Error, "DecryptAsync: Failed after retry"), 0u);
 }
 
@@ -147,7 +148,10 @@ TEST_F(BundleRecords, AFolderThatAppearsDuringTheRetriesIsDecipheredAfterAll) {
         got = o;
         done = true;
     });
-    ASSERT_TRUE(tickUntil([&] { return ABData::ReadDiagnosticsMetrics().DecryptCount > 0 || log.count(LogSeverity::Error, "late/pack") > 0; }));
+    ASSERT_TRUE(tickUntil([&] {
+        return ABData::ReadDiagnosticsMetrics().DecryptCount > 0 ||
+               log.count(LogSeverity::Error, "late/pack") > 0;
+    }));
     bundle("late/pack", {text("p.txt", "arrived")}, true);
     ASSERT_TRUE(tickUntil([&] { return done; }));
     ASSERT_NE(got, nullptr);

@@ -22,7 +22,8 @@ TEST_F(BundleRegistry, ThreeSameFrameRequestsShareOneLoad) {
     bundle("ui/panel", {text("panel.txt", "P")}, false, {"dep/a", "dep/b"});
     std::vector<engine::Object*> got;
     for (int i = 0; i < 3; ++i)
-        ABManager::GetAssetFromBundle("ui/panel", "panel.txt", false, [&](engine::Object* o) { got.push_back(o); });
+        ABManager::GetAssetFromBundle("ui/panel", "panel.txt", false,
+                                      [&](engine::Object* o) { got.push_back(o); });
     EXPECT_EQ(record("ui/panel")->Status(), BundleStatus::Loading);
     ASSERT_TRUE(tickUntil([&] { return got.size() == 3; }));
     EXPECT_NE(got[0], nullptr);
@@ -43,7 +44,8 @@ TEST_F(BundleRegistry, ALoadedAssetIsServedInsideTheCallEvenAsynchronously) {
     engine::Object* first = getAsset("icons", "icon.txt");
     ASSERT_NE(first, nullptr);
     bool inside = false;
-    ABManager::GetAssetFromBundle("icons", "icon.txt", false, [&](engine::Object* o) { inside = o == first; });
+    ABManager::GetAssetFromBundle("icons", "icon.txt", false,
+                                  [&](engine::Object* o) { inside = o == first; });
     EXPECT_TRUE(inside);
     EXPECT_EQ(count("icons"), 2);
 }
@@ -87,8 +89,10 @@ TEST_F(BundleRegistry, GetAssetBundleHoldsAUseOnlyDuringItsCallbackAndAFailureGi
 
 TEST_F(BundleRegistry, CallbackErrorsAreReportedAndTheRequestEnds) {
     bundle("boom", {text("b.txt")});
-    ABManager::GetAssetFromBundle("boom", "b.txt", true, [](engine::Object*) { throw std::runtime_error("bad callback"); });
-    ABManager::GetAssetFromBundle("boom", "b.txt", true, [](engine::Object*) { throw std::runtime_error("again"); });
+    ABManager::GetAssetFromBundle("boom", "b.txt", true,
+                                  [](engine::Object*) { throw std::runtime_error("bad callback"); });
+    ABManager::GetAssetFromBundle("boom", "b.txt", true,
+                                  [](engine::Object*) { throw std::runtime_error("again"); });
     EXPECT_EQ(log.count(LogSeverity::Error, "bad callback"), 1u);
     EXPECT_EQ(log.count(LogSeverity::Error, "again"), 1u);
     EXPECT_EQ(count("boom"), 2);
@@ -141,7 +145,8 @@ TEST_F(BundleRegistry, APassUnloadsAtMost301AndRunsEverySecondWhileThereIsWork) 
 }
 
 TEST_F(BundleRegistry, ANeverReleasedRecordSurvivesBothPasses) {
-    auto raw = engine::AssetSource::WriteBundle("shader", {engine::AssetSource::Compile("s.txt", bytesOf("s"))});
+    auto raw =
+        engine::AssetSource::WriteBundle("shader", {engine::AssetSource::Compile("s.txt", bytesOf("s"))});
     auto stream = std::make_shared<engine::MemoryStream>(raw);
     auto* shader = engine::AssetBundle::LoadFromStream(stream);
     ASSERT_NE(shader, nullptr);
@@ -175,7 +180,8 @@ TEST_F(BundleRegistry, ASharedDependencyGoesOnlyAfterBothDependentsAndALaterPass
     gcAfterQuiet();
     EXPECT_EQ(record("left")->Status(), BundleStatus::Unloading);
     EXPECT_EQ(record("right")->Status(), BundleStatus::Unloading);
-    EXPECT_EQ(record("common")->Status(), BundleStatus::Loaded) << "the pass had passed it while it was still used";
+    EXPECT_EQ(record("common")->Status(), BundleStatus::Loaded)
+        << "the pass had passed it while it was still used";
     EXPECT_EQ(count("common"), 0);
     seconds(1.1);
     ABManager::BundleGC();
@@ -278,7 +284,8 @@ TEST_F(BundleRegistry, DamagedOrTruncatedFilesFailTheirLoadWithAClearError) {
 
 TEST_F(BundleRegistry, KeysThatLeaveTheBundleFolderNeverOpenAFile) {
     // A valid bundle just outside the bundle folder, reachable only through "..".
-    auto bytes = engine::AssetSource::WriteBundle("outside", {engine::AssetSource::Compile("o.txt", bytesOf("o"))}, false);
+    auto bytes = engine::AssetSource::WriteBundle(
+        "outside", {engine::AssetSource::Compile("o.txt", bytesOf("o"))}, false);
     fishtest::writeFile(Utility::GameDataPath() + "outside.qka", std::string(bytes.begin(), bytes.end()));
     declare("victim", {"../outside"});
     bundle("victim", {text("v.txt")}, false, {"../outside"});

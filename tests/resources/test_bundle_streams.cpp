@@ -131,7 +131,8 @@ TEST(BundleReadStream, DisposingGivesThePooledBuffersBackAndLaterReadsLogAndRetu
         EXPECT_FALSE(s.CanRead());
     }
     EXPECT_EQ(log.count(engine::LogSeverity::Error, "Can't read from stream! e.qka"), 1u);
-    EXPECT_EQ(log.count(engine::LogSeverity::Error, "BundleReadStream: mRawStream is not readable! e.qka"), 1u);
+    EXPECT_EQ(log.count(engine::LogSeverity::Error, "BundleReadStream: mRawStream is not readable! e.qka"),
+              1u);
 }
 
 TEST(RecyclableMemoryStream, PoolsKeepAtMostTheirCapsAndLargeBuffersComeInMultiples) {

@@ -30,8 +30,7 @@ inline std::vector<uint8_t> encodePng(int width, int height, const std::vector<u
 inline std::vector<uint8_t> samplePng(int width, int height, uint8_t seed = 7) {
     std::vector<uint8_t> rgba;
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            rgba.insert(rgba.end(), {uint8_t(x), uint8_t(y), seed, 255});
+        for (int x = 0; x < width; ++x) rgba.insert(rgba.end(), {uint8_t(x), uint8_t(y), seed, 255});
     return encodePng(width, height, rgba);
 }
 

@@ -51,13 +51,15 @@ fs::path inside(const fs::path& root, const std::string& rel) {
     fs::path p = fs::weakly_canonical(root / rel);
     fs::path r = fs::weakly_canonical(root);
     auto [a, b] = std::mismatch(r.begin(), r.end(), p.begin(), p.end());
-    if (a != r.end() || fs::path(rel).is_absolute()) throw std::runtime_error("the path " + rel + " leaves " + root.string());
+    if (a != r.end() || fs::path(rel).is_absolute())
+        throw std::runtime_error("the path " + rel + " leaves " + root.string());
     return p;
 }
 
 void writeStored(const fs::path& file, const std::vector<uint8_t>& bytes, bool encipher) {
     fs::create_directories(file.parent_path());
-    engine::writeFileAtomically(file.string(), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    engine::writeFileAtomically(file.string(),
+                                std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     if (encipher) EncryptTool::EncryptFileByAES(file.string(), EncryptTool::K1());
 }
 
@@ -77,7 +79,8 @@ int main(int argc, char** argv) {
             continue;
         return usage("unknown or incomplete option " + a);
     }
-    if (keys.empty() || src.empty() || manifestFile.empty() || out.empty()) return usage("all four options are required");
+    if (keys.empty() || src.empty() || manifestFile.empty() || out.empty())
+        return usage("all four options are required");
     if (!KeySettings::Load(keys)) return 2;
     json manifest;
     try {
@@ -97,7 +100,8 @@ int main(int argc, char** argv) {
         const std::string name = b.value("name", "");
         const std::string key = name + ".qka";
         try {
-            if (!ABManager::IsSafeBundleKey(key)) throw std::runtime_error("the bundle name leaves the bundle folder");
+            if (!ABManager::IsSafeBundleKey(key))
+                throw std::runtime_error("the bundle name leaves the bundle folder");
             std::vector<engine::BundleEntrySource> entries;
             for (const auto& a : b.value("assets", json::array())) {
                 const std::string rel = a.get<std::string>();
@@ -112,7 +116,8 @@ int main(int argc, char** argv) {
             writeStored(fs::path(out) / ABManager::BundleFolder / key, bytes, b.value("encrypt", true));
             keysInOrder.push_back(key);
             std::vector<std::string> deps;
-            for (const auto& d : b.value("dependencies", json::array())) deps.push_back(d.get<std::string>() + ".qka");
+            for (const auto& d : b.value("dependencies", json::array()))
+                deps.push_back(d.get<std::string>() + ".qka");
             depNames.push_back(deps);
             std::cout << "packed " << key << " (" << entries.size() << " assets)\n";
         } catch (const std::exception& e) {
@@ -130,7 +135,8 @@ int main(int argc, char** argv) {
         for (const auto& d : depNames[i])
             indices[i].push_back(static_cast<int32_t>(std::find(all.begin(), all.end(), d) - all.begin()));
     try {
-        writeStored(fs::path(out) / "RsDeps.bytes", AssetBundleDependencyManifest::Write(all, indices, "fishbundlepack"),
+        writeStored(fs::path(out) / "RsDeps.bytes",
+                    AssetBundleDependencyManifest::Write(all, indices, "fishbundlepack"),
                     manifest.value("encryptManifest", true));
     } catch (const std::exception& e) {
         std::cerr << "fishbundlepack: RsDeps.bytes: " << e.what() << "\n";
