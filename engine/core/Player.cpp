@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/assets/AssetBundle.h"
 #include "engine/async/Task.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/GameObject.h"
@@ -76,6 +77,7 @@ Player::Player(Options options) : options_(std::move(options)) {
 
 Player::~Player() {
     SceneManager::reset();
+    AssetBundle::resetAll();
     detail::destroyAllGameObjects();
     detail::clearDestroyQueue();
     // Work left for the main thread belongs to objects that are gone: dropped, never run.
