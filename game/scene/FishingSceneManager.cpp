@@ -10,7 +10,6 @@
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/device/Screen.h"
-#include "engine/lua/LuaException.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/UIToolkit.h"
 
@@ -24,20 +23,13 @@ constexpr std::size_t kBulletPoolCapacity = 100;
 constexpr std::size_t kDeleteCapacity = 20;
 constexpr std::size_t kQueryCapacity = 32;
 
-// The failure's text, with the Lua stack when it came from a script.
-std::string describe(const std::exception& e) {
-    if (auto* le = dynamic_cast<const engine::lua::LuaException*>(&e); le && !le->traceback().empty())
-        return std::string(e.what()) + "\n" + le->traceback();
-    return e.what();
-}
-
 // Runs one object's share of a walk; a failure is logged with the object's id and the walk goes on.
 template <class F>
 void guarded(const char* what, int id, F&& fn) {
     try {
         fn();
     } catch (const std::exception& e) {
-        ROZazuvi::DIDid::Exception(fmt::format("{} failed. id={} ex={}", what, id, describe(e)));
+        ROZazuvi::DIDid::Exception(fmt::format("{} failed. id={} ex={}", what, id, e.what()));
     } catch (...) {
         ROZazuvi::DIDid::Exception(fmt::format("{} failed. id={} ex=unknown error", what, id));
     }
@@ -247,7 +239,7 @@ std::shared_ptr<Bullet> FishingSceneManager::AddBullet(int id, const ScriptTable
     } catch (const std::exception& e) {
         engine::Debug::LogError(fmt::format("AddBullet exception. id={} LBulletNull={} ParamsNull={}", id,
                                             LBullet ? "False" : "True", Params ? "False" : "True"));
-        engine::Debug::LogError(fmt::format("AddBullet exception detail. id={} ex={}", id, describe(e)));
+        engine::Debug::LogError(fmt::format("AddBullet exception detail. id={} ex={}", id, e.what()));
         ROZazuvi::DIDid::Exception(std::current_exception());
         if (auto it = mAllBullets.byId.find(id); it != mAllBullets.byId.end() && it->second == bullet.get()) {
             mAllBullets.byId.erase(it);
