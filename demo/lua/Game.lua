@@ -10,6 +10,7 @@ end
 
 function Game.LoadCoreFile()
     Demo.fish = require("demo.fish")
+    Demo.battle = require("demo.battle")
 end
 
 function Game.InitData()
