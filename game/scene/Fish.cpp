@@ -295,6 +295,7 @@ void Fish::Dispose() {
     mShapes.clear();
     mBones.clear();
     mCollisionRects.clear();
+    updateHitBound();
     mDisposed = true;
 }
 
@@ -462,6 +463,7 @@ void Fish::CreateCollider(engine::Transform* TargetTrans, const std::string& Bon
     mShapes.clear();
     // Rectangles follow the new shapes from the next collision update on.
     mCollisionRects.clear();
+    updateHitBound();
     for (std::size_t i = 0; i < n; ++i) {
         if (!slots[i]) continue;
         params.item(i + 1);  // the shape's list, on top
@@ -485,12 +487,14 @@ void Fish::CreateCollider(float cfgX, float cfgY, float cfgW, float cfgH) {
     // The whole-fish rectangle replaces a bone form entirely.
     mBones.clear();
     mCollisionRects.clear();
+    updateHitBound();
     mShapes.assign(1, Collision::Rect{{cfgX, cfgY}, {cfgW / 2, cfgH / 2}});
 }
 
 void Fish::RemoveCollider() {
     mShapes.clear();
     mCollisionRects.clear();
+    updateHitBound();
 }
 
 void Fish::updateCollision() {
@@ -508,14 +512,20 @@ void Fish::updateCollision() {
     } else {
         mCollisionRects[0].center = mCurrPos + Collision::rotateDegrees(mShapes[0].center, mRotZ);
     }
+    updateHitBound();
 }
 
-bool Fish::TestCircleCollision(const Collision::Circle& circle) const {
-    if (mDisposed) return false;
-    Vector2 d = mBones.empty() ? mDir : Vector2(0, 1);
-    for (const auto& rect : mCollisionRects)
-        if (Collision::Intersection::CircleIntersectRect(circle, rect, d)) return true;
-    return false;
+void Fish::updateHitBound() {
+    if (mCollisionRects.empty()) {
+        mHitBoundRadius = -1;
+        return;
+    }
+    mHitBoundCenter = mCollisionRects[0].center;
+    float radius = 0;
+    for (const auto& r : mCollisionRects)
+        radius = std::max(radius, glm::length(r.center - mHitBoundCenter) + glm::length(r.halfExtend));
+    // A little slack: the bound only ever rejects, so it must not be tighter than the exact tests.
+    mHitBoundRadius = radius * 1.0001f + 0.01f;
 }
 
 bool Fish::TestPointCollision(Vector2 pos) const {

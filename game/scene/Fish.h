@@ -3,6 +3,7 @@
 // and lock offset from the fish's script table, moves and turns the fish's scene object along its
 // legs every frame, keeps its collision rectangles and lock centre, and calls the table's functions
 // at fixed moments. The registry (FishingSceneManager) creates, pools, updates and disposes fish.
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -117,7 +118,17 @@ public:
     bool TryGetLogicLockCenterPos(float& x, float& y);
 
     // --- the registry's and bullets' side ---
-    bool TestCircleCollision(const Collision::Circle& circle) const;
+    bool TestCircleCollision(const Collision::Circle& circle) const {
+        if (mDisposed || mHitBoundRadius < 0) return false;
+        // Nothing of the rectangles lies farther than the bound from its centre.
+        engine::Vector2 b = circle.center - mHitBoundCenter;
+        float reach = mHitBoundRadius + std::fabs(circle.radius);
+        if (b.x * b.x + b.y * b.y >= reach * reach) return false;
+        engine::Vector2 d = mBones.empty() ? mDir : engine::Vector2(0, 1);
+        for (const auto& rect : mCollisionRects)
+            if (Collision::Intersection::CircleIntersectRect(circle, rect, d)) return true;
+        return false;
+    }
     bool TestPointCollision(engine::Vector2 pos) const;
     bool CanBeLocked();
 
@@ -152,6 +163,7 @@ private:
     float idle2Length() const;
     void updateTurn();
     void updateCollision();
+    void updateHitBound();
     void applyTransform();
     engine::Vector3 calcLogicLockCenterPos() const;
     void releaseScript();
@@ -161,6 +173,10 @@ private:
     int mFishId = 0;
     int mTierOrder = 0;
     bool mDisposed = false;
+    // A circle around every collision rectangle, kept beside the fields the hit tests read first;
+    // radius -1 while there are no rectangles.
+    engine::Vector2 mHitBoundCenter{0, 0};
+    float mHitBoundRadius = -1;
     engine::Ref<engine::Transform> mTargetTrans;
     std::vector<Collision::Rect> mShapes;
     std::vector<Collision::Rect> mCollisionRects;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Random.h"
 #include "engine/core/Transform.h"
 #include "tests/scene/SceneFixture.h"
 
@@ -156,6 +157,47 @@ TEST_F(Battle, BonesOutsideTheFieldGiveNoLockCentre) {
     EXPECT_NEAR(c.y, 540, 1e-3);
     EXPECT_EQ(c.z, 0);
     EXPECT_TRUE(fish->CanBeLocked());
+}
+
+}  // namespace
+
+namespace {
+
+// The hit test first rejects circles beyond a bound around the rectangles; it must never reject a
+// circle that one of the rectangles meets.
+TEST_F(Battle, QuickRejectionNeverMissesAHit) {
+    auto* model = engine::GameObject::Create("model");
+    const engine::Vector3 bones[] = {{-3, 1, 0}, {2, -2, 0}, {4, 3, 0}};
+    for (int i = 0; i < 3; ++i) {
+        auto* b = engine::GameObject::Create("b" + std::to_string(i));
+        b->transform()->SetParent(model->transform(), false);
+        b->transform()->setPosition(bones[i]);
+    }
+    auto boned = addFish(1, heldFish("", 37));
+    run("Shapes = {{10, 0, 100, 40}, {-20, 5, 30, 90}, {0, 0, 8, 8}}");
+    boned->CreateCollider(model->transform(), "b0;b1;b2", table("Shapes"));
+    auto whole = addFish(2, heldFish("", -120));
+    whole->CreateCollider(15, -25, 140, 30);
+    boned->SetCanMove(true);
+    whole->SetCanMove(true);
+    frames(1);
+    engine::Random::InitState(11);
+    int hits = 0;
+    for (auto& fish : {boned, whole}) {
+        Vector2 dir = fish == boned ? Vector2(0, 1) : fish->dir();
+        for (int i = 0; i < 4000; ++i) {
+            Fishing::Collision::Circle c{
+                {engine::Random::Range(700.0f, 1500.0f), engine::Random::Range(-800.0f, -300.0f)},
+                engine::Random::Range(0.0f, 60.0f)};
+            bool exact = false;
+            for (const auto& r : fish->collisionRects())
+                exact |= Fishing::Collision::Intersection::CircleIntersectRect(c, r, dir);
+            ASSERT_EQ(fish->TestCircleCollision(c), exact)
+                << c.center.x << "," << c.center.y << " r " << c.radius;
+            hits += exact;
+        }
+    }
+    EXPECT_GT(hits, 100) << "the circles reach the rectangles often enough to matter";
 }
 
 }  // namespace
