@@ -316,22 +316,27 @@ void FishingSceneManager::fixedUpdate() {
 void FishingSceneManager::FrameUpdate() {
     drain(mAllFish);
     drain(mAllBullets);
-    // By index: a script may add objects (appended) or reset the registry (emptied) meanwhile.
+    // By index: a script may add objects (appended) or reset the registry (emptied) meanwhile. Each
+    // object is held while it runs, and a registry that a script destroyed stops its walk.
+    engine::Ref<FishingSceneManager> self(this);
     for (std::size_t i = 0; i < mAllFish.order.size(); ++i) {
-        Fish* fish = mAllFish.order[i].second.get();
-        guarded("Fish update", mAllFish.order[i].first, [fish] { fish->Update(); });
+        auto [id, fish] = mAllFish.order[i];
+        guarded("Fish update", id, [&fish] { fish->Update(); });
+        if (!self) return;
     }
     for (std::size_t i = 0; i < mAllBullets.order.size(); ++i) {
-        Bullet* bullet = mAllBullets.order[i].second.get();
-        guarded("Bullet view update", mAllBullets.order[i].first, [bullet] { bullet->UpdateView(); });
+        auto [id, bullet] = mAllBullets.order[i];
+        guarded("Bullet view update", id, [&bullet] { bullet->UpdateView(); });
     }
 }
 
 void FishingSceneManager::FixedStep() {
     float dt = engine::Time::fixedDeltaTime();
+    engine::Ref<FishingSceneManager> self(this);
     for (std::size_t i = 0; i < mAllBullets.order.size(); ++i) {
-        Bullet* bullet = mAllBullets.order[i].second.get();
-        guarded("Bullet fixed update", mAllBullets.order[i].first, [bullet, dt] { bullet->FixedUpdate(dt); });
+        auto [id, bullet] = mAllBullets.order[i];
+        guarded("Bullet fixed update", id, [&bullet, dt] { bullet->FixedUpdate(dt); });
+        if (!self) return;
     }
 }
 

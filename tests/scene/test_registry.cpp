@@ -283,3 +283,43 @@ TEST_F(Battle, ScriptsMayRemoveAndAddDuringTheWalk) {
 }
 
 }  // namespace
+
+namespace {
+
+using scenetest::Battle;
+
+TEST_F(Battle, AScriptThatDestroysTheRegistryMidWalkEndsTheWalk) {
+    run(R"(
+        Wrecker = newFish{}
+        function Wrecker:CSUpdate() Object.DestroyImmediate(FishingSceneManager.Instance) end
+        function bulletWrecker()
+            local b, p = newBullet{target = 1}
+            function b:HitBattleFishs() Object.DestroyImmediate(FishingSceneManager.Instance) end
+            return b, p
+        end
+    )");
+    ASSERT_TRUE(manager->AddFish(1, table("Wrecker"), 0, false, 0, 500));
+    addFish(2, "newFish{record = true}");
+    takeCalls();
+    frames(1);
+    EXPECT_EQ(takeCalls().size(), 0u) << "the walk ended with its registry";
+    // A new registry; a bullet's hit call destroys it during the fixed step.
+    manager = Fishing::FishingSceneManager::Instance();
+    ASSERT_NE(manager, nullptr);
+    frames(1);
+    auto fish = addFish(1, "newFish{legs = {line({1000, 540}, {1000, 540}, 100)}}");
+    fish->CreateCollider(0, 0, 100, 40);
+    fish->SetFishModelReady(true);
+    fish->SetCanMove(true);
+    frames(1);
+    run("B1, P1 = bulletWrecker() P1.x = 1000 P1.y = 540  B2, P2 = bulletWrecker() P2.x = 1000 P2.y = 540");
+    auto b1 = manager->AddBullet(1, table("B1"), table("P1"));
+    auto b2 = manager->AddBullet(2, table("B2"), table("P2"));
+    frames(2);
+    EXPECT_TRUE(b1->Disposed());
+    EXPECT_TRUE(b2->Disposed());
+    EXPECT_TRUE(fish->Disposed()) << "what scripts still hold is disposed and on its own";
+    EXPECT_FALSE(fish->CanBeLocked());
+}
+
+}  // namespace
