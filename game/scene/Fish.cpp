@@ -25,7 +25,8 @@ namespace {
 constexpr float kRad2Deg = 57.29578f;
 constexpr float kDeg2Rad = 3.14159265358979f / 180.0f;
 
-bool isLineOrCurveOrStanding(FishPathType t) {
+// Delay legs run on real time; every other leg follows the fish's speed rate.
+bool followsSpeedRate(FishPathType t) {
     return t != FishPathType::FISH_PATH_TYPE_DELAY;
 }
 
@@ -341,7 +342,7 @@ void Fish::advance(float dt) {
         return;
     }
     const Route* r = currentRoute();
-    mCurMovingTime += isLineOrCurveOrStanding(r->Type) ? dt * mCurrMoveSpeedRate : dt;
+    mCurMovingTime += followsSpeedRate(r->Type) ? dt * mCurrMoveSpeedRate : dt;
     if (mCurMovingTime >= r->MovingTime) {
         ++mCurMovePathIndex;
         mCurMovingTime = 0;
