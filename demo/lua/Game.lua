@@ -11,6 +11,7 @@ end
 function Game.LoadCoreFile()
     Demo.fish = require("demo.fish")
     require("demo.api_helpers").run()
+    Demo.battle = require("demo.battle")
 end
 
 function Game.InitData()
