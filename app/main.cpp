@@ -1,5 +1,6 @@
 // fishclient: the headless player. Starts the engine on the splash scene, runs the start-up chain
-// and hands over to the Lua scripts, then runs frames until the scripts quit or the frame limit.
+// and hands over to the Lua scripts, then runs frames until the scripts quit, the frame limit, or a
+// start-up that failed for good.
 #include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
@@ -35,7 +36,8 @@ int main(int argc, char** argv) {
 
     platform::PlatformSettings settings;
     if (!opts->platform.empty()) {
-        auto loaded = platform::PlatformSettings::load(opts->platform, error);
+        auto loaded = platform::PlatformSettings::load(opts->platform, error,
+                                                       {ROZazuvi::startup::kBuildSwitchSection});
         if (!loaded) return fail(2, "bad platform settings " + opts->platform + ": " + error);
         settings = *loaded;
     }
@@ -66,11 +68,13 @@ int main(int argc, char** argv) {
     engine::SceneManager::LoadScene(0);
 
     engine::Debug::Log("fishclient: data " + opts->data + ", content " + opts->content);
-    int code = player.run(opts->frames);
+    // A start-up that failed for good never recovers: the run ends there, with or without a frame limit.
+    auto startFailed = [] { return !ROZazuvi::LuaScriptManager::Instance().StartError().empty(); };
+    int code = player.run(opts->frames, startFailed);
     engine::Debug::Log("fishclient: stopped after " + std::to_string(engine::Time::frameCount()) +
                        " frames in scene " + engine::SceneManager::GetActiveScene()->name());
     platform::removeStandIns();
-    const std::string& luaError = ROZazuvi::LuaScriptManager::Instance().StartError();
-    if (code == 0 && !luaError.empty()) return fail(1, "the scripts did not start: " + luaError);
+    if (code == 0 && startFailed())
+        return fail(1, "the scripts did not start: " + ROZazuvi::LuaScriptManager::Instance().StartError());
     return code;
 }

@@ -1,5 +1,6 @@
 #include "platform/PlatformSettings.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <set>
@@ -106,9 +107,18 @@ private:
 };
 }  // namespace
 
-std::optional<PlatformSettings> PlatformSettings::fromJson(const nlohmann::json& doc, std::string& error) {
+std::optional<PlatformSettings> PlatformSettings::fromJson(const nlohmann::json& doc, std::string& error,
+                                                           const std::vector<std::string>& otherSections) {
     if (!doc.is_object()) {
         error = "the platform settings must be a JSON object";
+        return std::nullopt;
+    }
+    static const std::set<std::string> ownSections = {"publisher", "appUpdate", "analytics"};
+    for (auto& [key, value] : doc.items()) {
+        if (ownSections.count(key) ||
+            std::find(otherSections.begin(), otherSections.end(), key) != otherSections.end())
+            continue;
+        error = "unknown setting \"" + key + "\"";
         return std::nullopt;
     }
     PlatformSettings s;
@@ -158,7 +168,8 @@ std::optional<PlatformSettings> PlatformSettings::fromJson(const nlohmann::json&
     return s;
 }
 
-std::optional<PlatformSettings> PlatformSettings::load(const std::string& path, std::string& error) {
+std::optional<PlatformSettings> PlatformSettings::load(const std::string& path, std::string& error,
+                                                       const std::vector<std::string>& otherSections) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = "cannot open " + path;
@@ -169,7 +180,7 @@ std::optional<PlatformSettings> PlatformSettings::load(const std::string& path, 
         error = path + " is not valid JSON";
         return std::nullopt;
     }
-    auto s = fromJson(doc, error);
+    auto s = fromJson(doc, error, otherSections);
     if (!s) error = path + ": " + error;
     return s;
 }

@@ -1,11 +1,12 @@
 #pragma once
 // How the platform stand-ins behave, read from the JSON that fishclient takes with --platform.
-// Sections this layer does not know (build-switch overrides such as "PackageDef") are kept in `raw`
-// for the layers that apply them.
+// Sections of other layers (build-switch overrides such as "PackageDef") are kept in `raw` for the
+// layers that apply them; they are named when the file is read, so a typo in any name is refused.
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -53,10 +54,13 @@ struct PlatformSettings {
     // The whole document as read.
     nlohmann::json raw = nlohmann::json::object();
 
-    // Missing members keep their defaults; unknown members of the sections above, or values of the
-    // wrong type, are errors (nothing is returned and `error` says what is wrong).
-    static std::optional<PlatformSettings> fromJson(const nlohmann::json& doc, std::string& error);
-    static std::optional<PlatformSettings> load(const std::string& path, std::string& error);
+    // Missing members keep their defaults; unknown members, of the document or of the sections
+    // above, and values of the wrong type are errors (nothing is returned and `error` says what is
+    // wrong). `otherSections` names the top-level sections that other layers apply from `raw`.
+    static std::optional<PlatformSettings> fromJson(const nlohmann::json& doc, std::string& error,
+                                                    const std::vector<std::string>& otherSections = {});
+    static std::optional<PlatformSettings> load(const std::string& path, std::string& error,
+                                                const std::vector<std::string>& otherSections = {});
 };
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-// Deciphering a bundle (one AES head, then the byte mask in 1 MiB pieces) and the CRC-32 of a buffer.
+// Deciphering a bundle (one AES head, then the byte mask in 1 MiB pieces).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -9,7 +9,6 @@
 
 #include "client/core/app/KeySettings.h"
 #include "client/resources/EncryptTool.h"
-#include "utility/security/Crc32.h"
 
 namespace {
 
@@ -46,13 +45,6 @@ void BM_DecryptToStream(benchmark::State& state) {
     fs::remove(file);
 }
 BENCHMARK(BM_DecryptToStream)->Arg(64 << 10)->Arg(4 << 20);
-
-void BM_Crc32(benchmark::State& state) {
-    std::vector<uint8_t> data(static_cast<std::size_t>(state.range(0)), 0xA5);
-    for (auto _ : state) benchmark::DoNotOptimize(RAZoro::Orbit::Tools::Security::Crc32::Compute(data));
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
-}
-BENCHMARK(BM_Crc32)->Arg(1 << 20);
 
 }  // namespace
 

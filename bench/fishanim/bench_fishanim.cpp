@@ -7,11 +7,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <set>
 #include <sstream>
 #include <string>
 
+#include "bench/support/RatioReporter.h"
 #include "game/fishanim/AnimData.h"
 #include "game/fishanim/anim.pb.h"
 
@@ -80,39 +79,6 @@ BENCHMARK(BM_ParseFromArray);
 BENCHMARK(BM_ParseFromArrayOnArena);
 BENCHMARK(BM_LoadFromBytes);
 
-// Keeps the time per document of each benchmark to report the ratio after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        // With repetitions the median stands for the benchmark, else its one run.
-        for (const auto& run : runs) {
-            const std::string& name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                seconds_[name] = run.GetAdjustedRealTime();
-                medians_.insert(name);
-            } else if (run.run_type == Run::RT_Iteration && !medians_.contains(name)) {
-                seconds_[name] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const auto load = seconds_.find("BM_LoadFromBytes");
-        if (load == seconds_.end()) return;
-        for (const char* parse : {"BM_ParseFromArray", "BM_ParseFromArrayOnArena"}) {
-            const auto it = seconds_.find(parse);
-            if (it == seconds_.end() || it->second <= 0) continue;
-            fmt::print("BM_LoadFromBytes / {}: {:.2f}\n", parse, load->second / it->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> seconds_;
-    std::set<std::string> medians_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -121,7 +87,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no demo documents in %s; build fish_fishanim_demo first\n", FISHANIM_DEMO_DIR);
         return 1;
     }
-    RatioReporter reporter;
+    fishbench::RatioReporter reporter(
+        {{"BM_LoadFromBytes", "BM_ParseFromArray"}, {"BM_LoadFromBytes", "BM_ParseFromArrayOnArena"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

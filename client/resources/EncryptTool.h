@@ -6,6 +6,13 @@
 //   0:       nothing (the file is left as it is).
 // A stored file of 32 bytes or more is always read as the first form. Keys and mask come from the
 // key settings (K1 for bundles and the dependency manifest, K2 for scripts).
+//
+// The form carries no checksum, so deciphering notices little. The head's two AES blocks are
+// deciphered each on its own (ECB), and only the padding at the end of the second one (stored
+// bytes 16..31) is checked: a wrong key, or damage to those 16 bytes, fails that check but for
+// about one time in 256. Damage to stored bytes 0..15 or to the masked body, a file cut short or
+// grown, and every file in the short form (where a wrong key goes unseen too) decipher without
+// complaint into wrong bytes. Stored files rely on this form, so it stays as it is.
 #include <cstdint>
 #include <iosfwd>
 #include <span>
@@ -26,8 +33,9 @@ public:
     static uint8_t XOR();
 
     // Writes the deciphered file at the stream's position, flushes it and rewinds it to 0. A file
-    // that cannot be read, a wrong key or a damaged head throw (CryptographicException for the
-    // last two); the stream is then not rewound. Safe on any thread.
+    // that cannot be read throws; a head whose padding does not check out (a wrong key or damage to
+    // stored bytes 16..31, see above) throws CryptographicException; the stream is then not
+    // rewound. Any other damage is not noticed. Safe on any thread.
     static std::iostream& DecryptToStreamByAES(const std::string& path, std::span<const uint8_t, 32> key,
                                                std::iostream& ms);
     // Enciphers the file into the stored form, replacing it atomically; an empty file is left alone

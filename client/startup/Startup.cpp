@@ -44,26 +44,26 @@ SDKManager& sdk() {
     return SDKManager::Instance();
 }
 
-// The SDK's calls into the scripts: text arguments, a missing text is nil.
-void callLuaWithTexts(const std::string& fn, const std::vector<zozad::Text>& a) {
+// The SDK's calls into the scripts: text arguments, a missing text is nil; a Lua error is logged.
+bool callLuaWithTexts(const std::string& fn, const std::vector<zozad::Text>& a) {
     auto& lua = LuaScriptManager::Instance();
     switch (a.size()) {
         case 0:
-            return lua.Call(fn);
+            return lua.TryCall(fn);
         case 1:
-            return lua.Call(fn, a[0]);
+            return lua.TryCall(fn, a[0]);
         case 2:
-            return lua.Call(fn, a[0], a[1]);
+            return lua.TryCall(fn, a[0], a[1]);
         case 3:
-            return lua.Call(fn, a[0], a[1], a[2]);
+            return lua.TryCall(fn, a[0], a[1], a[2]);
         case 4:
-            return lua.Call(fn, a[0], a[1], a[2], a[3]);
+            return lua.TryCall(fn, a[0], a[1], a[2], a[3]);
         case 5:
-            return lua.Call(fn, a[0], a[1], a[2], a[3], a[4]);
+            return lua.TryCall(fn, a[0], a[1], a[2], a[3], a[4]);
         case 6:
-            return lua.Call(fn, a[0], a[1], a[2], a[3], a[4], a[5]);
+            return lua.TryCall(fn, a[0], a[1], a[2], a[3], a[4], a[5]);
         default:
-            return lua.Call(fn, a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
+            return lua.TryCall(fn, a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
     }
 }
 }  // namespace
@@ -78,9 +78,9 @@ void installLuaHooks() {
         [](std::string_view fn, const std::shared_ptr<QKTouch>& touch, std::optional<int> touchCount) {
             auto& lua = LuaScriptManager::Instance();
             if (touchCount)
-                lua.Call(std::string(fn), touch, *touchCount);
+                lua.TryCall(std::string(fn), touch, *touchCount);
             else
-                lua.Call(std::string(fn), touch);
+                lua.TryCall(std::string(fn), touch);
         });
 }
 
@@ -143,8 +143,8 @@ void registerBuildScenes() {
 }
 
 bool applyBuildSwitchOverrides(const nlohmann::json& settings, std::string& error) {
-    if (!settings.is_object() || !settings.contains("PackageDef")) return true;
-    const auto& defs = settings["PackageDef"];
+    if (!settings.is_object() || !settings.contains(kBuildSwitchSection)) return true;
+    const auto& defs = settings[kBuildSwitchSection];
     if (!defs.is_object()) {
         error = "\"PackageDef\" must be an object of build switches";
         return false;

@@ -19,6 +19,9 @@ void installLuaHooks();
 // panel and the application root.
 void registerBuildScenes();
 
+// The platform settings' section of build-switch overrides.
+inline constexpr const char* kBuildSwitchSection = "PackageDef";
+
 // Applies {"PackageDef": {"DebugEnabled": bool, "LuaEnc": bool, ...}} from the platform settings;
 // false with `error` for an unknown switch or a value of the wrong kind.
 bool applyBuildSwitchOverrides(const nlohmann::json& settings, std::string& error);

@@ -11,6 +11,7 @@ end
 function Game.LoadCoreFile()
     Demo.fish = require("demo.fish")
     require("demo.api_helpers").run()
+    Demo.battle = require("demo.battle")
 end
 
 function Game.InitData()
@@ -35,6 +36,7 @@ function Game.InitRes()
         Demo.log("setting musicVolume: " .. (config:Get("musicVolume") or "not set"))
     end
     require("demo.api_core").run()
+    require("demo.api_services").run()
     Demo.started = true
 end
 

@@ -24,7 +24,8 @@ public:
     explicit OperationCanceledException(const std::string& what) : std::runtime_error(what) {}
 };
 
-// Receives the failures of tasks that nobody awaits (see Task::forget). The default prints to stderr.
+// Receives the failures that nobody else can take: tasks that nobody awaits (see Task::forget) and
+// main-thread work that threw. The default prints to stderr.
 void setUnhandledTaskErrorHandler(std::function<void(std::exception_ptr)> handler);
 void reportUnhandledTaskError(std::exception_ptr error);
 // Text of an exception for logs: what() for std::exception, a fixed text otherwise.

@@ -1,5 +1,7 @@
 #include "engine/async/Threading.h"
 
+#include "engine/async/Task.h"
+
 #include <algorithm>
 #include <atomic>
 
@@ -42,7 +44,14 @@ std::size_t MainThreadQueue::drain() {
         std::lock_guard lock(queueMutex());
         batch.swap(queue());
     }
-    for (auto& fn : batch) fn();
+    // Each item on its own: one that fails is reported and the work behind it still runs.
+    for (auto& fn : batch) {
+        try {
+            fn();
+        } catch (...) {
+            reportUnhandledTaskError(std::current_exception());
+        }
+    }
     return batch.size();
 }
 

@@ -24,6 +24,7 @@ class MainThreadQueue {
 public:
     static void post(std::function<void()> fn);
     // Runs everything posted before the call; work posted while draining waits for the next drain.
+    // A failing item goes to the unhandled-failure handler (see Task.h) and the rest still run.
     // Returns the number of items run.
     static std::size_t drain();
     static std::size_t pending();

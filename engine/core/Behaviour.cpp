@@ -30,8 +30,8 @@ void guarded(const Behaviour* b, const char* hook, F&& fn) {
     try {
         fn();
     } catch (...) {
-        Debug::LogError(std::string("Exception in ") + hook + " of " + b->typeName() + " on '" + b->name() +
-                        "': " + describeException(std::current_exception()));
+        logException(std::string(hook) + " of " + b->typeName() + " on '" + b->name() + "'",
+                     std::current_exception());
     }
 }
 
@@ -107,6 +107,16 @@ void Behaviour::runLateUpdate() {
 }
 void Behaviour::runFixedUpdate() {
     if (isActiveAndEnabled()) guarded(this, "FixedUpdate", [&] { fixedUpdate(); });
+}
+
+void Behaviour::runApplicationPause(bool paused) {
+    guarded(this, "OnApplicationPause", [&] { onApplicationPause(paused); });
+}
+void Behaviour::runApplicationFocus(bool focus) {
+    guarded(this, "OnApplicationFocus", [&] { onApplicationFocus(focus); });
+}
+void Behaviour::runApplicationQuit() {
+    guarded(this, "OnApplicationQuit", [&] { onApplicationQuit(); });
 }
 
 void Behaviour::teardown() {

@@ -68,6 +68,10 @@ private:
     void runUpdate();
     void runLateUpdate();
     void runFixedUpdate();
+    // The process-wide hooks as the player sends them, guarded the same way.
+    void runApplicationPause(bool paused);
+    void runApplicationFocus(bool focus);
+    void runApplicationQuit();
     void stepRoutines();
     void teardown();
     bool routineRunning() const;

@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <string>
+
+#include "engine/async/Task.h"
 
 namespace engine {
 
@@ -38,6 +41,14 @@ void Debug::LogWarning(std::string_view line) {
 }
 void Debug::LogError(std::string_view line) {
     write(LogSeverity::Error, line);
+}
+
+void logException(std::string_view where, std::exception_ptr error) {
+    try {
+        Debug::LogError("Exception in " + std::string(where) + ": " + describeException(error));
+    } catch (...) {
+        // Out of memory while telling of a failure: nothing more can be told.
+    }
 }
 
 void Debug::setSink(Sink sink) {

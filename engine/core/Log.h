@@ -1,6 +1,7 @@
 #pragma once
 // The engine's three log sinks. By default plain lines go to stdout and warnings/errors to stderr;
 // tests install a capture.
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +23,23 @@ public:
     // Replaces the output; an empty sink restores the default. Thread-safe.
     static void setSink(Sink sink);
 };
+
+// Logs what a hook let out as an error line "Exception in <where>: <cause>" (a script error's cause
+// carries its traceback).
+void logException(std::string_view where, std::exception_ptr error);
+
+// Runs one hook the engine calls out to (a lifecycle hook, an event handler, queued work): a failure
+// is logged and the caller goes on with the next. False when it failed.
+template <class F>
+bool runGuarded(std::string_view where, F&& fn) {
+    try {
+        fn();
+        return true;
+    } catch (...) {
+        logException(where, std::current_exception());
+        return false;
+    }
+}
 
 // Collects every line written while it lives (and still passes them on when asked to echo).
 class LogCapture {

@@ -5,11 +5,13 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/assets/AssetBundle.h"
 #include "engine/async/Task.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Log.h"
+#include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/device/Device.h"
@@ -63,19 +65,22 @@ Player::Player(Options options) : options_(std::move(options)) {
     Application::s().platform = options_.platform;
     Application::s().playing = true;
     Time::s = Time::State{};
+    Time::s.startupDate = std::chrono::system_clock::now();
+    Random::InitState(fixedTime() ? Random::kFixedSeed
+                                  : static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     std::string prefs = options_.prefsFile;
     if (prefs.empty() && !options_.paths.persistentData.empty())
         prefs = (std::filesystem::path(options_.paths.persistentData) / "platform" / "prefs.json")
                     .generic_string();
     Prefs::open(prefs);
     wallStart_ = lastWall_ = wallSeconds();
-    setUnhandledTaskErrorHandler([](std::exception_ptr e) {
-        Debug::LogError("Unhandled failure of a forgotten task: " + describeException(e));
-    });
+    setUnhandledTaskErrorHandler(
+        [](std::exception_ptr e) { logException("main-thread work or a forgotten task", e); });
 }
 
 Player::~Player() {
     SceneManager::reset();
+    AssetBundle::resetAll();
     detail::destroyAllGameObjects();
     detail::clearDestroyQueue();
     // Work left for the main thread belongs to objects that are gone: dropped, never run.
@@ -87,6 +92,7 @@ Player::~Player() {
     resetDeviceServices();
     ui::UIConfig::current() = {};
     ui::UIContentScaler::setScaleFactor(1.0f);
+    ui::GRoot::reset();
     QualitySettings::reset();
     BuiltinResources::reset();
     LayerMask::reset();
@@ -127,10 +133,11 @@ void Player::tick() {
             std::lock_guard lock(gSyncMutex);
             sync = gDeviceSync;
         }
-        if (sync) sync();
+        if (sync) runGuarded("the device sync", sync);
     }
     advanceTime();
     Input::beginFrame();
+    ui::GRoot::refreshIfCreated();
 
     auto& t = Time::s;
     fixedAccumulator_ += t.delta;
@@ -147,17 +154,18 @@ void Player::tick() {
     forEachBehaviour([](Behaviour* b) { b->runUpdate(); });
     forEachBehaviour([](Behaviour* b) { b->stepRoutines(); });
     forEachBehaviour([](Behaviour* b) { b->runLateUpdate(); });
-    for (auto& [id, fn] : std::vector(renderHooks_)) fn();
+    for (auto& [id, fn] : std::vector(renderHooks_)) runGuarded("a render hook", fn);
 
     AsyncLoop::tick({t.frame, t.time, t.unscaledTime, t.realtime});
     detail::processDestroyQueue();
     SceneManager::applyPendingLoads();
 }
 
-int Player::run(long long maxFrames) {
+int Player::run(long long maxFrames, const std::function<bool()>& stop) {
     for (long long n = 0; (maxFrames <= 0 || n < maxFrames) && !Application::quitRequested(); ++n) {
         double frameStart = wallSeconds();
         tick();
+        if (stop && stop()) break;
         if (!fixedTime()) {
             int fps = Application::targetFrameRate();
             double budget = 1.0 / (fps > 0 ? fps : 60);
@@ -172,16 +180,16 @@ int Player::run(long long maxFrames) {
 void Player::sendQuit() {
     if (quitSent_) return;
     quitSent_ = true;
-    forEachBehaviour([](Behaviour* b) { b->onApplicationQuit(); });
+    forEachBehaviour([](Behaviour* b) { b->runApplicationQuit(); });
     Application::raiseQuitting();
 }
 
 void Player::setPaused(bool paused) {
-    forEachBehaviour([paused](Behaviour* b) { b->onApplicationPause(paused); });
+    forEachBehaviour([paused](Behaviour* b) { b->runApplicationPause(paused); });
 }
 
 void Player::setFocus(bool focus) {
-    forEachBehaviour([focus](Behaviour* b) { b->onApplicationFocus(focus); });
+    forEachBehaviour([focus](Behaviour* b) { b->runApplicationFocus(focus); });
 }
 
 int Player::addRenderHook(std::function<void()> fn) {

@@ -38,9 +38,10 @@ public:
     // One frame: time, input, fixed updates, update, routines, late update, rendering, main-thread
     // queue and due waits, end-of-frame destruction, pending scene loads.
     void tick();
-    // Frames until Application::Quit or maxFrames (<= 0: no limit); paced to the target frame rate
-    // when running on real time. Sends the quit notifications and returns the exit code.
-    int run(long long maxFrames);
+    // Frames until Application::Quit, maxFrames (<= 0: no limit) or `stop` answering true after a
+    // frame; paced to the target frame rate when running on real time. Sends the quit notifications
+    // and returns the exit code.
+    int run(long long maxFrames, const std::function<bool()>& stop = {});
     // Application quit notifications (behaviours, then quitting handlers); run() does it itself.
     void sendQuit();
     // Pause and focus notifications to every live behaviour.

@@ -29,6 +29,11 @@ SceneState& st() {
     return s;
 }
 int gNextHandle = 1;
+
+void notifyUnloaded(const std::string& name) {
+    for (auto& [id, h] : std::map(st().unloadedHandlers))
+        runGuarded("a scene-unloaded handler", [&h = h, &name] { h(name); });
+}
 }  // namespace
 
 Scene::Scene(std::string name, int buildIndex, bool persistent)
@@ -105,7 +110,7 @@ Scene* SceneManager::loadNow(int buildIndex, LoadSceneMode mode) {
         for (auto& sc : old) {
             sc->destroyAll();
             sc->loaded_ = false;
-            for (auto& [id, h] : std::map(s.unloadedHandlers)) h(sc->name());
+            notifyUnloaded(sc->name());
         }
     }
     auto& def = s.build[static_cast<size_t>(buildIndex)];
@@ -113,9 +118,10 @@ Scene* SceneManager::loadNow(int buildIndex, LoadSceneMode mode) {
     Scene* scene = s.loaded.back().get();
     Scene* previous = s.active;
     s.active = scene;  // objects made by the set-up go to the new scene
-    if (def.setup) def.setup(*scene);
+    if (def.setup) runGuarded("the set-up of scene '" + def.name + "'", [&] { def.setup(*scene); });
     if (mode == LoadSceneMode::Additive && previous) s.active = previous;
-    for (auto& [id, h] : std::map(s.loadedHandlers)) h(scene, mode);
+    for (auto& [id, h] : std::map(s.loadedHandlers))
+        runGuarded("a scene-loaded handler", [&h = h, scene, mode] { h(scene, mode); });
     return scene;
 }
 
@@ -145,7 +151,7 @@ bool SceneManager::UnloadScene(Scene* scene) {
     owned->destroyAll();
     owned->loaded_ = false;
     if (s.active == scene) s.active = s.loaded.empty() ? nullptr : s.loaded.front().get();
-    for (auto& [id, h] : std::map(s.unloadedHandlers)) h(owned->name());
+    notifyUnloaded(owned->name());
     return true;
 }
 

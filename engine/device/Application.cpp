@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine/async/Threading.h"
+#include "engine/core/Log.h"
 
 namespace engine {
 
@@ -80,18 +81,19 @@ void Application::removeHandler(int id) {
 
 void Application::raiseLowMemory() {
     onMain([] {
-        for (auto& [id, fn] : std::map(handlers().lowMemory)) fn();
+        for (auto& [id, fn] : std::map(handlers().lowMemory)) runGuarded("a low-memory handler", fn);
     });
 }
 
 void Application::raiseMemoryUsageChanged(MemoryUsageLevel level) {
     onMain([level] {
-        for (auto& [id, fn] : std::map(handlers().memoryLevel)) fn(level);
+        for (auto& [id, fn] : std::map(handlers().memoryLevel))
+            runGuarded("a memory-level handler", [&fn = fn, level] { fn(level); });
     });
 }
 
 void Application::raiseQuitting() {
-    for (auto& [id, fn] : std::map(handlers().quitting)) fn();
+    for (auto& [id, fn] : std::map(handlers().quitting)) runGuarded("a quitting handler", fn);
 }
 
 void Application::reset() {

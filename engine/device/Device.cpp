@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "engine/core/Log.h"
 #include "engine/device/Application.h"
 
 namespace engine {
@@ -33,7 +34,7 @@ void AdaptivePerformance::removeThermalHandler(int id) {
     handlers_.erase(id);
 }
 void AdaptivePerformance::raiseThermalEvent(const ThermalMetrics& m) {
-    for (auto& [id, fn] : std::map(handlers_)) fn(m);
+    for (auto& [id, fn] : std::map(handlers_)) runGuarded("a thermal handler", [&fn = fn, &m] { fn(m); });
 }
 
 void AdaptivePerformance::setGameLimit(int fps) {

@@ -116,6 +116,19 @@ void bindEngineTypes(Registrar& r) {
         .field("value", &Keyframe::value)
         .field("inTangent", &Keyframe::inTangent)
         .field("outTangent", &Keyframe::outTangent);
+    // A screen rectangle in pixels.
+    r.beginValue<Rect>("Rect")
+        .staticFunction(
+            "New",
+            [](float x, float y, float w, float h) {
+                return Rect{x, y, w, h};
+            },
+            defaults(0.f, 0.f, 0.f, 0.f))
+        .field("x", &Rect::x)
+        .field("y", &Rect::y)
+        .field("width", &Rect::width)
+        .field("height", &Rect::height);
+
     r.beginValue<AnimationCurve>("AnimationCurve")
         .staticFunction("New", [] { return AnimationCurve(); })
         .staticFunction("New", [](std::vector<Keyframe> keys) { return AnimationCurve(std::move(keys)); })
@@ -241,8 +254,12 @@ void bindEngineTypes(Registrar& r) {
         .field("pivotX", &ui::GComponent::pivotX)
         .field("pivotY", &ui::GComponent::pivotY)
         .field("pivotAsAnchor", &ui::GComponent::pivotAsAnchor)
+        .field("rotation", &ui::GComponent::rotation)
         .property("parent", &ui::GComponent::parent)
         .method("LocalToGlobal", &ui::GComponent::LocalToGlobal);
+    r.beginClass<ui::GLoader3D, ui::GComponent>("GLoader3D")
+        .constructor<>()
+        .field("url", &ui::GLoader3D::url);
 }
 
 }  // namespace detail

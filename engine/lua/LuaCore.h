@@ -34,6 +34,8 @@ struct NamePath {
     std::string name;
     std::vector<std::string> segments;
     bool selfCall = false;  // "a.b:c"
+    // A lookup on the way raised (an __index that failed): logged the first time only.
+    mutable bool lookupFailureLogged = false;
 };
 
 struct Core : CoreBase, std::enable_shared_from_this<Core> {

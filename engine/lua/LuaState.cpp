@@ -162,10 +162,24 @@ bool parseName(std::string_view name, NamePath& out) {
     return found;
 }
 
+// A failed lookup reads as nil, so that nothing is called; but it is no missing function (a module
+// with a syntax error behind a lazy-loading __index, say), so the first failure of each name is
+// logged. Replaces the error value on top with nil.
+[[gnu::noinline, gnu::cold]] void lookupFailed(lua_State* L, const NamePath& path) {
+    if (!path.lookupFailureLogged) {
+        path.lookupFailureLogged = true;
+        const char* msg = lua_tostring(L, -1);
+        Debug::LogError("Lua: looking up '" + path.name + "' failed: " +
+                        (msg ? std::string(msg) : "(error object is a " + typeNameAt(L, -1) + " value)"));
+    }
+    lua_pop(L, 1);
+    lua_pushnil(L);
+}
+
 // Pushes what the path leads to, above the tables it went through (nil when it leads nowhere), and
 // then, for a self call, the last table again; returns the type of what it leads to, or LUA_TNONE when
 // the stack has no room. Raw lookups first; a table's __index, or a userdata's, runs protected and a
-// failure reads as nil.
+// failure reads as nil (and is logged once per name).
 [[gnu::always_inline]] inline int pushPath(lua_State* L, const NamePath& path) {
     std::size_t n = path.segments.size();
     // Callers reserve 12 slots: the handler, the globals, 6 levels, self and 3 for a protected lookup.
@@ -186,10 +200,7 @@ bool parseName(std::string_view name, NamePath& out) {
         lua_pushcfunction(L, getFieldThunk);
         lua_pushvalue(L, -2);
         lua_pushlstring(L, path.segments[i].data(), path.segments[i].size());
-        if (lua_pcall(L, 2, 1, 0) != LUA_OK) {
-            lua_pop(L, 1);
-            lua_pushnil(L);
-        }
+        if (lua_pcall(L, 2, 1, 0) != LUA_OK) lookupFailed(L, path);
         type = lua_type(L, -1);
     }
     if (path.selfCall) lua_pushvalue(L, -2);
@@ -267,23 +278,42 @@ bool ScriptLoader::AddSearchPath(const std::string& pattern, bool front) {
     return true;
 }
 
-std::string ScriptLoader::FindFile(const std::string& fileName) const {
+std::string ScriptLoader::ExpandPattern(std::string_view pattern, std::string_view fileName) {
+    std::string_view name = fileName.ends_with(".lua") ? fileName.substr(0, fileName.size() - 4) : fileName;
+    std::string path;
+    path.reserve(pattern.size() + name.size());
+    for (char ch : pattern) {
+        if (ch == '?')
+            path += name;
+        else
+            path += ch;
+    }
+    return path;
+}
+
+std::optional<std::string> ScriptLoader::FindIn(const std::vector<std::string>& patterns,
+                                                const std::string& fileName) {
     namespace fs = std::filesystem;
-    if (fileName.empty()) return {};
+    if (fileName.empty()) return std::string();
     if (fs::path(fileName).is_absolute()) return fileName.ends_with(".lua") ? fileName : fileName + ".lua";
-    std::string name = fileName.ends_with(".lua") ? fileName.substr(0, fileName.size() - 4) : fileName;
-    for (const std::string& pattern : searchPaths_) {
-        std::string path;
-        for (char ch : pattern) {
-            if (ch == '?')
-                path += name;
-            else
-                path += ch;
-        }
+    for (const std::string& pattern : patterns) {
+        std::string path = ExpandPattern(pattern, fileName);
         std::error_code ec;
         if (fs::is_regular_file(path, ec)) return path;
     }
-    return {};
+    return std::nullopt;
+}
+
+std::string ScriptLoader::DescribeSearch(const std::vector<std::string>& patterns,
+                                         const std::string& fileName) {
+    std::string out;
+    for (const std::string& pattern : patterns)
+        out += "\n\tno file '" + ExpandPattern(pattern, fileName) + "'";
+    return out;
+}
+
+std::string ScriptLoader::FindFile(const std::string& fileName) const {
+    return FindIn(searchPaths_, fileName).value_or(std::string());
 }
 
 std::optional<std::string> ScriptLoader::ReadFile(const std::string& fileName) {
@@ -302,19 +332,7 @@ std::optional<std::string> ScriptLoader::ReadFile(const std::string& fileName) {
 }
 
 std::string ScriptLoader::FindFileError(const std::string& fileName) {
-    std::string name = fileName.ends_with(".lua") ? fileName.substr(0, fileName.size() - 4) : fileName;
-    std::string out;
-    for (const std::string& pattern : searchPaths_) {
-        out += "\n\tno file '";
-        for (char ch : pattern) {
-            if (ch == '?')
-                out += name;
-            else
-                out += ch;
-        }
-        out += "'";
-    }
-    return out;
+    return DescribeSearch(searchPaths_, fileName);
 }
 
 // --- LuaState ---
@@ -379,11 +397,21 @@ void LuaState::OpenLibs() {
     lua_pushcfunction(L, detail::openProfilerModule);
     lua_setfield(L, -2, "profiler");
     lua_pop(L, 1);
-    // Scripts come from the loader only: it takes the place of the file searcher on package.path.
+    // Scripts come from the loader only: it takes the place of the file searcher on package.path,
+    // and the native searchers (package.cpath) go, with loadlib: scripts never load native code.
     lua_getfield(L, -1, "searchers");
     lua_pushcfunction(L, detail::searchScript);
     lua_rawseti(L, -2, 2);
-    lua_pop(L, 2);
+    for (lua_Integer i = luaL_len(L, -1); i > 2; --i) {
+        lua_pushnil(L);
+        lua_rawseti(L, -2, i);
+    }
+    lua_pop(L, 1);
+    lua_pushliteral(L, "");
+    lua_setfield(L, -2, "cpath");
+    lua_pushnil(L);
+    lua_setfield(L, -2, "loadlib");
+    lua_pop(L, 1);
     c.libsOpen = true;
 }
 

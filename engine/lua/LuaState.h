@@ -46,6 +46,15 @@ public:
     std::string FindFile(const std::string& fileName) const;
     const std::vector<std::string>& searchPaths() const { return searchPaths_; }
 
+    // The one search over patterns, shared by every loader. A pattern gives a path by putting the
+    // script name ("ui/panel", "ui/panel.lua") in place of each "?"; the name is taken as it is, so
+    // a "?" in the name stays a "?". FindIn: "" for an empty name, an absolute name as it is (with
+    // ".lua"), else the first existing file; nothing when none exists.
+    static std::string ExpandPattern(std::string_view pattern, std::string_view fileName);
+    static std::optional<std::string> FindIn(const std::vector<std::string>& patterns,
+                                             const std::string& fileName);
+    static std::string DescribeSearch(const std::vector<std::string>& patterns, const std::string& fileName);
+
 protected:
     std::vector<std::string> searchPaths_;
 };

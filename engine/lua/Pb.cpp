@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/lua/LuaTypes.h"
+#include "engine/proto/ProtobufLog.h"
 
 namespace engine::lua {
 
@@ -355,15 +356,23 @@ void pushMessage(lua_State* L, const gp::Message& m) {
 
 // --- module functions ---
 
+// What libprotobuf said about a failure, as the end of an error text.
+std::string cause(const engine::ProtobufLogCapture& why) {
+    return why.lines().empty() ? std::string() : ": " + why.text();
+}
+
 int pbLoad(lua_State* L) {
     Registry& reg = registry(L);
     std::size_t n = 0;
     const char* bytes = luaL_checklstring(L, 1, &n);
     int r = detail::catchAll(L, [&] {
         gp::FileDescriptorSet set;
-        if (!set.ParseFromArray(bytes, static_cast<int>(n))) {
+        engine::ProtobufLogCapture why;
+        if (n > static_cast<std::size_t>(std::numeric_limits<int>::max()) ||
+            !set.ParseFromArray(bytes, static_cast<int>(n))) {
             lua_pushboolean(L, 0);
-            lua_pushliteral(L, "pb.load: malformed FileDescriptorSet");
+            const std::string error = "pb.load: malformed FileDescriptorSet" + cause(why);
+            lua_pushlstring(L, error.data(), error.size());
             return 2;
         }
         // Files may come in any order: build each once what it imports is in.
@@ -420,8 +429,10 @@ int pbEncode(lua_State* L) {
             throw std::runtime_error("pb.encode: '" + d->full_name() + "' misses " +
                                      msg->InitializationErrorString());
         std::string out;
-        if (!msg->SerializeToString(&out))
-            throw std::runtime_error("pb.encode: cannot serialise '" + d->full_name() + "'");
+        // The writer only logs invalid UTF-8 in a text field; such bytes would not decode again.
+        engine::ProtobufLogCapture why;
+        if (!msg->SerializeToString(&out) || !why.lines().empty())
+            throw std::runtime_error("pb.encode: cannot serialise '" + d->full_name() + "'" + cause(why));
         lua_pushlstring(L, out.data(), out.size());
         return 1;
     });
@@ -436,9 +447,10 @@ int pbDecode(lua_State* L) {
     int r = detail::catchAll(L, [&] {
         const gp::Descriptor* d = findType(reg, {name, n}, "pb.decode");
         std::unique_ptr<gp::Message> msg(reg.factory.GetPrototype(d)->New());
+        engine::ProtobufLogCapture why;
         if (len > static_cast<std::size_t>(std::numeric_limits<int>::max()) ||
             !msg->ParseFromArray(bytes, static_cast<int>(len)))
-            throw std::runtime_error("pb.decode: malformed bytes for '" + d->full_name() + "'");
+            throw std::runtime_error("pb.decode: malformed bytes for '" + d->full_name() + "'" + cause(why));
         pushMessage(L, *msg);
         return 1;
     });
@@ -447,6 +459,7 @@ int pbDecode(lua_State* L) {
 }  // namespace
 
 int luaopen_pb(lua_State* L) {
+    engine::routeProtobufLog();
     static const luaL_Reg functions[] = {
         {"load", pbLoad}, {"encode", pbEncode}, {"decode", pbDecode}, {nullptr, nullptr}};
     lua_createtable(L, 0, 3);

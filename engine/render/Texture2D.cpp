@@ -1,5 +1,6 @@
 #include "engine/render/Texture2D.h"
 
+#include <fmt/format.h>
 #include <png.h>
 
 #include <cstring>
@@ -11,6 +12,9 @@ namespace engine {
 
 namespace {
 constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+// A deflate stream expands its data at most 1032 times (a little margin added), and a pixel takes
+// at least one bit of it: no file holds more pixels than this many per byte.
+constexpr uint64_t kMaxPixelsPerFileByte = 8 * 1100;
 
 struct PngImage {
     png_image image;
@@ -54,9 +58,20 @@ bool Texture2D::DecodeImage(std::span<const uint8_t> bytes, DecodedImage& out, s
         error = std::string("bad PNG image: ") + png.image.message;
         return false;
     }
+    // The header alone can claim any size: check it before allocating the pixels.
+    const uint64_t width = png.image.width, height = png.image.height;
+    if (width > kMaxImageSize || height > kMaxImageSize) {
+        error = fmt::format("image of {} x {} pixels is too large (at most {} x {})", width, height,
+                            kMaxImageSize, kMaxImageSize);
+        return false;
+    }
+    if (width * height > kMaxPixelsPerFileByte * bytes.size()) {
+        error = fmt::format("image claims {} x {} pixels, more than its {} bytes can hold", width, height,
+                            bytes.size());
+        return false;
+    }
     png.image.format = PNG_FORMAT_RGBA;
-    // Sized in full width; libpng itself refuses images whose buffer would not fit 32 bits.
-    std::vector<uint8_t> rgba(static_cast<std::size_t>(png.image.width) * png.image.height * 4);
+    std::vector<uint8_t> rgba(static_cast<std::size_t>(width * height * 4));
     if (!png_image_finish_read(&png.image, nullptr, rgba.data(), 0, nullptr)) {
         error = std::string("bad PNG image: ") + png.image.message;
         return false;

@@ -16,6 +16,10 @@ struct DecodedImage {
 
 class Texture2D : public Texture {
 public:
+    // The largest width and height a decoded image may have; larger ones are refused before any
+    // pixel is allocated.
+    static constexpr int kMaxImageSize = 8192;
+
     explicit Texture2D(std::string name = {}, int width = 0, int height = 0);
 
     const std::vector<uint8_t>& pixels() const { return pixels_; }
@@ -24,7 +28,8 @@ public:
     // Decodes a PNG file's bytes into the texture; on failure the texture is left as it was.
     bool LoadImage(std::span<const uint8_t> bytes);
 
-    // Thread-safe decoding of PNG bytes; false with the reason in `error` for anything else.
+    // Thread-safe decoding of PNG bytes; false with the reason in `error` for anything else, and for
+    // a header claiming more than kMaxImageSize a side or more pixels than the file's data can hold.
     static bool DecodeImage(std::span<const uint8_t> bytes, DecodedImage& out, std::string& error);
 
 private:

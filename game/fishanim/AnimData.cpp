@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 
+#include "engine/proto/ProtobufLog.h"
 #include "game/fishanim/anim.pb.h"
 
 namespace Fishing::FishAnim {
@@ -336,10 +337,12 @@ void AnimData::LoadFromBytes(std::span<const std::uint8_t> bcont, std::string_vi
     arenaOptions.max_block_size = 256 * 1024;
     google::protobuf::Arena arena(arenaOptions);
     auto* anim = google::protobuf::Arena::CreateMessage<pb::Anim>(&arena);
+    engine::ProtobufLogCapture why;  // what the parser says, such as invalid UTF-8 in a text field
     if (bcont.size() > static_cast<std::size_t>(INT_MAX) ||
         !anim->ParseFromArray(bcont.data(), static_cast<int>(bcont.size()))) {
-        throw AnimDataError(fmt::format("{}: not a valid fish-animation document ({} bytes)",
-                                        DocumentLabel(mDocumentName), bcont.size()));
+        throw AnimDataError(fmt::format("{}: not a valid fish-animation document ({} bytes){}",
+                                        DocumentLabel(mDocumentName), bcont.size(),
+                                        why.lines().empty() ? "" : ": " + why.text()));
     }
 
     Where where{mDocumentName, "assets"};

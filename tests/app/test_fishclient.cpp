@@ -1,37 +1,29 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <vector>
 
 #include "app/AppOptions.h"
+#include "tests/support/Run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ClientRun {
-    int exitCode = -1;
-    std::string output;
-};
+using ClientRun = fishtest::ProgramRun;
 
-ClientRun runClient(const std::string& args) {
-    std::string cmd = std::string(FISHCLIENT_PATH) + " " + args + " 2>&1";
-    ClientRun r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-    int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+// limitSeconds > 0: a run that has not ended by then is killed (exit code 137).
+ClientRun runClient(const std::string& args, int limitSeconds = 0) {
+    std::string limit = limitSeconds > 0 ? "timeout -s KILL " + std::to_string(limitSeconds) + " " : "";
+    return fishtest::runProgram(limit + std::string(FISHCLIENT_PATH) + " " + args);
 }
 
 TEST(FishClient, PackedFilesWithoutKeySettingsFailForGood) {
@@ -42,6 +34,27 @@ TEST(FishClient, PackedFilesWithoutKeySettingsFailForGood) {
     EXPECT_EQ(r.exitCode, 1) << r.output;
     EXPECT_NE(r.output.find("the key settings of the packed files cannot be read"), std::string::npos) << r.output;
     EXPECT_TRUE(fs::is_directory(dir / "data"));
+    fs::remove_all(dir);
+}
+
+// Unknown names in the platform file, at the top as below it, end the start before anything runs.
+TEST(FishClient, RefusesUnknownPlatformSettings) {
+    fs::path dir = fs::temp_directory_path() / ("fishclient-platform-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"publsher": {"privacy": "refuse"}})", "unknown setting \"publsher\""},
+        {R"({"publisher": {"privacyy": "refuse"}})", "unknown setting \"publisher.privacyy\""},
+        {R"({"PackageDef": {"LuaEnc": false}, "PackageDefs": {}})", "unknown setting \"PackageDefs\""},
+    };
+    for (auto [text, error] : cases) {
+        std::ofstream(dir / "platform.json") << text;
+        ClientRun r = runClient("--data " + (dir / "data").string() + " --platform " +
+                                (dir / "platform.json").string() + " --frames 5 --fixed-step 0.02");
+        EXPECT_EQ(r.exitCode, 2) << text << "\n" << r.output;
+        EXPECT_NE(r.output.find("bad platform settings"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find(error), std::string::npos) << r.output;
+        EXPECT_FALSE(fs::exists(dir / "data")) << text;
+    }
     fs::remove_all(dir);
 }
 
@@ -64,10 +77,14 @@ protected:
         fs::copy(std::string(FISH_DEMO_DIR) + "/data", dir / "data", fs::copy_options::recursive);
     }
     ~DemoRun() override { fs::remove_all(dir); }
-    ClientRun run(const std::string& extra = "") {
+    // frames empty: no frame limit, and a kill after two minutes for a run that would never end.
+    ClientRun run(const std::string& extra = "", const std::string& frames = "--frames 200") {
         return runClient("--data " + (dir / "data").string() + " --content " + std::string(FISH_DEMO_DIR) +
-                         "/content --frames 200 --fixed-step 0.016666667 " + extra);
+                             "/content " + frames + " --fixed-step 0.016666667 " + extra,
+                         frames.empty() ? 120 : 0);
     }
+    fs::path pack() const { return dir / "data/zevizorerazad/d9fcccaf1c92c2e4.qka"; }
+    fs::path plainScript(const std::string& name) const { return dir / "data/zevizorerazad/lua" / name; }
     std::vector<std::string> steps() {
         std::vector<std::string> out;
         std::ifstream in(dir / "data/platform/analytics.jsonl");
@@ -141,6 +158,67 @@ TEST_F(DemoRun, MissingEntryScriptFailsTheStartForGood) {
     EXPECT_EQ(r.output.find("[demo]"), std::string::npos);
 }
 
+TEST_F(DemoRun, DamagedScriptPackFailsTheStartForGoodWithItsCause) {
+    std::string good;
+    {
+        std::ifstream in(pack(), std::ios::binary);
+        good.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GT(good.size(), 4u + 2 * 24);
+    auto withInt32 = [](std::string bytes, size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+        return bytes;
+    };
+    std::string duplicate = good;
+    std::copy(good.begin() + 4, good.begin() + 20, duplicate.begin() + 28);  // entry 1 takes entry 0's digest
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* cause;
+    } cases[] = {
+        {"no index", good.substr(0, 2), "has no index"},
+        {"cut in the index", good.substr(0, 20), "has a broken index"},
+        {"cut in the scripts", good.substr(0, good.size() - 1), "runs past the end of the file"},
+        {"offset past the end", withInt32(good, 4 + 16, 0x7ffffff0), "runs past the end of the file"},
+        {"duplicate digest", duplicate, "duplicate entry"},
+        {"huge entry count", withInt32(good, 0, 0x7fffffff), "has a broken index (2147483647 entries)"},
+        {"negative entry count", withInt32(good, 0, 0xffffffff), "has a broken index (-1 entries)"},
+    };
+    for (const auto& c : cases) {
+        {
+            std::ofstream out(pack(), std::ios::binary | std::ios::trunc);
+            out << c.bytes;
+        }
+        ClientRun r = run();
+        EXPECT_EQ(r.exitCode, 1) << c.name << "\n" << r.output;
+        size_t at = r.output.find("fishclient: the scripts did not start: script pack ");
+        EXPECT_NE(at, std::string::npos) << c.name << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.cause, at), std::string::npos) << c.name << "\n" << r.output;
+        EXPECT_EQ(r.output.find("[demo]"), std::string::npos) << c.name;
+    }
+}
+
+TEST_F(DemoRun, FailedStartEndsTheRunWithoutAFrameLimit) {
+    fs::remove(pack());
+    ClientRun r = run("", "");
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("fishclient: the scripts did not start: cannot open Game"), std::string::npos)
+        << r.output;
+}
+
+TEST_F(DemoRun, ALuaErrorInTheQuitHookIsLoggedAndTheRunEndsCleanly) {
+    fs::remove(pack());
+    std::ofstream(plainScript("Game.lua"), std::ios::app)
+        << "\nfunction Game.OnDestroy() error('the quit hook failed') end\n";
+    ClientRun r = run("--platform " + std::string(FISH_DEMO_SOURCE) + "/platform/plain-scripts.json");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    size_t at = r.output.find("the quit hook failed");
+    ASSERT_NE(at, std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("stack traceback:\n\t[C]: in function 'error'", at), std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("fishclient: stopped after 200 frames", at), std::string::npos) << r.output;
+}
+
 TEST_F(DemoRun, RefusedPrivacyQuitsBeforeTheChain) {
     ClientRun r = run("--platform " + std::string(FISH_DEMO_SOURCE) + "/platform/refuse-privacy.json");
     EXPECT_EQ(r.exitCode, 0) << r.output;
@@ -177,6 +255,65 @@ TEST_F(DemoRun, SettingsFileThatIsNotWellFormedIsKeptAside) {
     std::ifstream aside(settings.string() + ".bad", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), text);
     EXPECT_EQ(fs::file_size(settings), 0u);  // a fresh empty file takes its place
+}
+
+// The demo's scripts reach the build switches, addresses, SDK manager, audio controller and
+// safe-area reporter through their bindings, and their analytics event is typed on the way.
+TEST_F(DemoRun, ScriptsReachTheServiceBindings) {
+    ClientRun r = run();
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    for (const char* line : {"[demo] build 1.2.27 (enciphered scripts), app id 888, platform 102",
+                             "[demo] sdk Standard on channel 1, initialised true, started at a stamp",
+                             "[demo] audio package HallDragon ready", "[demo] safe-area reporter present"})
+        EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
+    std::ifstream in(dir / "data/platform/analytics.jsonl");
+    int found = 0;
+    for (std::string line; std::getline(in, line);) {
+        auto j = nlohmann::json::parse(line);
+        if (j["event"] != "demo_services") continue;
+        ++found;
+        EXPECT_EQ(j["properties"], (nlohmann::json{{"step", "run"}, {"level", 3.0}, {"level_orignal", "3"}}));
+    }
+    EXPECT_EQ(found, 1);
+}
+
+// Under a fixed step the durations in the analytics come from the engine's clock: whole numbers of
+// steps, however fast the frames really go, and the same on every run for the steps that the frames
+// alone time (the SDK's answers come on its own thread, so the frame they land in may vary).
+TEST_F(DemoRun, AnalyticsDurationsFollowTheFixedStep) {
+    auto durations = [this] {
+        std::map<std::string, double> out;
+        std::ifstream in(dir / "data/platform/analytics.jsonl");
+        for (std::string line; std::getline(in, line);) {
+            auto j = nlohmann::json::parse(line);
+            if (j["properties"].contains("duration"))
+                out[j["properties"].value("sub_event_name", j["event"].get<std::string>())] =
+                    j["properties"]["duration"].get<double>();
+        }
+        return out;
+    };
+    ClientRun first = run();
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    const auto once = durations();
+    fs::remove_all(dir / "data");
+    fs::copy(std::string(FISH_DEMO_DIR) + "/data", dir / "data", fs::copy_options::recursive);
+    ClientRun second = run();
+    ASSERT_EQ(second.exitCode, 0) << second.output;
+    const auto again = durations();
+
+    const double frame = 0.016666667;
+    for (const auto& taken : {once, again}) {
+        for (const char* step : {"first_screen", "quick_sdk_init", "quick_user_verify", "game_lua_init"})
+            EXPECT_TRUE(taken.count(step)) << step;
+        for (const auto& [step, seconds] : taken) {
+            const double frames = seconds / frame;
+            EXPECT_NEAR(frames, std::round(frames), 1e-3) << step << ": " << seconds;
+        }
+    }
+    for (const char* step : {"first_screen", "game_lua_init"})
+        EXPECT_EQ(again.at(step), once.at(step)) << step;
+    // The splash waits one second of real time: 60 steps, whatever the wall clock says.
+    EXPECT_GE(once.at("first_screen"), 1.0);
 }
 
 TEST(AppOptions, ParsesAndNormalisesPaths) {

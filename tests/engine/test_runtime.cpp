@@ -134,4 +134,15 @@ TEST(Application, ProcessEventsReachListenersOnTheMainThread) {
     EXPECT_EQ(Time::frameCount(), 1);  // run stopped before its first frame
 }
 
+TEST(FrameClock, StartsAtTheWallClockDateAndAdvancesByTheFixedStep) {
+    using namespace std::chrono;
+    const auto before = system_clock::now();
+    Player p(Player::Options::fixed(0.25));
+    const auto start = FrameClock::now();
+    EXPECT_GE(start, before);
+    EXPECT_LE(start, system_clock::now());
+    for (int i = 0; i < 4; ++i) p.tick();
+    EXPECT_EQ(FrameClock::now() - start, seconds(1)) << "four steps of a quarter second";
+}
+
 }  // namespace

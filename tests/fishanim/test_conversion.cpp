@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "FishAnimTestUtil.h"
+#include "engine/core/Log.h"
+#include "engine/proto/ProtobufLog.h"
 
 namespace fishanim_test {
 namespace {
@@ -473,6 +475,36 @@ TEST(ConvertDocument, GarbageFailsAsAnInvalidDocument) {
          {Bytes("FF FF FF"), Bytes("0A 05 01"), Bytes("0B"), Bytes("0A 80"), Bytes("32 03 12 01 FF")}) {
         EXPECT_THAT(Failure(bytes), HasSubstr("not a valid fish-animation document")) << Hex(bytes);
     }
+}
+
+// The parser's reason comes with the error, and is not also written as a line of its own.
+TEST(ConvertDocument, TextThatIsNotUtf8FailsSayingSo) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"1A 03 0A 01 FF", "Asset.name"},
+        {"1A 04 12 02 C3 28", "Asset.path"},
+        {"12 03 1A 01 80", "Event.params"},
+        {"22 03 12 01 FF", "Stage.assets"},
+        {"22 07 1A 05 22 03 0A 01 FF", "Clip.name"},
+        {"32 04 12 02 ED A0", "Setting.projectName"},
+    };
+    for (auto [hex, field] : cases) {
+        engine::LogCapture log;
+        const std::string error = Failure(Bytes(hex), "QK_bad.bytes");
+        EXPECT_THAT(error, HasSubstr("QK_bad.bytes: not a valid fish-animation document")) << hex;
+        EXPECT_THAT(error, HasSubstr(std::string("String field 'RAZoro.FishAnim.Protobuf.") + field +
+                                     "' contains invalid UTF-8 data"))
+            << hex;
+        EXPECT_TRUE(log.lines().empty()) << hex << ": " << log.lines().front().text;
+    }
+    // Outside a conversion the library's lines go to the engine log.
+    engine::routeProtobufLog();
+    engine::LogCapture log;
+    pb::Anim anim;
+    EXPECT_FALSE(anim.ParseFromString(Bytes("1A 03 0A 01 FF")));
+    EXPECT_EQ(log.count(engine::LogSeverity::Error,
+                        "protobuf: String field 'RAZoro.FishAnim.Protobuf.Asset.name' "
+                        "contains invalid UTF-8 data"),
+              1u);
 }
 
 TEST(ConvertDocument, SecondConversionFailsOnRepeatedDataNames) {

@@ -40,9 +40,8 @@ TEST_F(LuaCallTest, NamesWithNothingToCallDoNothingAndLogNothing) {
         Holder = { notAFunction = 3 }
     )lua");
     LogCapture log;
-    for (const char* name :
-         {"Nope", "Game.Nope", "Game.Sub.Deep.Deeper", "Number.x", "Strict.x", "Holder.notAFunction",
-          "Game.count", "", "Game..x", ".x", "Game.", "a:b:c", ":x", "Game:Nope"}) {
+    for (const char* name : {"Nope", "Game.Nope", "Game.Sub.Deep.Deeper", "Number.x", "Holder.notAFunction",
+                             "Game.count", "", "Game..x", ".x", "Game.", "a:b:c", ":x", "Game:Nope"}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(lua.Call(name));
         EXPECT_FALSE(lua.Call(name, 1, "two"));
@@ -56,15 +55,55 @@ TEST_F(LuaCallTest, NamesWithNothingToCallDoNothingAndLogNothing) {
     EXPECT_FALSE(lua.Call(reportMissing, "Game.Nope"));
     EXPECT_EQ(log.count(LogSeverity::Error, "Game.Nope"), 1u);
 
-    // Scripts in strict mode make reading an undefined global an error: still nothing to call.
+    // Scripts in strict mode make reading an undefined global an error: still nothing to call, and
+    // the error is told once for each name.
     lua.DoString(R"lua(
         function Game.Fine() Game.count = Game.count + 1 end
         setmetatable(_G, { __index = function(_, k) error("undefined global " .. k, 2) end })
     )lua");
+    log.clear();
     EXPECT_FALSE(lua.Call("Undefined.Function"));
     EXPECT_TRUE(lua.Call("Game.Fine"));
     EXPECT_EQ(lua.GetTable("Game").get<int>("count"), 1);
     EXPECT_EQ(lua.GetTop(), 0);
+    EXPECT_EQ(log.count(LogSeverity::Error, "looking up 'Undefined.Function' failed"), 1u);
+    EXPECT_EQ(log.count(LogSeverity::Error, "undefined global Undefined"), 1u);
+}
+
+TEST_F(LuaCallTest, LookupsThatRaiseCallNothingAndAreToldOncePerName) {
+    lua.DoString(R"lua(
+        Strict = setmetatable({}, { __index = function(_, k) error("undefined " .. k) end })
+        Odd = setmetatable({}, { __index = function() error({}) end })
+        -- Modules loaded on first use; this one cannot be.
+        Lazy = setmetatable({}, { __index = function(_, k) return assert(load("function (", "=" .. k))() end })
+    )lua");
+    LogCapture log;
+    struct Case {
+        const char* name;
+        const char* cause;
+    } cases[] = {
+        {"Strict.x", "undefined x"},
+        {"Strict.y", "undefined y"},
+        {"Odd.x", "(error object is a table value)"},
+        {"Lazy.Game.Update", "Game:1: <name> expected near '('"},
+        {"Lazy.Net:Send", "Net:1: <name> expected near '('"},
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            EXPECT_FALSE(lua.Call(c.name, 1));
+            EXPECT_EQ(lua.Invoke<int>(c.name), 0);
+            EXPECT_FALSE(lua.GetFunction(c.name).valid());
+            EXPECT_FALSE(lua.GetTable(c.name).valid());
+            EXPECT_EQ(lua.GetTop(), 0);
+        }
+    }
+    for (const auto& c : cases) {
+        EXPECT_EQ(log.count(LogSeverity::Error, std::string("Lua: looking up '") + c.name + "' failed: "), 1u)
+            << c.name;
+        EXPECT_EQ(log.count(LogSeverity::Error, c.cause), 1u) << c.name;
+    }
+    EXPECT_EQ(log.lines().size(), std::size(cases));
 }
 
 TEST_F(LuaCallTest, NamesAreMatchedByTheirTextNotTheirAddress) {
@@ -326,6 +365,21 @@ TEST_F(ScriptFolder, MissingAndBrokenScriptsThrow) {
     std::string err = errorOf("require('nothing.here')");
     EXPECT_NE(err.find("module 'nothing.here' not found"), std::string::npos) << err;
     EXPECT_NE(err.find("nothing/here.lua'"), std::string::npos) << err;
+}
+
+TEST_F(ScriptFolder, RequireNeverLoadsNativeCode) {
+    // What the native searchers would hand to the dynamic loader, on a path a script set itself.
+    write("native/evil.so", "not a library");
+    write("native/evil/sub.so", "not a library");
+    lua.AddSearchPath((root / "lua").string());
+    lua.DoString("package.cpath = '" + (root / "native").string() + "/?.so;./?.so'");
+    for (const char* module : {"evil", "evil.sub"}) {
+        std::string err = errorOf(std::string("require('") + module + "')");
+        EXPECT_NE(err.find(std::string("module '") + module + "' not found"), std::string::npos) << err;
+        EXPECT_EQ(err.find(".so"), std::string::npos) << err;
+    }
+    EXPECT_EQ(eval("#package.searchers"), "2");  // preloaded modules, then the script loader
+    EXPECT_EQ(eval("package.loadlib"), "nil");
 }
 
 TEST_F(LuaCallTest, ProfilerCountsWhileAttachedAndClearsOnDetach) {

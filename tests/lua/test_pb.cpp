@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "LuaTestSupport.h"
+#include "engine/core/Log.h"
 
 using namespace engine::lua;
 namespace gp = google::protobuf;
@@ -160,12 +161,21 @@ TEST_F(LuaPbTest, BadInputRaisesClearErrors) {
         {"pb.encode('fishtest.Fish', { alive = 1 })", "field 'alive' of 'fishtest.Fish': boolean expected"},
         {"pb.encode('fishtest.Fish', { coins = 1, item = 'x' })", "of the same oneof 'reward' is set too"},
         {"local t = {} t.next = t pb.encode('fishtest.Node', t)", "tables nested too deep"},
+        // Text fields hold UTF-8: the cause comes with the error, not as a line of the library's own.
+        {"pb.decode('fishtest.Fish', '\\18\\1\\255')",
+         "pb.decode: malformed bytes for 'fishtest.Fish': String field 'fishtest.Fish.name' contains invalid "
+         "UTF-8 data when parsing"},
+        {"pb.encode('fishtest.Fish', { name = 'gold\\255' })",
+         "pb.encode: cannot serialise 'fishtest.Fish': String field 'fishtest.Fish.name' contains invalid "
+         "UTF-8 data when serializing"},
     };
+    engine::LogCapture log;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         std::string err = errorOf(c.code);
         EXPECT_NE(err.find(c.expected), std::string::npos) << err;
     }
+    EXPECT_EQ(log.count(engine::LogSeverity::Error, "protobuf"), 0u);
 }
 
 TEST_F(LuaPbTest, LoadTakesFilesInAnyOrderAndRefusesBrokenSets) {

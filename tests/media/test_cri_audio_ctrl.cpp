@@ -22,16 +22,8 @@ using platform::AudioMiddleware;
 using platform::AudioMiddlewareInitializer;
 using platform::AudioSoundComponent;
 
-const std::string kCpkHeader =
-    "<Main>\n"
-    "id\tdesc\tcpkName\tcueSheets\tpackage\n"
-    "int\tstring\tstring\tint[]\tstring\n"
-    "\tdescription\tarchive\tcue sheet ids\tpackage\n";
-const std::string kCueHeader =
-    "<CueSheets>\n"
-    "id\tnote\tcueSheet\tacb\tawb\tpackage\n"
-    "int\tstring\tstring\tstring\tstring\tstring\n"
-    "\tnote\tname\tdata\twaves\tpackage\n";
+using mediatest::kCpkHeader;
+using mediatest::kCueHeader;
 
 const char* const kConfig =
     "// audio start-up\n"

@@ -32,7 +32,7 @@ TEST(PlatformSettings, ReadsEverySectionAndKeepsTheWholeDocument) {
         "PackageDef": {"LuaEnc": false}
     })");
     std::string error;
-    auto s = PlatformSettings::fromJson(doc, error);
+    auto s = PlatformSettings::fromJson(doc, error, {"PackageDef"});
     ASSERT_TRUE(s) << error;
     EXPECT_EQ(s->publisher.privacy, PrivacyAnswer::Refuse);
     EXPECT_EQ(s->publisher.initFailuresBeforeSuccess, 2);
@@ -62,6 +62,9 @@ TEST(PlatformSettings, RejectsWhatItCannotApply) {
         {R"({"appUpdate": {"queryUpdateResult": "1"}})",
          "\"appUpdate.queryUpdateResult\" must be an integer"},
         {R"({"appUpdate": {"answerOnSdkThread": 1}})", "must be true or false"},
+        // A typo in a section's name would otherwise leave the whole section at its defaults.
+        {R"({"publsher": {"privacy": "refuse"}})", "unknown setting \"publsher\""},
+        {R"({"publisher": {}, "PackageDef": {"LuaEnc": false}})", "unknown setting \"PackageDef\""},
     };
     for (auto [text, fragment] : cases) {
         std::string error;

@@ -118,11 +118,15 @@ TEST_F(CipherTest, EmptyFileIsLeftAloneWithAWarning) {
     EXPECT_EQ(decipher(file, EncryptTool::K1()), "");
 }
 
-TEST_F(CipherTest, WrongKeyOrDamageFailsClearly) {
+// The form has no checksum: only the padding of the head's second AES block is checked, so a wrong
+// key or damage to stored bytes 16..31 is caught (but for about one time in 256; these cases are
+// fixed), and every other damage deciphers quietly into wrong bytes.
+TEST_F(CipherTest, OnlyAWrongKeyOrDamageToStoredBytes16To31IsCaught) {
     const fs::path file = dir.path / "b.qka";
     const std::string plain = randomBytes(4096, 9);
     writeFile(file, plain);
     EncryptTool::EncryptFileByAES(file.string(), EncryptTool::K1());
+    const std::string stored = readFile(file);
 
     std::stringstream ms;
     ms << "kept";
@@ -131,12 +135,43 @@ TEST_F(CipherTest, WrongKeyOrDamageFailsClearly) {
     EXPECT_THROW(EncryptTool::DecryptToStreamByAES((dir.path / "missing").string(), EncryptTool::K1(), ms),
                  std::exception);
 
-    std::string damaged = readFile(file);
-    damaged[20] ^= 0x5A;
-    writeFile(file, damaged);
-    std::stringstream out;
-    EXPECT_THROW(EncryptTool::DecryptToStreamByAES(file.string(), EncryptTool::K1(), out),
-                 CryptographicException);
+    for (std::size_t at : {16u, 20u, 31u}) {
+        std::string damaged = stored;
+        damaged[at] ^= 0x5A;
+        writeFile(file, damaged);
+        std::stringstream out;
+        EXPECT_THROW(EncryptTool::DecryptToStreamByAES(file.string(), EncryptTool::K1(), out),
+                     CryptographicException)
+            << "stored byte " << at;
+    }
+    // The first block deciphers on its own: only plain bytes 0..15 come out wrong.
+    for (std::size_t at : {0u, 15u}) {
+        std::string damaged = stored;
+        damaged[at] ^= 0x5A;
+        writeFile(file, damaged);
+        const std::string got = decipher(file, EncryptTool::K1());
+        ASSERT_EQ(got.size(), plain.size()) << "stored byte " << at;
+        EXPECT_NE(got.substr(0, 16), plain.substr(0, 16)) << "stored byte " << at;
+        EXPECT_EQ(got.substr(16), plain.substr(16)) << "stored byte " << at;
+    }
+    // The body is only masked: the one plain byte behind the damage changes.
+    for (std::size_t at : {std::size_t{32}, std::size_t{1000}, stored.size() - 1}) {
+        std::string damaged = stored;
+        damaged[at] ^= 0x5A;
+        writeFile(file, damaged);
+        std::string expected = plain;
+        expected[at - 1] ^= 0x5A;
+        EXPECT_EQ(decipher(file, EncryptTool::K1()), expected) << "stored byte " << at;
+    }
+    // Cut short or grown, the file deciphers to fewer or more bytes.
+    writeFile(file, stored.substr(0, 100));
+    EXPECT_EQ(decipher(file, EncryptTool::K1()), plain.substr(0, 99));
+    writeFile(file, stored + "xyz");
+    EXPECT_EQ(decipher(file, EncryptTool::K1()).substr(0, plain.size()), plain);
+    // A short file is only masked: the key plays no part, a wrong one is not seen.
+    writeFile(file, plain.substr(0, 20));
+    EncryptTool::EncryptFileByAES(file.string(), EncryptTool::K1());
+    EXPECT_EQ(decipher(file, EncryptTool::K2()), plain.substr(0, 20));
 
     KeySettings::SetCurrent(nullptr);
     EXPECT_THROW(EncryptTool::K1(), std::runtime_error);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
+#include <cstring>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -104,6 +107,106 @@ TEST(Crc64Test, SlicesAndStreamsMatchOneCall) {
     EXPECT_EQ(parts.HashFinal(), expected);
     std::stringstream ss(std::string(data.begin(), data.end()));
     EXPECT_EQ(Crc64().ComputeHash(ss), expected);
+}
+
+// Every form that takes a slice refuses one that reaches outside the buffer, instead of reading
+// past it; a size of 0 or less feeds nothing, wherever it starts.
+TEST(HashAlgorithmTest, SlicesOutsideTheBufferAreRefused) {
+    const std::vector<uint8_t> data = bytes("..123456789..");
+    const int64_t n = static_cast<int64_t>(data.size());
+    struct Case {
+        int64_t start, size;
+        bool fits;
+    };
+    const Case cases[] = {
+        {0, n, true},          {n, 0, true},
+        {5, -3, true},         {-7, 0, true},
+        {n + 9, -1, true},     {2, 9, true},
+        {5, 9, false},         {n, 1, false},
+        {-1, 2, false},        {n + 1, 1, false},
+        {1, INT64_MAX, false}, {INT64_MAX, 1, false},
+        {INT64_MIN, 4, false}, {(int64_t{1} << 32) + 2, 9, false},
+    };
+    for (const auto& c : cases) {
+        const std::string label = std::to_string(c.start) + "+" + std::to_string(c.size);
+        Crc32 crc32;
+        Crc64 crc64;
+        if (c.fits) {
+            EXPECT_NO_THROW(crc32.HashCore(data, c.start, c.size)) << label;
+            EXPECT_NO_THROW(crc64.HashCore(data, c.start, c.size)) << label;
+            EXPECT_NO_THROW(
+                Crc64::CalculateHash(0, *Crc64::CreateTable(Crc64::Iso3309Polynomial), data, c.start, c.size))
+                << label;
+        } else {
+            EXPECT_THROW(crc32.HashCore(data, c.start, c.size), std::out_of_range) << label;
+            EXPECT_THROW(crc64.HashCore(data, c.start, c.size), std::out_of_range) << label;
+            EXPECT_THROW(
+                Crc64::CalculateHash(0, *Crc64::CreateTable(Crc64::Iso3309Polynomial), data, c.start, c.size),
+                std::out_of_range)
+                << label;
+            EXPECT_THROW(Crc32().ComputeHash(data, c.start, c.size), std::out_of_range) << label;
+            // A refused slice leaves the register as it was.
+            EXPECT_EQ(crc32.HashFinal(), Crc32().HashFinal()) << label;
+        }
+    }
+    // A non-default polynomial goes through its own table and is checked all the same.
+    Crc32 castagnoli(0x82F63B78u, 0xFFFFFFFFu);
+    EXPECT_THROW(castagnoli.HashCore(data, 10, 9), std::out_of_range);
+}
+
+// An address range of `size` bytes that reads as zeros without taking memory (every page maps the
+// kernel's zero page), with `tail` written at its end.
+class ZeroMapping {
+public:
+    ZeroMapping(std::size_t size, const std::string& tail) : size_(size) {
+        void* p = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                         -1, 0);
+        if (p == MAP_FAILED) return;
+        ::madvise(p, size_, MADV_HUGEPAGE);  // fewer faults where huge zero pages exist
+        data_ = static_cast<uint8_t*>(p);
+        std::memcpy(data_ + size_ - tail.size(), tail.data(), tail.size());
+    }
+    ~ZeroMapping() {
+        if (data_) ::munmap(data_, size_);
+    }
+    ZeroMapping(const ZeroMapping&) = delete;
+    ZeroMapping& operator=(const ZeroMapping&) = delete;
+    bool ok() const { return data_ != nullptr; }
+    std::span<const uint8_t> bytes() const { return {data_, size_}; }
+
+private:
+    std::size_t size_;
+    uint8_t* data_ = nullptr;
+};
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kInstrumented = true;
+#else
+constexpr bool kInstrumented = false;
+#endif
+
+// Just over 2 GiB: sizes are not cut to 32 bits. From a zero register, zero bytes leave the
+// register at zero, so the whole range hashes like its nine-byte tail alone; a size cut to 32 bits
+// would hash nothing, or only zeros.
+TEST(HashAlgorithmTest, InputsOfTwoGibibytesAndMoreHashInFull) {
+    const std::size_t size = (std::size_t{1} << 31) + 4096;
+    ZeroMapping zeros(size, "123456789");
+    if (!zeros.ok()) GTEST_SKIP() << "cannot map " << size << " bytes";
+
+    Crc32 zeroSeed(Crc32::DefaultPolynomial, 0);
+    EXPECT_EQ(zeroSeed.ComputeHash(zeros.bytes()), zeroSeed.ComputeHash(kCheck));
+    EXPECT_EQ(Crc32::Compute(Crc32::DefaultPolynomial, 0, zeros.bytes()),
+              Crc32::Compute(Crc32::DefaultPolynomial, 0, kCheck));
+    // Slices from 64-bit offsets.
+    const int64_t tailStart = static_cast<int64_t>(size) - 9;
+    EXPECT_EQ(Crc32().ComputeHash(zeros.bytes(), tailStart, 9), Crc32().ComputeHash(kCheck));
+    Crc64 tail;
+    tail.HashCore(zeros.bytes(), tailStart, 9);
+    EXPECT_EQ(tail.HashFinal(), Crc64().ComputeHash(kCheck));
+    // The 64-bit table walk takes seconds here, minutes under the sanitizers' instrumentation.
+    if (!kInstrumented) {
+        EXPECT_EQ(Crc64::Compute(zeros.bytes()), 0x46A5A9388A5BEFFEull);
+    }
 }
 
 TEST(HashAlgorithmTest, DisposedObjectRefusesWork) {

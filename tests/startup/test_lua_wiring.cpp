@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <fmt/format.h>
 #include "client/core/app/ClientServices.h"
@@ -12,6 +13,7 @@
 #include "client/core/lua/LuaFileUtils.h"
 #include "client/core/lua/LuaScriptManager.h"
 #include "client/startup/Startup.h"
+#include "engine/core/Log.h"
 #include "engine/core/Player.h"
 #include "engine/core/Time.h"
 #include "engine/device/Application.h"
@@ -101,6 +103,60 @@ TEST_F(LuaWiringTest, MemoryLevelsPauseAndThermalReachTheirLuaFunctions) {
 
     engine::AdaptivePerformance::Instance()->raiseThermalEvent({2, 0.8f, 0.1f});
     EXPECT_EQ(calls(), "OnThermalEvent 2");
+}
+
+TEST_F(LuaWiringTest, LuaErrorsInHooksAreLoggedWithTheirTracebackAndTheHookGoesOn) {
+    ASSERT_TRUE(lua.bInitedLua());
+    std::vector<std::string> after;
+    auto& s = ClientServices::current();
+    s.BundleOnLowMemory = [&] { after.push_back("bundles freed"); };
+    s.EndProcess = [&] { after.push_back("process ended"); };
+    lua.LuaState()->DoString(R"lua(
+        for _, name in ipairs({ "OnLowMemory", "OnVeryLowMemory", "OnGameBackend", "OnGameFrontDesk",
+                                "OnThermalEvent", "OnDestroy" }) do
+            Game[name] = function() error(name .. " failed") end
+        end
+        function LFingerTouchEventMgr.OnInputBegan() error("OnInputBegan failed") end
+    )lua");
+    engine::LogCapture log;
+    struct Case {
+        const char* function;
+        std::function<void()> raise;
+        std::vector<std::string> after;  // what the hook still did after the script failed
+    } cases[] = {
+        {"OnLowMemory",
+         [] { engine::Application::raiseMemoryUsageChanged(engine::MemoryUsageLevel::High); },
+         {}},
+        {"OnVeryLowMemory", [] { engine::Application::raiseLowMemory(); }, {"bundles freed"}},
+        {"OnGameBackend", [&] { player.setPaused(true); }, {}},
+        {"OnGameFrontDesk", [&] { player.setPaused(false); }, {}},
+        {"OnThermalEvent",
+         [] {
+             engine::AdaptivePerformance::Instance()->raiseThermalEvent({2, 0.8f, 0.1f});
+         },
+         {}},
+        {"OnInputBegan",
+         [&] {
+             QKTouchSource::Instance();
+             engine::Input::injectTouches({engine::Touch{0, {1, 2}, {0, 0}, engine::TouchPhase::Began, 1}});
+             ticks(1);
+         },
+         {}},
+        {"OnDestroy", [&] { player.sendQuit(); }, {"process ended"}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.function);
+        after.clear();
+        log.clear();
+        ASSERT_NO_THROW(c.raise());
+        EXPECT_EQ(after, c.after);
+        std::string failed = std::string(c.function) + " failed";
+        ASSERT_EQ(log.count(engine::LogSeverity::Error, failed), 1u);
+        for (const auto& line : log.texts(engine::LogSeverity::Error)) {
+            if (line.find(failed) == std::string::npos) continue;
+            EXPECT_NE(line.find("stack traceback:"), std::string::npos) << line;
+        }
+    }
 }
 
 TEST_F(LuaWiringTest, ATapReachesTheTouchManagerAsBeganStationaryEnd) {

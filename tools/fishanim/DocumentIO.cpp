@@ -1,11 +1,16 @@
 #include "tools/fishanim/DocumentIO.h"
 
 #include <fmt/format.h>
+#include <google/protobuf/descriptor.h>
 #include <google/protobuf/util/json_util.h>
+
+#include <nlohmann/json.hpp>
 
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "engine/device/FileIO.h"
 
@@ -13,10 +18,80 @@ namespace Fishing::FishAnim::Tool {
 
 namespace pb = RAZoro::FishAnim::Protobuf;
 
+namespace {
+
+using google::protobuf::Descriptor;
+using google::protobuf::FieldDescriptor;
+
+const FieldDescriptor* FieldNamed(const Descriptor* d, const std::string& key) {
+    if (const auto* f = d->FindFieldByName(key)) return f;
+    for (int i = 0; i < d->field_count(); ++i)
+        if (d->field(i)->json_name() == key) return d->field(i);
+    return nullptr;
+}
+
+// Deeper than the parser's own nesting limit, which then refuses the document.
+constexpr int kMaxDepth = 128;
+
+// The schema ends a name with "_" where the document format's name would clash in the generated
+// C++ ("has_source_"); the format's own spelling is accepted too, by renaming it here. False with
+// `error` when one object gives a field in two spellings.
+bool AcceptFormatSpellings(nlohmann::json& object, const Descriptor* d, bool& renamed, std::string& error,
+                           int depth = 0) {
+    // The parser reports a value of the wrong kind, or nesting too deep.
+    if (!object.is_object() || depth > kMaxDepth) return true;
+    std::vector<std::pair<std::string, const FieldDescriptor*>> renames;
+    for (auto& [key, member] : object.items()) {
+        const FieldDescriptor* f = FieldNamed(d, key);
+        if (!f) {
+            if (const auto* spelled = d->FindFieldByName(key + "_")) renames.emplace_back(key, spelled);
+            continue;
+        }
+        if (f->type() != FieldDescriptor::TYPE_MESSAGE || f->is_map()) continue;
+        if (!f->is_repeated()) {
+            if (!AcceptFormatSpellings(member, f->message_type(), renamed, error, depth + 1)) return false;
+        } else if (member.is_array()) {
+            for (auto& item : member)
+                if (!AcceptFormatSpellings(item, f->message_type(), renamed, error, depth + 1)) return false;
+        }
+    }
+    for (const auto& [key, field] : renames) {
+        for (const std::string& other : {field->name(), field->json_name()}) {
+            if (object.contains(other)) {
+                error = fmt::format("\"{}\" and \"{}\" both give {}", key, other, field->full_name());
+                return false;
+            }
+        }
+        object[field->name()] = std::move(object[key]);
+        object.erase(key);
+        renamed = true;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::optional<std::string> DocumentFromJson(std::string_view json, std::string& error) {
     pb::Anim anim;
     google::protobuf::util::JsonParseOptions options;
     options.ignore_unknown_fields = false;
+    // Only a renamed source is written anew; anything else reaches the parser as it stands, which
+    // also reports text that is not JSON.
+    std::string renamedJson;
+    auto tree = nlohmann::json::parse(json, nullptr, false);
+    bool renamed = false;
+    if (!tree.is_discarded()) {
+        if (!AcceptFormatSpellings(tree, pb::Anim::descriptor(), renamed, error)) return std::nullopt;
+        if (renamed) {
+            try {
+                renamedJson = tree.dump();
+            } catch (const nlohmann::json::exception& e) {
+                error = e.what();
+                return std::nullopt;
+            }
+            json = renamedJson;
+        }
+    }
     const auto status = google::protobuf::util::JsonStringToMessage(json, &anim, options);
     if (!status.ok()) {
         error = std::string(status.message());

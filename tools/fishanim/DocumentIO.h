@@ -13,7 +13,9 @@
 namespace Fishing::FishAnim::Tool {
 
 // The document bytes for a JSON source; nullopt with the reason in `error` when the JSON does
-// not describe an Anim (unknown names are refused, so typos do not vanish silently).
+// not describe an Anim (unknown names are refused, so typos do not vanish silently). Fields go by
+// their schema name or its JSON form; "has_source" (the document format's name of the schema's
+// "has_source_") is accepted too.
 std::optional<std::string> DocumentFromJson(std::string_view json, std::string& error);
 
 // The file name of a document: "QK_" + id + ".bytes". Ids are letters, digits, '_' and '-' only,

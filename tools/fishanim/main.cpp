@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/proto/ProtobufLog.h"
 #include "tools/fishanim/DocumentIO.h"
 
 namespace {
@@ -57,8 +58,13 @@ int Show(const std::filesystem::path& file) {
     const std::string name = file.filename().string();
 
     pb::Anim anim;
-    if (!anim.ParseFromString(*bytes))
-        return Fail(fmt::format("{}: not a valid fish-animation document", name));
+    {
+        engine::ProtobufLogCapture why;
+        if (!anim.ParseFromString(*bytes)) {
+            return Fail(fmt::format("{}: not a valid fish-animation document{}", name,
+                                    why.lines().empty() ? "" : ": " + why.text()));
+        }
+    }
     fmt::print("== {} ({} bytes)\n== messages\n{}\n", name, bytes->size(), pb::ToString(anim));
 
     Fishing::FishAnim::AnimData data;
@@ -74,6 +80,7 @@ int Show(const std::filesystem::path& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    engine::routeProtobufLog();
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     if (args.empty()) return Usage();
     if (args[0] == "build" && args.size() == 3) return Build(args[1], args[2]);

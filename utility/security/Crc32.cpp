@@ -1,5 +1,7 @@
 #include "utility/security/Crc32.h"
 
+#include <zlib.h>
+
 namespace RAZoro::Orbit::Tools::Security {
 
 namespace {
@@ -12,24 +14,31 @@ std::shared_ptr<const Crc32::Table> buildTable(uint32_t polynomial) {
     }
     return table;
 }
+
+// Built once, thread-safe; every default object and Compute call shares it.
+const std::shared_ptr<const Crc32::Table>& defaultTable() {
+    static const std::shared_ptr<const Crc32::Table> table = buildTable(Crc32::DefaultPolynomial);
+    return table;
+}
 }  // namespace
 
 Crc32::Crc32(uint32_t polynomial, uint32_t seed)
     : _seed(seed), _table(InitializeTable(polynomial)), _hash(seed) {}
 
 std::shared_ptr<const Crc32::Table> Crc32::InitializeTable(uint32_t polynomial) {
-    if (polynomial == DefaultPolynomial) {
-        // Built once, thread-safe; every default object and Compute call shares it.
-        static const std::shared_ptr<const Table> defaultTable = buildTable(DefaultPolynomial);
-        return defaultTable;
-    }
-    return buildTable(polynomial);
+    return polynomial == DefaultPolynomial ? defaultTable() : buildTable(polynomial);
 }
 
-uint32_t Crc32::CalculateHash(const Table& table, uint32_t seed, std::span<const uint8_t> buffer, int start,
-                              int size) {
+uint32_t Crc32::CalculateHash(const Table& table, uint32_t seed, std::span<const uint8_t> buffer,
+                              int64_t start, int64_t size) {
+    const auto bytes = Slice(buffer, start, size);
+    if (bytes.empty()) return seed;  // zlib would answer a null buffer with its start value
+    if (&table == defaultTable().get()) {
+        // zlib takes and gives the complemented register.
+        return ~static_cast<uint32_t>(crc32_z(~seed, bytes.data(), bytes.size()));
+    }
     uint32_t hash = seed;
-    for (int i = start; i < start + size; ++i) hash = table[(hash ^ buffer[i]) & 0xFF] ^ (hash >> 8);
+    for (uint8_t b : bytes) hash = table[(hash ^ b) & 0xFF] ^ (hash >> 8);
     return hash;
 }
 
@@ -38,7 +47,7 @@ std::vector<uint8_t> Crc32::UInt32ToBigEndianBytes(uint32_t value) {
             static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
 }
 
-void Crc32::HashCore(std::span<const uint8_t> array, int ibStart, int cbSize) {
+void Crc32::HashCore(std::span<const uint8_t> array, int64_t ibStart, int64_t cbSize) {
     _hash = CalculateHash(*_table, _hash, array, ibStart, cbSize);
 }
 
@@ -55,7 +64,7 @@ uint32_t Crc32::Compute(uint32_t seed, std::span<const uint8_t> buffer) {
 }
 
 uint32_t Crc32::Compute(uint32_t polynomial, uint32_t seed, std::span<const uint8_t> buffer) {
-    return ~CalculateHash(*InitializeTable(polynomial), seed, buffer, 0, static_cast<int>(buffer.size()));
+    return ~CalculateHash(*InitializeTable(polynomial), seed, buffer, 0, static_cast<int64_t>(buffer.size()));
 }
 
 }  // namespace RAZoro::Orbit::Tools::Security

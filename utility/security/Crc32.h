@@ -1,6 +1,7 @@
 #pragma once
 // The common 32-bit CRC (reflected 0xEDB88320, start 0xFFFFFFFF, final complement), as a hash object
-// whose hash bytes are the big-endian value, and as one-call Compute functions.
+// whose hash bytes are the big-endian value, and as one-call Compute functions. The default
+// polynomial is computed by zlib (several bytes a step); other polynomials go through their table.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -24,7 +25,7 @@ public:
 
     int HashSize() const override { return 32; }
     void Initialize() override { _hash = _seed; }
-    void HashCore(std::span<const uint8_t> array, int ibStart, int cbSize) override;
+    void HashCore(std::span<const uint8_t> array, int64_t ibStart, int64_t cbSize) override;
     std::vector<uint8_t> HashFinal() override;
 
     static uint32_t Compute(std::span<const uint8_t> buffer);
@@ -35,7 +36,7 @@ public:
 private:
     static std::shared_ptr<const Table> InitializeTable(uint32_t polynomial);
     static uint32_t CalculateHash(const Table& table, uint32_t seed, std::span<const uint8_t> buffer,
-                                  int start, int size);
+                                  int64_t start, int64_t size);
     static std::vector<uint8_t> UInt32ToBigEndianBytes(uint32_t value);
 
     uint32_t _seed;

@@ -23,10 +23,10 @@ std::shared_ptr<const Crc64::Table> Crc64::InitializeTable(uint64_t polynomial) 
     return CreateTable(polynomial);
 }
 
-uint64_t Crc64::CalculateHash(uint64_t seed, const Table& table, std::span<const uint8_t> buffer, int start,
-                              int size) {
+uint64_t Crc64::CalculateHash(uint64_t seed, const Table& table, std::span<const uint8_t> buffer,
+                              int64_t start, int64_t size) {
     uint64_t hash = seed;
-    for (int i = start; i < start + size; ++i) hash = table[(hash ^ buffer[i]) & 0xFF] ^ (hash >> 8);
+    for (uint8_t b : Slice(buffer, start, size)) hash = table[(hash ^ b) & 0xFF] ^ (hash >> 8);
     return hash;
 }
 
@@ -36,7 +36,7 @@ std::vector<uint8_t> Crc64::UInt64ToBigEndianBytes(uint64_t value) {
     return out;
 }
 
-void Crc64::HashCore(std::span<const uint8_t> array, int ibStart, int cbSize) {
+void Crc64::HashCore(std::span<const uint8_t> array, int64_t ibStart, int64_t cbSize) {
     _hash = CalculateHash(_hash, *_table, array, ibStart, cbSize);
 }
 
@@ -46,7 +46,7 @@ std::vector<uint8_t> Crc64::HashFinal() {
 
 uint64_t Crc64::Compute(uint64_t seed, std::span<const uint8_t> buffer) {
     return CalculateHash(seed, *InitializeTable(Iso3309Polynomial), buffer, 0,
-                         static_cast<int>(buffer.size()));
+                         static_cast<int64_t>(buffer.size()));
 }
 
 }  // namespace RAZoro::Orbit::Tools::Security

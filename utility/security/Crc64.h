@@ -25,15 +25,16 @@ public:
 
     int HashSize() const override { return 64; }
     void Initialize() override { _hash = _seed; }
-    void HashCore(std::span<const uint8_t> array, int ibStart, int cbSize) override;
+    void HashCore(std::span<const uint8_t> array, int64_t ibStart, int64_t cbSize) override;
     std::vector<uint8_t> HashFinal() override;
 
     static uint64_t Compute(std::span<const uint8_t> buffer) { return Compute(0, buffer); }
     static uint64_t Compute(uint64_t seed, std::span<const uint8_t> buffer);
 
-    // Note the argument order: seed first, then table.
+    // Note the argument order: seed first, then table. Throws std::out_of_range when a slice of
+    // positive size reaches outside the buffer.
     static uint64_t CalculateHash(uint64_t seed, const Table& table, std::span<const uint8_t> buffer,
-                                  int start, int size);
+                                  int64_t start, int64_t size);
     static std::shared_ptr<const Table> CreateTable(uint64_t polynomial);
 
 private:

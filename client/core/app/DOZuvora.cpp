@@ -54,12 +54,12 @@ void DOZuvora::Init() {
         mThermalHandler =
             ap->addThermalHandler([this](const engine::ThermalMetrics& m) { OnThermalEvent(m); });
     mLowMemoryHandler = engine::Application::addLowMemory([] {
-        LuaScriptManager::Instance().Call("Game.OnVeryLowMemory");
+        LuaScriptManager::Instance().TryCall("Game.OnVeryLowMemory");
         services().BundleOnLowMemory();
     });
     mMemoryLevelHandler = engine::Application::addMemoryUsageChanged([](engine::MemoryUsageLevel level) {
         engine::Debug::LogWarning(std::string("MemoryUsageChanged ") + memoryLevelName(level));
-        if (level == engine::MemoryUsageLevel::High) LuaScriptManager::Instance().Call("Game.OnLowMemory");
+        if (level == engine::MemoryUsageLevel::High) LuaScriptManager::Instance().TryCall("Game.OnLowMemory");
     });
     engine::Object::DontDestroyOnLoad(gameObject());
 
@@ -195,11 +195,13 @@ void DOZuvora::AddDelayFrameCall(std::function<void()> callback, int frames) {
     mDelayFrameCallTickDic.emplace_back(Counter(static_cast<float>(frames)), std::move(callback));
 }
 
-void DOZuvora::tickDelays(DelayMap& map, bool frames) {
-    if (map.empty()) return;
+bool DOZuvora::tickDelays(DelayMap& map, bool frames) {
+    if (map.empty()) return true;
     // Only entries present at the start of the pass are examined; calls scheduled by a callback
     // wait for a later tick. Each due entry leaves the map before its callback runs, so it runs
     // once even when the callback fails, and a failure does not hold back the other due calls.
+    // A callback may destroy the root, and its maps with it: then the pass ends there.
+    engine::Ref<DOZuvora> self(this);
     std::vector<DelayMap::iterator> due;
     for (auto it = map.begin(); it != map.end(); ++it) {
         bool isDue = frames ? (it->first.IncCounter(1), it->first.IsFull())
@@ -214,7 +216,9 @@ void DOZuvora::tickDelays(DelayMap& map, bool frames) {
         } catch (...) {
             DIDid::Exception(std::current_exception());
         }
+        if (!self) return false;
     }
+    return true;
 }
 
 void DOZuvora::TickDelayTimeCall() {
@@ -226,11 +230,10 @@ void DOZuvora::TickDelayFrameCall() {
 
 void DOZuvora::update() {
     if (mIsOnPrivate) return;
-    TickDelayTimeCall();
-    TickDelayFrameCall();
+    if (!tickDelays(mDelayTimeCallTickDic, false) || !tickDelays(mDelayFrameCallTickDic, true)) return;
     services().BundleGC();
     if (engine::Input::GetKeyDown(engine::KeyCode::Escape) && !services().HandleBackPress())
-        LuaScriptManager::Instance().Call("ClientPlatformInfoTable.OnBackKey");
+        LuaScriptManager::Instance().TryCall("ClientPlatformInfoTable.OnBackKey");
 }
 
 void DOZuvora::applyFPSLimit() {
@@ -284,22 +287,22 @@ void DOZuvora::ExitGame() {
 }
 
 void DOZuvora::OnThermalEvent(const engine::ThermalMetrics& metrics) {
-    LuaScriptManager::Instance().Call("Game.OnThermalEvent", metrics.WarningLevel);
+    LuaScriptManager::Instance().TryCall("Game.OnThermalEvent", metrics.WarningLevel);
 }
 
 void DOZuvora::onApplicationPause(bool paused) {
     if (paused) {
         backgroundEnterTime = engine::Time::realtimeSinceStartup();
-        LuaScriptManager::Instance().Call("Game.OnGameBackend");
+        LuaScriptManager::Instance().TryCall("Game.OnGameBackend");
     } else {
-        LuaScriptManager::Instance().Call("Game.OnGameFrontDesk",
-                                          engine::Time::realtimeSinceStartup() - backgroundEnterTime);
+        LuaScriptManager::Instance().TryCall("Game.OnGameFrontDesk",
+                                             engine::Time::realtimeSinceStartup() - backgroundEnterTime);
     }
 }
 
 void DOZuvora::onApplicationQuit() {
     // The base's quit hook is not called: the root stays registered to the end.
-    LuaScriptManager::Instance().Call("Game.OnDestroy");
+    LuaScriptManager::Instance().TryCall("Game.OnDestroy");
     if (PackageDef::DebugEnabled) services().GCCollect();
     if (engine::Application::platform() == engine::RuntimePlatform::Android)
         services().EndProcess();

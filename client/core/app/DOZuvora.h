@@ -70,7 +70,8 @@ private:
     using DelayMap = std::list<std::pair<Counter, std::function<void()>>>;
     void PrivacyOrSdk();
     engine::Task<> ContinueAfterUpdateQuery();
-    void tickDelays(DelayMap& map, bool frames);
+    // False when a callback destroyed the root (nothing of it may be touched then).
+    bool tickDelays(DelayMap& map, bool frames);
     void applyFPSLimit();
 
     bool mIsOnPrivate = true;

@@ -9,10 +9,12 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <typeindex>
 #include <vector>
 
 #include "client/core/helpers/Singleton.h"
+#include "engine/core/Object.h"
 
 namespace ROZazuvi {
 
@@ -40,8 +42,26 @@ struct EnumCompare {
     static int32_t GetHashCode(T v) { return static_cast<int32_t>(v); }
 };
 
+namespace detail {
+// How a handler holds its target: an engine object through a weak handle (null once it is gone, so
+// a send skips it even when the object died during that send), anything else as it is.
+template <class Obj>
+auto holdTarget(Obj* obj) {
+    if constexpr (std::is_base_of_v<engine::Object, Obj>) {
+        return engine::Ref<Obj>(obj);
+    } else {
+        struct Plain {
+            Obj* obj;
+            Obj* get() const { return obj; }
+        };
+        return Plain{obj};
+    }
+}
+}  // namespace detail
+
 // A handler: a callback identified by its target object and method, so that a handler made anew
-// from the same object and method removes the one registered earlier.
+// from the same object and method removes the one registered earlier. Handlers tied to an engine
+// object are skipped once the object is gone.
 template <class... Args>
 struct EventHandler {
     const void* target = nullptr;
@@ -52,11 +72,22 @@ struct EventHandler {
     static EventHandler Bind(Obj* obj, void (Obj::*m)(Args...)) {
         char bytes[sizeof(m)];
         std::memcpy(bytes, &m, sizeof(m));
-        return {obj, std::string(bytes, sizeof(m)), [obj, m](Args... a) { (obj->*m)(a...); }};
+        return {obj, std::string(bytes, sizeof(m)), [held = detail::holdTarget(obj), m](Args... a) {
+                    if (Obj* o = held.get()) (o->*m)(a...);
+                }};
     }
     // A free-standing callback named by the caller.
     static EventHandler Of(const void* target, std::string method, std::function<void(Args...)> fn) {
         return {target, std::move(method), std::move(fn)};
+    }
+    // The same, tied to an engine object.
+    template <class Obj>
+    requires std::is_base_of_v<engine::Object, Obj>
+    static EventHandler Of(const Obj* target, std::string method, std::function<void(Args...)> fn) {
+        return {target, std::move(method),
+                [held = engine::Ref<const Obj>(target), fn = std::move(fn)](Args... a) {
+                    if (held) fn(a...);
+                }};
     }
 };
 

@@ -3,13 +3,14 @@
 #include "client/core/app/ClientServices.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Time.h"
 #include "engine/device/Device.h"
 
 namespace ROZazuvi {
 
 void SplashLaunch::awake() {
     mIsSplashing = true;
-    mStartTime = std::chrono::system_clock::now();
+    mStartTime = engine::FrameClock::now();
     ClientServices::current().ThinkTrack("client_prepare",
                                          {{"sub_event_name", "first_screen"}, {"step_name", "start"}});
 }
@@ -35,7 +36,7 @@ engine::Routine SplashLaunch::LoadGameScene() {
 void SplashLaunch::update() {
     if (mIsSplashing || mEndSent || !engine::SplashScreen::isFinished()) return;
     mEndSent = true;
-    float duration = std::chrono::duration<float>(std::chrono::system_clock::now() - mStartTime).count();
+    float duration = std::chrono::duration<float>(engine::FrameClock::now() - mStartTime).count();
     ClientServices::current().ThinkTrack(
         "client_prepare", {{"sub_event_name", "first_screen"}, {"step_name", "end"}, {"duration", duration}});
     engine::Object::Destroy(gameObject());

@@ -1,6 +1,7 @@
 #include "client/core/helpers/Utility.h"
 
 #include <curl/curl.h>
+#include <fmt/format.h>
 #include <openssl/evp.h>
 
 #include <algorithm>
@@ -592,6 +593,10 @@ ImageCache& imageCache() {
     return c;
 }
 
+// What one remote image may take, on the wire and in the disk cache: remote images are pictures
+// for the interface, far smaller than this.
+constexpr std::size_t kMaxRemoteImageBytes = 32 << 20;
+
 struct FetchResult {
     bool ok = false;
     engine::DecodedImage image;
@@ -651,9 +656,22 @@ struct TransferProgress {
     int lastPercent = -1;
 };
 
+// The answer's bytes, up to a limit: a server that sends more has failed.
+struct BoundedBody {
+    std::string& bytes;
+    std::size_t limit;
+    bool tooLarge = false;
+};
+
 size_t appendBody(char* data, size_t size, size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
+    auto* body = static_cast<BoundedBody*>(user);
+    const std::size_t n = size * count;
+    if (n > body->limit - body->bytes.size()) {
+        body->tooLarge = true;
+        return 0;  // ends the transfer
+    }
+    body->bytes.append(data, n);
+    return n;
 }
 
 int reportProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
@@ -667,8 +685,9 @@ int reportProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, cur
     return 0;
 }
 
-bool httpGet(const std::string& url, std::string& body, std::function<void(float)> progress,
-             std::string& error) {
+// At most `maxBytes` of answer; a larger one (announced or sent) fails.
+bool httpGet(const std::string& url, std::string& body, std::size_t maxBytes,
+             std::function<void(float)> progress, std::string& error) {
     static std::once_flag init;
     std::call_once(init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     CurlEasy curl;
@@ -693,12 +712,18 @@ bool httpGet(const std::string& url, std::string& body, std::function<void(float
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 30L);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, message);
+    BoundedBody bounded{body, maxBytes};
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, appendBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &bounded);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, reportProgress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     CURLcode rc = curl_easy_perform(h);
+    if (bounded.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
+        error = fmt::format("the answer is larger than {} bytes", maxBytes);
+        return false;
+    }
     if (rc != CURLE_OK) {
         error = message[0] ? message : curl_easy_strerror(rc);
         return false;
@@ -717,16 +742,17 @@ FetchResult fetchImage(const std::string& url, const std::string& cacheFile, uin
                        std::function<void(float)> progress) {
     FetchResult r;
     std::string bytes;
-    if (!cacheFile.empty() && readWholeFile(cacheFile, bytes)) {
+    std::error_code ec;
+    if (!cacheFile.empty() && fs::file_size(cacheFile, ec) <= kMaxRemoteImageBytes &&
+        readWholeFile(cacheFile, bytes)) {
         if (engine::Texture2D::DecodeImage(asBytes(bytes), r.image, r.error)) {
             r.ok = true;
             return r;
         }
-        std::error_code ec;
         fs::remove(cacheFile, ec);  // damaged: fetched again
     }
     bytes.clear();
-    if (!httpGet(url, bytes, std::move(progress), r.error)) return r;
+    if (!httpGet(url, bytes, kMaxRemoteImageBytes, std::move(progress), r.error)) return r;
     std::string why;
     if (!engine::Texture2D::DecodeImage(asBytes(bytes), r.image, why)) {
         r.error = "the answer is not an image (" + why + ")";

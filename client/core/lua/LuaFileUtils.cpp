@@ -9,6 +9,7 @@
 #include "client/core/helpers/Utility.h"
 #include "client/core/log/DIDid.h"
 #include "engine/device/FileIO.h"
+#include "engine/lua/LuaState.h"
 
 namespace ROZazuvi {
 
@@ -123,16 +124,7 @@ void LuaFileUtils::InitFileStream(const std::string& packPath) {
 }
 
 std::optional<std::string> LuaFileUtils::FindFile(const std::string& fileName) const {
-    if (fileName.empty()) return std::string();
-    if (fs::path(fileName).is_absolute()) return withLuaExtension(fileName);
-    std::string name = endsWith(fileName, ".lua") ? fileName.substr(0, fileName.size() - 4) : fileName;
-    std::error_code ec;
-    for (const auto& pattern : searchPaths) {
-        std::string candidate = pattern;
-        for (size_t pos; (pos = candidate.find('?')) != std::string::npos;) candidate.replace(pos, 1, name);
-        if (fs::is_regular_file(candidate, ec)) return candidate;
-    }
-    return std::nullopt;
+    return engine::lua::ScriptLoader::FindIn(searchPaths, fileName);
 }
 
 std::optional<std::string> LuaFileUtils::ReadFile(const std::string& fileName) {
@@ -159,14 +151,7 @@ std::optional<std::string> LuaFileUtils::ReadFile(const std::string& fileName) {
 }
 
 std::string LuaFileUtils::FindFileError(const std::string& fileName) const {
-    std::string name = endsWith(fileName, ".lua") ? fileName.substr(0, fileName.size() - 4) : fileName;
-    std::string out;
-    for (const auto& pattern : searchPaths) {
-        std::string candidate = pattern;
-        for (size_t pos; (pos = candidate.find('?')) != std::string::npos;) candidate.replace(pos, 1, name);
-        out += "\n\tno file '" + candidate + "'";
-    }
-    return out;
+    return engine::lua::ScriptLoader::DescribeSearch(searchPaths, fileName);
 }
 
 void LuaFileUtils::Reset() {

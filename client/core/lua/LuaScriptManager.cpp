@@ -7,7 +7,9 @@
 #include "client/core/helpers/Utility.h"
 #include "client/core/log/DIDid.h"
 #include "client/core/lua/LuaFileUtils.h"
+#include "engine/async/Task.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
 #include "engine/lua/LuaRoutines.h"
 #include "engine/lua/Profiler.h"
 
@@ -74,25 +76,26 @@ void LuaScriptManager::SetSearchPaths() {
 
 engine::Routine LuaScriptManager::AsyncLuaStart() {
     if (!mLState) co_return;
-    mStartTime = std::chrono::system_clock::now();
+    mStartTime = engine::FrameClock::now();
     ClientServices::current().ThinkTrack("client_prepare",
                                          {{"sub_event_name", "game_lua_init"}, {"step_name", "start"}});
-    SetSearchPaths();
-    co_await engine::nextFrame();
-    mLState->Start();
-    co_await engine::nextFrame();
-    if (auto* r = root()) {
-        auto* looper = r->gameObject()->GetComponent<engine::lua::LuaLooper>();
-        if (!looper) looper = r->gameObject()->AddComponent<engine::lua::LuaLooper>();
-        looper->SetLuaState(mLState.get());
-        mLLooper = looper;
-    }
-    co_await engine::nextFrame();
+    // Every step can fail for good (a damaged script pack, a missing entry script, a Lua error in a
+    // start function): the scripts stay stopped, the loading screen stays up, and the cause is kept.
     try {
+        SetSearchPaths();
+        co_await engine::nextFrame();
+        mLState->Start();
+        co_await engine::nextFrame();
+        if (auto* r = root()) {
+            auto* looper = r->gameObject()->GetComponent<engine::lua::LuaLooper>();
+            if (!looper) looper = r->gameObject()->AddComponent<engine::lua::LuaLooper>();
+            looper->SetLuaState(mLState.get());
+            mLLooper = looper;
+        }
+        co_await engine::nextFrame();
         co_await LuaEnvStart();
-    } catch (const std::exception& e) {
-        // The scripts stay stopped and the loading screen stays up; the cause goes to the log.
-        mStartError = e.what();
+    } catch (...) {
+        mStartError = engine::describeException(std::current_exception());
         DIDid::Exception(std::current_exception());
     }
 }
@@ -107,11 +110,15 @@ engine::Routine LuaScriptManager::LuaEnvStart() {
     }
     Call("Game.InitRes");
     mInitedLua = true;
-    float duration = std::chrono::duration<float>(std::chrono::system_clock::now() - mStartTime).count();
+    float duration = std::chrono::duration<float>(engine::FrameClock::now() - mStartTime).count();
     ClientServices::current().ThinkTrack(
         "client_prepare",
         {{"sub_event_name", "game_lua_init"}, {"step_name", "end"}, {"duration", duration}});
     ClientServices::current().NotifyScreenSafeArea();
+}
+
+void LuaScriptManager::ReportFailure(std::exception_ptr error) {
+    DIDid::Exception(error);
 }
 
 void LuaScriptManager::CleanDelegateMap() {

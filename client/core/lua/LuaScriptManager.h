@@ -2,6 +2,7 @@
 // Owner of the client's one Lua state: creates it during start-up, starts the scripts at launch and
 // lets every subsystem call named global Lua functions.
 #include <chrono>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,18 @@ public:
     template <class... A>
     void Call(const std::string& functionName, const A&... args) {
         if (mLState && !mLState->closed()) mLState->Call(functionName, args...);
+    }
+    // Call for hooks and handlers: a Lua error is logged with its traceback and goes no further, so
+    // the rest of the hook still runs. False when the call failed.
+    template <class... A>
+    bool TryCall(const std::string& functionName, const A&... args) {
+        try {
+            Call(functionName, args...);
+            return true;
+        } catch (...) {
+            ReportFailure(std::current_exception());
+            return false;
+        }
     }
     // The function's first result, or R's default without a state or function.
     template <class R, class... A>
@@ -57,6 +70,7 @@ private:
     engine::Routine AsyncInit();
     engine::Routine AsyncLuaStart();
     engine::Routine LuaEnvStart();
+    static void ReportFailure(std::exception_ptr error);
     void SetSearchPaths();
 
     std::unique_ptr<engine::lua::LuaState> mLState;

@@ -185,7 +185,14 @@ void SDKManager::OnSDKInitSuccess() {
         if (auto self = weak.lock()) defaultTracker()->identify(self->GetDistinctID(true));
     });
     InitThinkSDK();
-    if (mOnInitCompleted) mOnInitCompleted();
+    // The completion may be a script's: its failure is logged and the pending login still follows.
+    if (mOnInitCompleted) {
+        try {
+            mOnInitCompleted();
+        } catch (...) {
+            DIDid::Exception(std::current_exception());
+        }
+    }
     if (isReqLogin)
         AfterGameSeconds(1.0, [weak] {
             if (auto self = weak.lock()) self->QuickLogin();
@@ -350,12 +357,26 @@ void SDKManager::ThinkTrack(const std::string& eventName, const std::string& k1,
 void SDKManager::ThinkTrack(const std::string& eventName, const std::vector<std::string>& keys,
                             const std::vector<std::string>& values) {
     ThinkProperties properties;
-    for (std::size_t i = 0; i < keys.size() && !keys[i].empty(); ++i) {
-        const std::string& value = i < values.size() ? values[i] : std::string();
-        if (!properties.emplace(keys[i], ConvertValue(value)).second)
-            throw std::invalid_argument("An item with the same key has already been added. Key: " + keys[i]);
+    for (std::size_t i = 0; i < keys.size() && !keys[i].empty(); ++i)
+        AddProperty(properties, keys[i], ConvertValue(i < values.size() ? values[i] : std::string()));
+    ThinkTrack(eventName, &properties);
+}
+
+void SDKManager::ThinkTrack(const std::string& eventName,
+                            const std::vector<std::pair<std::string, std::string>>& entries) {
+    ThinkProperties properties;
+    for (const auto& [key, text] : entries) {
+        ThinkValue value = ConvertValue(text);
+        const bool number = std::holds_alternative<float>(value);
+        AddProperty(properties, key, std::move(value));
+        if (number) AddProperty(properties, key + "_orignal", text);
     }
     ThinkTrack(eventName, &properties);
+}
+
+void SDKManager::AddProperty(ThinkProperties& properties, const std::string& key, ThinkValue value) {
+    if (!properties.emplace(key, std::move(value)).second)
+        throw std::invalid_argument("An item with the same key has already been added. Key: " + key);
 }
 
 void SDKManager::ThinkLogout() {

@@ -144,6 +144,11 @@ public:
                     const std::string& k17 = "", const std::string& v17 = "", const std::string& k18 = "",
                     const std::string& v18 = "", const std::string& k19 = "", const std::string& v19 = "",
                     const std::string& k20 = "", const std::string& v20 = "");
+    // The scripts' table form: key and value texts in the table's order, converted as above; a value
+    // that became a number also keeps its text under key + "_orignal". A name given twice raises
+    // std::invalid_argument and nothing is tracked.
+    void ThinkTrack(const std::string& eventName,
+                    const std::vector<std::pair<std::string, std::string>>& entries);
     void ThinkLogout();
     void ThinkUserSetOnce(const ThinkProperties& properties);
 
@@ -164,6 +169,7 @@ private:
     void InitThinkSDK();
     void ThinkTrack(const std::string& eventName, const std::vector<std::string>& keys,
                     const std::vector<std::string>& values);
+    static void AddProperty(ThinkProperties& properties, const std::string& key, ThinkValue value);
 
     std::function<void()> mOnInitCompleted;
     std::string mDeviceOAID;

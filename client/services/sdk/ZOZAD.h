@@ -5,18 +5,20 @@
 #include <memory>
 
 #include "client/services/sdk/ZOZADImp.h"
+#include "engine/core/Time.h"
 
 namespace zozad {
 
 class ZOZAD {
 public:
-    using Clock = std::chrono::system_clock;
+    // The engine's date clock, so that the durations measured from the stamps follow the frame clock.
+    using Clock = engine::FrameClock;
 
     static ZOZAD& GetInstance();
     // Tear-down (tests): the next GetInstance makes a new facade and implementation.
     static void ReleaseInstance();
 
-    // Device clock stamps of the latest Init and Login; the minimum time until then.
+    // Stamps of the latest Init and Login; the minimum time until then.
     static Clock::time_point LoginStartTime() { return sLoginStartTime; }
     static inline Clock::time_point InitStartTime = Clock::time_point::min();
 

@@ -138,6 +138,30 @@ TEST_F(ApplicationRootTest, SameCallbackTwiceReschedulingAndFailures) {
     EXPECT_EQ(root->PendingDelayCalls(), 0u);
 }
 
+TEST_F(ApplicationRootTest, ADelayedCallThatDestroysTheRootEndsItsTick) {
+    // From a time call (the frame calls of the same tick come after it) and from a frame call.
+    for (bool fromFrameCall : {false, true}) {
+        SCOPED_TRACE(fromFrameCall ? "frame call" : "time call");
+        DOZuvora* root = start();
+        std::vector<std::string> ran;
+        auto add = [root](bool frames, std::function<void()> fn) {
+            if (frames)
+                root->AddDelayFrameCall(std::move(fn), 1);
+            else
+                root->AddDelayTimeCall(std::move(fn), 0);
+        };
+        add(fromFrameCall, [&] { ran.push_back("before"); });
+        add(fromFrameCall, [&ran, go = root->gameObject()] {
+            ran.push_back("destroy");
+            engine::Object::DestroyImmediate(go);
+        });
+        add(fromFrameCall, [&] { ran.push_back("after, same list"); });  // went with its root
+        add(true, [&] { ran.push_back("frame call"); });
+        ticks(3);
+        EXPECT_EQ(ran, (std::vector<std::string>{"before", "destroy"}));
+    }
+}
+
 TEST_F(ApplicationRootTest, FrameRateFromTheDisplayAndLimits) {
     engine::Screen::setRefreshRate({60000, 1001});  // 59.94 Hz
     DOZuvora* root = start();

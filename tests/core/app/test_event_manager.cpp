@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "client/core/app/EventManager.h"
+#include "engine/core/Behaviour.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Player.h"
 
 namespace ROZazuvi {
 namespace {
@@ -84,6 +87,46 @@ TEST_F(EventManagerTest, DeleteRemovesTheLastOccurrenceAndSendsUseASnapshot) {
     bus.SendEvent(RIDizadAdiv::LOADING_PROGRASS_RESET);
     EXPECT_EQ(panel.seen.size(), 1u);
     EXPECT_EQ(other.seen.size(), 1u);
+}
+
+// A loading-screen listener on a scene object.
+struct Listener : engine::Behaviour {
+    std::vector<std::string>* seen = nullptr;
+    engine::Ref<engine::GameObject> victim;  // destroyed by this listener's handler
+    void OnReset() {
+        seen->push_back(name());
+        if (auto* go = victim.get()) engine::Object::DestroyImmediate(go);
+    }
+};
+
+TEST_F(EventManagerTest, HandlersOfObjectsThatAreGoneAreSkipped) {
+    engine::Player player{engine::Player::Options::fixed(0.1)};
+    std::vector<std::string> seen;
+    auto make = [&](const char* name) {
+        auto* l = engine::GameObject::Create(name)->AddComponent<Listener>();
+        l->seen = &seen;
+        return l;
+    };
+    Listener* a = make("a");
+    Listener* b = make("b");
+    Listener* c = make("c");
+    Listener* d = make("d");
+    a->victim = b->gameObject();  // b's handler is in the send's list when a destroys it
+    bus.AddEvent(RIDizadAdiv::LOADING_PROGRASS_RESET, EventHandler<>::Bind(a, &Listener::OnReset));
+    bus.AddEvent(RIDizadAdiv::LOADING_PROGRASS_RESET, EventHandler<>::Bind(b, &Listener::OnReset));
+    bus.AddEvent(RIDizadAdiv::LOADING_PROGRASS_RESET,
+                 EventHandler<>::Of(b, "named", [b] { b->seen->push_back("b named"); }));
+    bus.AddEvent(RIDizadAdiv::LOADING_PROGRASS_RESET, EventHandler<>::Bind(c, &Listener::OnReset));
+    bus.AddEvent(RIDizadAdiv::LOADING_PROGRASS_RESET, EventHandler<>::Bind(d, &Listener::OnReset));
+    engine::Object::Destroy(d->gameObject());  // gone at the end of the frame, its handler still listed
+    player.tick();
+    bus.SendEvent(RIDizadAdiv::LOADING_PROGRASS_RESET);
+    bus.SendEvent(RIDizadAdiv::LOADING_PROGRASS_RESET);
+    EXPECT_EQ(seen, (std::vector<std::string>{"a", "c", "a", "c"}));
+    bus.DeleteEvent(RIDizadAdiv::LOADING_PROGRASS_RESET, EventHandler<>::Bind(a, &Listener::OnReset));
+    seen.clear();
+    bus.SendEvent(RIDizadAdiv::LOADING_PROGRASS_RESET);
+    EXPECT_EQ(seen, (std::vector<std::string>{"c"}));
 }
 
 TEST_F(EventManagerTest, ReleaseForgetsEverything) {

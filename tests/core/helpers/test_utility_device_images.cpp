@@ -3,7 +3,6 @@
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
-#include <png.h>
 
 #include <atomic>
 #include <chrono>
@@ -18,11 +17,13 @@
 #include "engine/lua/LuaState.h"
 #include "engine/render/Texture2D.h"
 #include "test_files_support.h"
+#include "tests/support/PngBytes.h"
 
 namespace ROZazuvi {
 namespace {
 
 using engine::LogSeverity;
+using fishtest::encodePng;
 using fishtest::ScratchDir;
 namespace fs = std::filesystem;
 
@@ -33,21 +34,6 @@ engine::DecodedImage sampleImage() {
     img.height = 2;
     for (int i = 0; i < img.width * img.height * 4; ++i) img.rgba.push_back(static_cast<uint8_t>(i * 10 + 1));
     return img;
-}
-
-std::string encodePng(const engine::DecodedImage& img) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(img.width);
-    image.height = static_cast<png_uint_32>(img.height);
-    image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    EXPECT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, img.rgba.data(), 0, nullptr));
-    std::string out(size, '\0');
-    EXPECT_TRUE(png_image_write_to_memory(&image, out.data(), &size, 0, img.rgba.data(), 0, nullptr));
-    out.resize(size);
-    return out;
 }
 
 // A local server with a few routes; every request is counted.
@@ -92,6 +78,26 @@ protected:
         http.server->Get("/text", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<html>not an image</html>", "text/html");
         });
+        // A valid file whose header claims 40000 x 40000 pixels.
+        http.server->Get("/bomb.png", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content(fishtest::withClaimedSize(png, 40000, 40000), "image/png");
+        });
+        // Over the limit, announced by the length, or sent without end (until the client stops).
+        http.server->Get("/announced", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(kLimit + 1, "image/png",
+                                     [](size_t, size_t length, httplib::DataSink& sink) {
+                                         const std::string zeros(std::min<size_t>(length, 64 << 10), '\0');
+                                         return sink.write(zeros.data(), zeros.size());
+                                     });
+        });
+        http.server->Get("/endless", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("image/png", [this](size_t, httplib::DataSink& sink) {
+                const std::string zeros(64 << 10, '\0');
+                if (endlessSent >= kEndless || !sink.write(zeros.data(), zeros.size())) return false;
+                endlessSent += zeros.size();
+                return true;
+            });
+        });
         // A real image on disk, so that following the redirect would succeed.
         fishtest::writeFile(dir.path / "local.png", png);
         http.server->Get("/to-file", [this](const httplib::Request&, httplib::Response& res) {
@@ -128,6 +134,10 @@ protected:
         ASSERT_TRUE(all()) << "no answer";
     }
 
+    // The loader's limit on one answer, and what the endless route sends at most.
+    static constexpr size_t kLimit = 32 << 20;
+    static constexpr size_t kEndless = 2 * kLimit;
+    std::atomic<size_t> endlessSent{0};
     ScratchDir dir;
     engine::Player player{fishtest::playerIn(dir)};
     engine::LogCapture log;
@@ -268,6 +278,11 @@ TEST_F(UtilityImageTest, FailuresAreReportedAndNothingIsCached) {
     const Case cases[] = {
         {"missing image", url("/missing.png"), "HTTP status 404", true},
         {"not an image", url("/text"), "not an image", true},
+        {"header claiming 40000 x 40000 pixels", url("/bomb.png"),
+         "not an image (image of 40000 x 40000 pixels is too large", true},
+        {"answer announced over the limit", url("/announced"), "the answer is larger than 33554432 bytes",
+         true},
+        {"answer without end", url("/endless"), "the answer is larger than 33554432 bytes", true},
         {"redirect to a local file", url("/to-file"), "", true},
         {"nobody listening", "http://127.0.0.1:1/fish.png", "", false},
         {"local file", localImage(), "not an http or https address", false},
@@ -287,6 +302,7 @@ TEST_F(UtilityImageTest, FailuresAreReportedAndNothingIsCached) {
         EXPECT_EQ(log.count(LogSeverity::Error, "LoadRemoteImage failed: " + c.address), 1u) << c.name;
         EXPECT_FALSE(fs::exists(cacheFileOf(c.address))) << c.name;
     }
+    EXPECT_LT(endlessSent.load(), kEndless) << "the download stopped at the limit";
 }
 
 // A throw-away key and self-signed certificate for 127.0.0.1.

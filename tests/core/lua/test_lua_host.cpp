@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -74,6 +75,13 @@ protected:
     void ticks(int n) {
         for (int i = 0; i < n; ++i) player.tick();
     }
+    // The state, then the scripts' start with `frames` frames for it.
+    void startScripts(int frames) {
+        lua.Init();
+        ticks(5);
+        lua.LuaStart();
+        ticks(frames);
+    }
 };
 
 TEST_F(LuaHostTest, WithoutAStateCallsDoNothingAndInvokeGivesDefaults) {
@@ -145,10 +153,7 @@ TEST_F(LuaHostTest, SearchFoldersPutTheGeneralFolderFirst) {
     write(rootFolder + "lua/Game.lua", "Game = { where = 'general' }");
     write(rootFolder + "Localization/CN/lua/Game.lua", "Game = { where = 'localised' }");
     write(rootFolder + "Localization/CN/lua/Only.lua", "return 'localised only'");
-    lua.Init();
-    ticks(5);
-    lua.LuaStart();
-    ticks(10);
+    startScripts(10);
     EXPECT_EQ(LuaFileUtils::Instance().SearchPaths(),
               (std::vector<std::string>{rootFolder + "lua/?.lua", rootFolder + "Localization/CN/lua/?.lua"}));
     EXPECT_EQ(lua.Invoke<std::string>("Game.where"), "");  // a field, not a function: nothing to call
@@ -156,6 +161,26 @@ TEST_F(LuaHostTest, SearchFoldersPutTheGeneralFolderFirst) {
     EXPECT_EQ(lua.LuaState()->Invoke<std::string>("tostring", std::string("x")), "x");
     lua.LuaState()->DoString("function Where() return where .. '/' .. only end");
     EXPECT_EQ(lua.Invoke<std::string>("Where"), "general/localised only");
+}
+
+TEST_F(LuaHostTest, RequireTakesTheModuleNameAsItIs) {
+    std::string folder = Utility::GameDataPath() + "lua";
+    write(folder + "/Game.lua", "Game = {}");
+    write(folder + "/odd?name.lua", "return 'odd'");
+    startScripts(10);
+    auto* state = lua.LuaState();
+    ASSERT_NE(state, nullptr);
+    state->DoString("found = require('odd?name')");
+    EXPECT_EQ(state->GetTable("_G").get<std::string>("found"), "odd");
+    // A "?" in the name is never expanded again: the miss names each place it looked, once.
+    for (const char* name : {"a?b", "??", "x.?.y"}) {
+        state->DoString(std::string("ok, err = pcall(require, '") + name + "')");
+        std::string err = state->GetTable("_G").get<std::string>("err");
+        std::string place = folder + "/" + std::string(name) + ".lua";
+        std::replace(place.begin() + static_cast<std::ptrdiff_t>(folder.size()), place.end() - 4, '.', '/');
+        EXPECT_NE(err.find("module '" + std::string(name) + "' not found"), std::string::npos) << err;
+        EXPECT_NE(err.find("no file '" + place + "'"), std::string::npos) << name << "\n" << err;
+    }
 }
 
 TEST_F(LuaHostTest, PackModeReadsTheScriptPack) {
@@ -166,10 +191,7 @@ TEST_F(LuaHostTest, PackModeReadsTheScriptPack) {
     ASSERT_TRUE(LuaFileUtils::WritePack(
         Utility::GameDataPath() + "d9fcccaf1c92c2e4.qka",
         {{"Game.lua", "Game = {}; function Game.InitRes() packed = true end"}}, key, error));
-    lua.Init();
-    ticks(5);
-    lua.LuaStart();
-    ticks(12);
+    startScripts(12);
     EXPECT_TRUE(LuaFileUtils::Instance().PackOpen());
     EXPECT_TRUE(lua.bInitedLua());
     lua.LuaState()->DoString("function Packed() return packed end");

@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "client/services/sdk/SDKManager.h"
+#include "client/services/sdk/ZOZAD.h"
 #include "engine/core/Player.h"
 #include "engine/lua/Bind.h"
 #include "engine/lua/LuaState.h"
+#include "platform/StandIns.h"
 #include "tests/support/Scratch.h"
 
 namespace fs = std::filesystem;
@@ -43,8 +46,17 @@ protected:
         lua.Bind();
         lua_register(lua.L(), "__describeMember", &engine::lua::describeMember);
     }
+    // The device SDKs are there, as on a device; the SDK facade made by a sample goes with them.
+    ~ScriptApiFixture() override {
+        ROZazuvi::SDKManager::DestroyInstance();
+        zozad::ZOZAD::ReleaseInstance();
+        platform::removeStandIns();
+    }
     fishtest::ScratchDir scratch{"script-api"};
     engine::Player player{fishtest::playerIn(scratch)};
+    struct StandIns {
+        StandIns() { platform::installStandIns({}); }
+    } standIns;
     engine::lua::LuaState lua;
 };
 
