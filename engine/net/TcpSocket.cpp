@@ -1,8 +1,10 @@
 #include "engine/net/TcpSocket.h"
 
+#include <algorithm>
 #include <asio.hpp>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <optional>
 
 namespace engine::net {
@@ -114,14 +116,36 @@ bool TcpSocket::readExactly(std::span<uint8_t> data, std::error_code& ec) {
     return true;
 }
 
-bool TcpSocket::writeAll(std::span<const uint8_t> first, std::span<const uint8_t> second,
-                         std::error_code& ec) {
+bool TcpSocket::writeAll(std::span<const std::span<const uint8_t>> pieces, std::error_code& ec) {
     ec.clear();
-    const std::array<asio::const_buffer, 2> pieces{asio::buffer(first.data(), first.size()),
-                                                   asio::buffer(second.data(), second.size())};
-    asio::write(impl_->socket, pieces, ec);
+    std::array<asio::const_buffer, MaxPieces> buffers;
+    const std::size_t n = std::min(pieces.size(), MaxPieces);
+    for (std::size_t i = 0; i < n; ++i) buffers[i] = asio::buffer(pieces[i].data(), pieces[i].size());
+    asio::write(impl_->socket, std::span<const asio::const_buffer>(buffers.data(), n), ec);
     if (!ec && impl_->interrupted) ec = asio::error::operation_aborted;
     return !ec;
+}
+
+bool BufferedReader::readExactly(std::span<uint8_t> data, std::error_code& ec) {
+    std::size_t got = 0;
+    while (got < data.size()) {
+        if (begin_ == end_) {
+            // A large remainder goes straight to its destination.
+            if (data.size() - got >= buffer_.size()) {
+                if (!socket_.readExactly(data.subspan(got), ec)) return false;
+                return true;
+            }
+            begin_ = 0;
+            end_ = socket_.readSome(buffer_, ec);
+            if (end_ == 0) return false;
+        }
+        const std::size_t n = std::min(end_ - begin_, data.size() - got);
+        std::memcpy(data.data() + got, buffer_.data() + begin_, n);
+        begin_ += n;
+        got += n;
+    }
+    ec.clear();
+    return true;
 }
 
 void TcpSocket::interrupt() {

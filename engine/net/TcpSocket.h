@@ -19,6 +19,7 @@
 #include <span>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace engine::net {
 
@@ -41,8 +42,10 @@ public:
     std::size_t readSome(std::span<uint8_t> data, std::error_code& ec);
     // Exactly data.size() bytes, looping over partial reads; false with ec set otherwise.
     bool readExactly(std::span<uint8_t> data, std::error_code& ec);
-    // All bytes of the pieces, in order, in one gathered write where the system takes them at once.
-    bool writeAll(std::span<const uint8_t> first, std::span<const uint8_t> second, std::error_code& ec);
+    // All bytes of the pieces (at most MaxPieces), in order, in one gathered write where the system
+    // takes them at once.
+    static constexpr std::size_t MaxPieces = 64;
+    bool writeAll(std::span<const std::span<const uint8_t>> pieces, std::error_code& ec);
 
     // Shuts the connection down in both directions and stops a pending connect; reads and writes in
     // progress end with an error. Any thread, any number of times.
@@ -59,6 +62,20 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
+};
+
+// Reads a socket through a buffer of its own, so that many small frames cost one system call.
+class BufferedReader {
+public:
+    explicit BufferedReader(TcpSocket& socket, std::size_t capacity = 64 * 1024)
+        : socket_(socket), buffer_(capacity) {}
+    // Exactly data.size() bytes; false with ec set when the stream ends or fails first.
+    bool readExactly(std::span<uint8_t> data, std::error_code& ec);
+
+private:
+    TcpSocket& socket_;
+    std::vector<uint8_t> buffer_;
+    std::size_t begin_ = 0, end_ = 0;
 };
 
 }  // namespace engine::net

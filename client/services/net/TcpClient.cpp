@@ -403,8 +403,9 @@ void TcpClient::RecvThread(std::shared_ptr<engine::net::TcpSocket> socket) {
 
     std::array<uint8_t, MessageHeader::Size> headerBytes{};
     std::error_code ec;
+    engine::net::BufferedReader stream(*socket);
     while (mConnectionStatus == EConnectionStatus::Connected) {
-        if (!socket->readExactly(headerBytes, ec)) {
+        if (!stream.readExactly(headerBytes, ec)) {
             error = Name + " ReadHeaderError";
             break;
         }
@@ -426,8 +427,8 @@ void TcpClient::RecvThread(std::shared_ptr<engine::net::TcpSocket> socket) {
         int32_t payload = 0;
         if (bodyLength > 0) {
             record->buffer = mPools->getBuffer(bodyLength);
-            if (!socket->readExactly({record->buffer->bytes.get(), static_cast<std::size_t>(bodyLength)},
-                                     ec)) {
+            if (!stream.readExactly({record->buffer->bytes.get(), static_cast<std::size_t>(bodyLength)},
+                                    ec)) {
                 error = "ReadMessageError";
                 mPools->putRecord(std::move(record));
                 break;
@@ -480,28 +481,38 @@ void TcpClient::SendThread(std::shared_ptr<engine::net::TcpSocket> socket) {
     MessageHeader header;
     header.HeaderMagic = MessageHeader::MagicNoEnc;
     header.Version = 1;
-    std::array<uint8_t, MessageHeader::Size> headerBytes{};
+    // Requests waiting together go out in one gathered write: each one's header and body, in order.
+    constexpr std::size_t kBatch = engine::net::TcpSocket::MaxPieces / 2;
+    std::array<std::unique_ptr<MessageData>, kBatch> batch;
+    std::array<std::array<uint8_t, MessageHeader::Size>, kBatch> headers{};
+    std::array<std::span<const uint8_t>, 2 * kBatch> pieces;
     std::string error;
     std::error_code ec;
     while (mConnectionStatus == EConnectionStatus::Connected) {
-        std::unique_ptr<MessageData> record;
+        std::size_t n = 0;
         {
             std::lock_guard lock(mRequestLock);
-            if (!mRequestQueue.empty()) record = mRequestQueue.pop();
+            while (n < kBatch && !mRequestQueue.empty()) batch[n++] = mRequestQueue.pop();
         }
-        if (!record) {
+        if (n == 0) {
             if (mConnectionStatus != EConnectionStatus::Connected) break;
             mSignal.Wait();
             continue;
         }
-        header.RequestId = record->requestId;
-        header.MessageId = record->code;
-        header.Timestamp = static_cast<uint32_t>(record->timestamp);
-        header.BodyLen = static_cast<uint32_t>(record->length);
-        ByteWriter writer(headerBytes);
-        header.Write(writer);
-        const bool written = socket->writeAll(headerBytes, record->body(), ec);
-        mPools->putRecord(std::move(record));
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const MessageData& record = *batch[i];
+            header.RequestId = record.requestId;
+            header.MessageId = record.code;
+            header.Timestamp = static_cast<uint32_t>(record.timestamp);
+            header.BodyLen = static_cast<uint32_t>(record.length);
+            ByteWriter writer(headers[i]);
+            header.Write(writer);
+            pieces[count++] = headers[i];
+            if (record.length > 0) pieces[count++] = record.body();
+        }
+        const bool written = socket->writeAll(std::span(pieces.data(), count), ec);
+        for (std::size_t i = 0; i < n; ++i) mPools->putRecord(std::move(batch[i]));
         if (!written) {
             error = Name + " " + ec.message();
             break;
