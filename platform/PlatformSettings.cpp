@@ -147,6 +147,14 @@ std::optional<PlatformSettings> PlatformSettings::fromJson(const nlohmann::json&
         u.boolean("afterUpdate", s.appUpdate.afterUpdate);
         u.finish();
 
+        Section sv(doc, "servers");
+        sv.text("versionHost", s.servers.versionHost);
+        sv.text("gateHost", s.servers.gateHost);
+        sv.text("configHost", s.servers.configHost);
+        sv.text("packageServer", s.servers.packageServer);
+        sv.text("caFile", s.servers.caFile);
+        sv.finish();
+
         Section a(doc, "analytics");
         a.text("deviceId", s.analytics.deviceId);
         a.finish();

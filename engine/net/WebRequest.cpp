@@ -210,6 +210,8 @@ void WebRequest::SendWebRequest() {
         ex.bodyContentType = uploadHandler->contentType;
     }
     ex.totalTimeoutMs = timeout > 0 ? static_cast<long>(timeout) * 1000 : 0;
+    ex.replyTimeoutMs = replyTimeout > 0 ? static_cast<long>(replyTimeout) * 1000 : 0;
+    ex.stallTimeoutMs = stallTimeout > 0 ? static_cast<long>(stallTimeout) * 1000 : 0;
     ex.redirectLimit = std::max(0, redirectLimit);
     ex.certificateHandler = t.certificate.get();
     ex.abortFlag = &t.abortFlag;

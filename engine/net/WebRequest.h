@@ -99,7 +99,9 @@ public:
     const std::string& method() const;
 
     // --- Settings, before sending ---
-    int timeout = 0;  // seconds for the whole transfer; 0: none
+    int timeout = 0;       // seconds for the whole transfer; 0: none
+    int replyTimeout = 0;  // seconds until the reply's header block is in; 0: none
+    int stallTimeout = 0;  // seconds without body bytes once the reply is in; 0: none
     int redirectLimit = 10;
     std::shared_ptr<CertificateHandler> certificateHandler;
     std::shared_ptr<DownloadHandler> downloadHandler;  // a DownloadHandlerBuffer when none is set
