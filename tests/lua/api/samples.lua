@@ -10,5 +10,6 @@ samples.StartPanel = function() return StartPanel.Instance end
 samples.GuiConsole = function() return GuiConsole.Instance end
 samples.QKTouchSource = function() return QKTouchSource.Instance end
 samples.GameManager = function() return GameManager.Instance end
+samples.ResPackageManager = function() return ResPackageManager.Instance end
 
 return samples
