@@ -4,8 +4,8 @@
 #include <cctype>
 #include <charconv>
 
-#include "client/core/log/DIDid.h"
 #include "client/update/ServerUrlManager.h"
+#include "engine/core/Log.h"
 
 namespace ROZazuvi {
 
@@ -108,8 +108,9 @@ const UpdateHosts& DADav::Hosts() {
 }
 
 void DADav::SetMainUrl(std::string url) {
+    // Straight to the engine's log: the client logger drops warnings unless asked for them.
     if (hasPlainScheme(url))
-        DIDid::Warning("The package server is reached over plain HTTP, unprotected: " + url);
+        engine::Debug::LogWarning("The package server is reached over plain HTTP, unprotected: " + url);
     MAIN_URL = std::move(url);
 }
 
