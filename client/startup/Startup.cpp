@@ -1,6 +1,5 @@
 #include "client/startup/Startup.h"
 
-#include <fstream>
 #include <map>
 
 #include "client/core/app/ClientServices.h"
@@ -191,8 +190,9 @@ bool applyServerSettings(const platform::PlatformSettings::Servers& servers, std
         }
         *slot.second = *slot.first;
     }
-    if (!servers.caFile.empty() && !std::ifstream(servers.caFile, std::ios::binary)) {
-        error = "\"servers.caFile\": cannot read " + servers.caFile;
+    std::string why;
+    if (!servers.caFile.empty() && !engine::net::TrustSettings::checkCaFile(servers.caFile, why)) {
+        error = "\"servers.caFile\": " + why;
         return false;
     }
     DADav::Configure(hosts);

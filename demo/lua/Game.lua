@@ -33,6 +33,7 @@ function Game.InitRes()
     if config then
         Demo.log("setting musicVolume: " .. config:Get("musicVolume"))
     end
+    require("demo.update").report()
     Demo.started = true
 end
 

@@ -1,5 +1,9 @@
 #include "engine/net/Certificates.h"
 
+#include <openssl/err.h>
+#include <openssl/x509_vfy.h>
+
+#include <fstream>
 #include <mutex>
 
 namespace engine::net {
@@ -45,6 +49,23 @@ void TrustSettings::setExtraCaFile(std::string path) {
 std::string TrustSettings::extraCaFile() {
     std::lock_guard lock(trust().mutex);
     return trust().extraCaFile;
+}
+
+bool TrustSettings::checkCaFile(const std::string& path, std::string& why) {
+    if (!std::ifstream(path, std::ios::binary)) {
+        why = "cannot read " + path;
+        return false;
+    }
+    X509_STORE* store = X509_STORE_new();
+    bool ok = store && X509_STORE_load_file(store, path.c_str()) == 1;
+    if (ok) {
+        STACK_OF(X509_OBJECT)* objects = X509_STORE_get0_objects(store);
+        ok = objects && sk_X509_OBJECT_num(objects) > 0;
+    }
+    X509_STORE_free(store);
+    ERR_clear_error();
+    if (!ok) why = path + " holds no certificate in PEM";
+    return ok;
 }
 
 void TrustSettings::setServerCertificateCheck(ServerCertificateCheck check) {

@@ -53,6 +53,8 @@ public:
     // connection. Empty: the system's store alone.
     static void setExtraCaFile(std::string path);
     static std::string extraCaFile();
+    // Whether the file holds at least one certificate in PEM; `why` says what is wrong otherwise.
+    static bool checkCaFile(const std::string& path, std::string& why);
 
     // The process-wide check of the plain requests (HttpRequest): sees every server certificate with
     // the standard validation's findings and may refuse it. It may run on any thread.

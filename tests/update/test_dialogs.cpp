@@ -30,7 +30,8 @@ using Mode = StartPanel::DialogData::UpdateMode;
 class DialogsTest : public ::testing::Test {
 protected:
     DialogsTest() {
-        fishtest::writeFile(fs::path(Utility::GameDataPath()) / "Config/GlobalText.txt", "NO_NETWORK=网络连接失败\n");
+        fishtest::writeFile(fs::path(Utility::GameDataPath()) / "Config/GlobalText.txt",
+                            "NO_NETWORK=网络连接失败\n");
         StringMapManager::DestroyInstance();
         ClientServices::current().ExitGame = [this] { ++exits; };
         auto& bus = EventManager::Instance();
@@ -38,8 +39,8 @@ protected:
                          events.push_back(std::string("pause ") + (on ? "true" : "false"));
                      }));
         bus.AddEvent(RIDizadAdiv::LOADING_UPDATE_PROMPT,
-                     EventHandler<std::string>::Of(this, "prompt",
-                                                   [this](std::string text) { events.push_back("prompt " + text); }));
+                     EventHandler<std::string>::Of(
+                         this, "prompt", [this](std::string text) { events.push_back("prompt " + text); }));
     }
     ~DialogsTest() override {
         EventManager::DestroyInstance();
@@ -57,7 +58,8 @@ protected:
     std::string shownText(StartPanel* p) const { return p->UpdateTipsText->text; }
     bool confirmOnly(StartPanel* p) const {
         return p->ConfirmButton->gameObject()->activeSelf() && !p->UpdateButton->gameObject()->activeSelf() &&
-               !p->CancelButton->gameObject()->activeSelf() && !p->OnlyUpdateButton->gameObject()->activeSelf();
+               !p->CancelButton->gameObject()->activeSelf() &&
+               !p->OnlyUpdateButton->gameObject()->activeSelf();
     }
     void packageData() {
         fs::path root = Utility::GameDataPath();
@@ -104,9 +106,11 @@ TEST_F(DialogsTest, ConnectFailureWithoutAPanelQuits) {
     auto wait = ResPackageManager::Instance().ShowConnectFail();
     EXPECT_TRUE(wait.isCompleted());
     EXPECT_EQ(exits, 1);
-    EXPECT_EQ(log.count(LogSeverity::Error,
-                        "VersionManager Fatal Error, connect retry fail, and pop dialog fail, GLaunchSplash is null!"),
-              1u);
+    EXPECT_EQ(
+        log.count(
+            LogSeverity::Error,
+            "VersionManager Fatal Error, connect retry fail, and pop dialog fail, GLaunchSplash is null!"),
+        1u);
 }
 
 TEST_F(DialogsTest, FullStorageDialogAndItsFallback) {
@@ -141,7 +145,8 @@ TEST_F(DialogsTest, FailedUnpackingRestartsOnConfirm) {
     events.clear();
     auto fallback = ResPackageManager::Instance().ShowExtractPackagesFailedPrompt(2);
     EXPECT_TRUE(fallback.isCompleted());
-    EXPECT_EQ(events, (std::vector<std::string>{"pause true", "prompt 本地资源导出失败，请重启客户端后重试"}));
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"pause true", "prompt 本地资源导出失败，请重启客户端后重试"}));
 }
 
 TEST_F(DialogsTest, DamagedVersionFileAtStartUpRepairsBetweenTwoDialogs) {
@@ -174,7 +179,8 @@ TEST_F(DialogsTest, DamagedVersionFileWithoutAPanelOnlyPausesTheLoadingScreen) {
     EXPECT_EQ(log.count(LogSeverity::Error,
                         "ShowVersionJsonInvalidPrompt: StartPanel is null, cannot show two-step repair UI."),
               1u);
-    EXPECT_EQ(events, (std::vector<std::string>{"pause true", "prompt 检查到本地资源已损坏，准备启动修复流程..."}));
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"pause true", "prompt 检查到本地资源已损坏，准备启动修复流程..."}));
     EXPECT_TRUE(packageDataThere());
 }
 

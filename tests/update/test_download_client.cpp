@@ -191,8 +191,9 @@ TEST_F(DownloadClientTest, EngineRequestRoutinesPassTheErrorText) {
     EXPECT_EQ(posted.completed, std::vector<std::string>{"{\"鱼\":1}"});
     EXPECT_EQ(log.lines().size(), 0u) << "nothing is logged";
     for (auto& seen : server->requests()) {
-        if (seen.method == "GET") EXPECT_EQ(seen.header("Content-Type"), "application/x-www-form-urlencoded");
-        if (seen.method == "POST") EXPECT_EQ(seen.header("Content-Type"), "application/json;charset=utf-8");
+        const char* expected =
+            seen.method == "POST" ? "application/json;charset=utf-8" : "application/x-www-form-urlencoded";
+        EXPECT_EQ(seen.header("Content-Type"), expected) << seen.method;
     }
 }
 
@@ -216,8 +217,8 @@ TEST_F(DownloadClientTest, FailingCallbacksAreLoggedAndTheFrameGoesOn) {
     client.AsyncGetRequest(
         server->url("/text"), [](const std::string&) { throw std::runtime_error("script failed"); },
         XZResClient::StatusCallback{});
-    client.AsyncGetRequest(server->url("/text"), [&](const std::string&) { later = true; },
-                           XZResClient::StatusCallback{});
+    client.AsyncGetRequest(
+        server->url("/text"), [&](const std::string&) { later = true; }, XZResClient::StatusCallback{});
     pumpUntil([&] { return later; });
     EXPECT_EQ(log.count(LogSeverity::Error, "script failed"), 1u);
 }
