@@ -9,6 +9,7 @@
 #include "client/core/helpers/Utility.h"
 #include "client/core/log/DIDid.h"
 #include "client/core/lua/LuaScriptManager.h"
+#include "engine/async/Threading.h"
 
 namespace ROZazuvi::UpdateDialogs {
 
@@ -16,15 +17,35 @@ namespace {
 
 using Mode = StartPanel::DialogData::UpdateMode;
 
+// The wait of one dialog. When the dialog can no longer be confirmed (another dialog took its place,
+// or the panel went) the wait ends as cancelled at the next turn of the main thread, so that its
+// caller does not wait for ever.
+struct ConfirmWait {
+    std::shared_ptr<engine::Task<>::State> state = std::make_shared<engine::Task<>::State>();
+    ConfirmWait() = default;
+    ConfirmWait(const ConfirmWait&) = delete;
+    ConfirmWait& operator=(const ConfirmWait&) = delete;
+    ~ConfirmWait() {
+        if (state->done()) return;
+        engine::MainThreadQueue::post([s = state] {
+            if (s->done()) return;
+            s->setError(std::make_exception_ptr(
+                engine::OperationCanceledException("the dialog was closed without a confirm")));
+            s->finish();
+        });
+    }
+};
+
 // Opens a confirm-only dialog and completes once it is confirmed (after `onConfirmed`, if any);
 // a second confirm changes nothing.
 engine::Task<> confirmDialog(StartPanel& panel, std::string content, std::function<void()> onConfirmed = {}) {
-    auto confirmed = std::make_shared<engine::Task<>::State>();
+    auto wait = std::make_shared<ConfirmWait>();
     StartPanel::DialogData dialog;
     dialog.content = std::move(content);
     dialog.showMode = Mode::Confirm;
     dialog.autoClose = true;
-    dialog.onConfirm = [confirmed, onConfirmed] {
+    dialog.onConfirm = [wait, onConfirmed] {
+        auto& confirmed = wait->state;
         if (confirmed->done()) return;
         if (onConfirmed) {
             try {
@@ -36,8 +57,9 @@ engine::Task<> confirmDialog(StartPanel& panel, std::string content, std::functi
         confirmed->setValue({});
         confirmed->finish();
     };
+    engine::Task<> confirmed(wait->state);
     panel.OpenDialog(std::move(dialog));
-    return engine::Task<>(confirmed);
+    return confirmed;
 }
 
 void pauseWithPrompt(const std::string& text) {

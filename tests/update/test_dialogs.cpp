@@ -237,6 +237,22 @@ TEST_F(RunningScriptsDialogsTest, DamagedVersionFileIsTheScriptsBusinessWhileThe
     EXPECT_TRUE(panel->IsOnDialog());
     EXPECT_EQ(shownText(panel), "检查到本地资源已损坏，准备启动修复流程...");
     EXPECT_FALSE(fallback.isCompleted());
+    panel->ConfirmButton->Click();
+    panel->ConfirmButton->Click();
+    EXPECT_TRUE(fallback.isCompleted());
+}
+
+TEST_F(DialogsTest, AWaitWhoseDialogWasReplacedEndsAsCancelled) {
+    StartPanel* panel = StartPanel::Build();
+    auto first = ResPackageManager::Instance().ShowDiskSpaceInsufficientPrompt();
+    auto second = ResPackageManager::Instance().ShowExtractPackagesFailedPrompt(1);
+    EXPECT_FALSE(first.isCompleted()) << "ended at the next turn, not inside the second dialog's opening";
+    player.tick();
+    EXPECT_TRUE(first.isCanceled());
+    EXPECT_FALSE(second.isCompleted());
+    panel->ConfirmButton->Click();
+    EXPECT_TRUE(second.isCompleted());
+    EXPECT_FALSE(second.isFaulted());
 }
 
 }  // namespace

@@ -235,24 +235,24 @@ protected:
 };
 
 TEST_F(CertificateClientTest, UntrustedAndMismatchedCertificatesFailAndTheTestCaIsTrustedWhenNamed) {
-    auto untrusted = secure(ca.issue("IP:127.0.0.1"));
+    auto https = secure(ca.issue("IP:127.0.0.1"));
     std::vector<int> failed;
-    EXPECT_EQ(client.SendGetRequest(untrusted->url("/text"), [&](int s) { failed.push_back(s); }), "");
+    EXPECT_EQ(client.SendGetRequest(https->url("/text"), [&](int s) { failed.push_back(s); }), "");
     EXPECT_EQ(failed, std::vector<int>{200});
     EXPECT_EQ(log.count(LogSeverity::Error, "HTTP Server Certificate Error : CertificateChainErrors"), 1u);
-    EXPECT_EQ(exceptionLines("SendGetRequest", untrusted->url("/text")), 1u);
+    EXPECT_EQ(exceptionLines("SendGetRequest", https->url("/text")), 1u);
     Calls routine;
-    client.AsyncGetRequest(untrusted->url("/text"), routine.onCompleted(), routine.onFailText());
+    client.AsyncGetRequest(https->url("/text"), routine.onCompleted(), routine.onFailText());
     pumpUntil([&] { return routine.answered(); });
     ASSERT_EQ(routine.failedText.size(), 1u);
     EXPECT_NE(routine.failedText[0].find("certificate"), std::string::npos) << routine.failedText[0];
 
+    // The same server, once the test's authority is trusted.
     engine::net::TrustSettings::setExtraCaFile(ca.writeCaFile(dir.path / "ca.pem"));
     log.clear();
-    auto trusted = secure(ca.issue("IP:127.0.0.1"));
-    EXPECT_EQ(client.SendGetRequest(trusted->url("/text")), kText);
+    EXPECT_EQ(client.SendGetRequest(https->url("/text")), kText);
     Calls ok;
-    client.AsyncGetRequest(trusted->url("/text"), ok.onCompleted(), ok.onFailText());
+    client.AsyncGetRequest(https->url("/text"), ok.onCompleted(), ok.onFailText());
     pumpUntil([&] { return ok.answered(); });
     EXPECT_EQ(ok.completed, std::vector<std::string>{kText});
     EXPECT_EQ(log.lines().size(), 0u);
