@@ -219,8 +219,7 @@ TEST_F(DownloadClientTest, FailingCallbacksAreLoggedAndTheFrameGoesOn) {
         XZResClient::StatusCallback{});
     client.AsyncGetRequest(
         server->url("/text"), [&](const std::string&) { later = true; }, XZResClient::StatusCallback{});
-    pumpUntil([&] { return later; });
-    EXPECT_EQ(log.count(LogSeverity::Error, "script failed"), 1u);
+    pumpUntil([&] { return later && log.count(LogSeverity::Error, "script failed") == 1; });
 }
 
 class CertificateClientTest : public DownloadClientTest {
