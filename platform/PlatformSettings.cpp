@@ -113,7 +113,7 @@ std::optional<PlatformSettings> PlatformSettings::fromJson(const nlohmann::json&
         error = "the platform settings must be a JSON object";
         return std::nullopt;
     }
-    static const std::set<std::string> ownSections = {"publisher", "appUpdate", "analytics"};
+    static const std::set<std::string> ownSections = {"publisher", "appUpdate", "servers", "analytics"};
     for (auto& [key, value] : doc.items()) {
         if (ownSections.count(key) ||
             std::find(otherSections.begin(), otherSections.end(), key) != otherSections.end())
@@ -156,6 +156,14 @@ std::optional<PlatformSettings> PlatformSettings::fromJson(const nlohmann::json&
         u.boolean("answerOnSdkThread", s.appUpdate.answerOnSdkThread);
         u.boolean("afterUpdate", s.appUpdate.afterUpdate);
         u.finish();
+
+        Section sv(doc, "servers");
+        sv.text("versionHost", s.servers.versionHost);
+        sv.text("gateHost", s.servers.gateHost);
+        sv.text("configHost", s.servers.configHost);
+        sv.text("packageServer", s.servers.packageServer);
+        sv.text("caFile", s.servers.caFile);
+        sv.finish();
 
         Section a(doc, "analytics");
         a.text("deviceId", s.analytics.deviceId);

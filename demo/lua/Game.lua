@@ -37,6 +37,7 @@ function Game.InitRes()
     end
     require("demo.api_core").run()
     require("demo.api_services").run()
+    require("demo.update").report()
     Demo.started = true
 end
 
