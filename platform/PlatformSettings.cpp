@@ -162,6 +162,7 @@ std::optional<PlatformSettings> PlatformSettings::fromJson(const nlohmann::json&
         sv.text("gateHost", s.servers.gateHost);
         sv.text("configHost", s.servers.configHost);
         sv.text("packageServer", s.servers.packageServer);
+        sv.text("hallServer", s.servers.hallServer);
         sv.text("caFile", s.servers.caFile);
         sv.finish();
 

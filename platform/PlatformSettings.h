@@ -50,6 +50,8 @@ struct PlatformSettings {
     // empty: the built-in one.
     struct Servers {
         std::string versionHost, gateHost, configHost, packageServer;
+        // The hall (game) server as "host:port", known until a version answer lists others.
+        std::string hallServer;
         // A PEM file of further trusted certificate authorities; empty: the system's store alone.
         std::string caFile;
     } servers;

@@ -160,7 +160,7 @@ public:
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    engine::Player owner(engine::Player::Options::fixed(0.001));
+    engine::Player owner(engine::Player::Options{});  // real time: frames as fast as they come
     gPlayer = &owner;
     server();
     RatioReporter reporter;

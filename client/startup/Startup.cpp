@@ -15,6 +15,7 @@
 #include "client/services/sdk/SDKManager.h"
 #include "client/update/DADav.h"
 #include "client/update/ResPackageManager.h"
+#include "client/update/ServerUrlManager.h"
 #include "client/update/ServerVersionManager.h"
 #include "client/update/XZManager.h"
 #include "engine/core/GameObject.h"
@@ -195,8 +196,26 @@ bool applyServerSettings(const platform::PlatformSettings::Servers& servers, std
         error = "\"servers.caFile\": " + why;
         return false;
     }
+    std::string hallHost;
+    uint32_t hallPort = 0;
+    if (!servers.hallServer.empty()) {
+        const auto colon = servers.hallServer.rfind(':');
+        unsigned long port = 0;
+        try {
+            if (colon != std::string::npos) port = std::stoul(servers.hallServer.substr(colon + 1));
+        } catch (const std::exception&) {
+        }
+        if (!UpdateHosts::validHost(servers.hallServer, why) || port == 0 || port > 65535) {
+            error = "\"servers.hallServer\": " +
+                    (why.empty() ? "\"host:port\" with a port from 1 to 65535" : why);
+            return false;
+        }
+        hallHost = servers.hallServer.substr(0, colon);
+        hallPort = static_cast<uint32_t>(port);
+    }
     DADav::Configure(hosts);
     if (!servers.packageServer.empty()) DADav::SetMainUrl(hosts.packageBase());
+    if (!hallHost.empty()) ServerUrlManager::SetHallServers({hallHost}, {hallPort});
     engine::net::TrustSettings::setExtraCaFile(servers.caFile);
     return true;
 }

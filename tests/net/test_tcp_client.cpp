@@ -225,6 +225,23 @@ TEST_F(Delivery, ConnectedComesFirstInTheFrameOfTheFirstMessages) {
     EXPECT_EQ(rec.messages[0].frame, frameNo);
 }
 
+TEST_F(Delivery, UnderAFixedStepAFrameWaitsForTheAnswersOfWhatWasWritten) {
+    Recorder rec;
+    auto c = makeClient(rec);
+    c->Connect(3000);
+    tick();
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"connected"})) << "the connect finished before the frame";
+    c->AddRequest(Command::Echo, "one");
+    c->AddRequest(Command::Echo, "two");
+    tick();
+    ASSERT_EQ(rec.messages.size(), 2u);
+    EXPECT_EQ(rec.messages[1].body, "two");
+    c->AddRequest(Command::Hold, "10");  // never answered: the frame waits only a bounded time
+    tick();
+    tick();
+    EXPECT_TRUE(c->Connected());
+}
+
 TEST_F(Delivery, TheDelayCountsFromTheHeaderRead) {
     Recorder rec;
     auto c = makeClient(rec);

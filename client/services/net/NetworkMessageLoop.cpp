@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "client/services/net/TcpClient.h"
+#include "engine/core/Player.h"
 
 namespace ROZazuvi {
 
@@ -52,6 +53,9 @@ void NetworkMessageLoop::update() {
         clients.insert(clients.end(), toAdd.begin(), toAdd.end());
         toAdd.clear();
     }
+    engine::Player* player = engine::Player::current();
+    if (player && player->fixedTime())
+        for (auto& client : clients) client->SettleForFixedStep(std::chrono::milliseconds(500));
     for (std::size_t i = 0; i < clients.size(); ++i) {
         std::shared_ptr<TcpClient> client = clients[i];  // alive through its own callbacks
         client->Update();

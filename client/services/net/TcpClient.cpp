@@ -250,6 +250,22 @@ std::size_t TcpClient::PendingRequestCount() const {
     return mRequestQueue.size();
 }
 
+void TcpClient::SettleForFixedStep(std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    auto waitWhile = [&](const auto& busy) {
+        while (busy() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    };
+    waitWhile([&] { return mConnectionStatus == EConnectionStatus::Connecting; });
+    if (mConnectionStatus != EConnectionStatus::Connected) return;
+    waitWhile([&] { return PendingRequestCount() > 0 && mConnectionStatus == EConnectionStatus::Connected; });
+    const uint64_t written = mFramesWritten;
+    if (written > mSettledWritten) {
+        waitWhile([&] { return mFramesRead < written && mConnectionStatus == EConnectionStatus::Connected; });
+        mSettledWritten = written;
+    }
+}
+
 bool TcpClient::HasPendingResponses() const {
     return PendingMessageCount() != 0;
 }
@@ -445,6 +461,7 @@ void TcpClient::RecvThread(std::shared_ptr<engine::net::TcpSocket> socket) {
         record->length = payload;
         std::lock_guard lock(mResponseLock);
         mResponseQueue.push(std::move(record));
+        ++mFramesRead;
     }
     if (!error.empty()) {
         expected = EConnectionStatus::Connected;
@@ -513,6 +530,7 @@ void TcpClient::SendThread(std::shared_ptr<engine::net::TcpSocket> socket) {
         }
         const bool written = socket->writeAll(std::span(pieces.data(), count), ec);
         for (std::size_t i = 0; i < n; ++i) mPools->putRecord(std::move(batch[i]));
+        if (written) mFramesWritten += n;
         if (!written) {
             error = Name + " " + ec.message();
             break;

@@ -15,6 +15,7 @@
 // its only owners), never on one of the connection's threads.
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -118,6 +119,11 @@ public:
     // Messages received and not yet handed over; requests not yet written.
     std::size_t PendingMessageCount() const;
     std::size_t PendingRequestCount() const;
+    // Under a fixed time step (tests, demo runs) the loop calls this before each frame so that a run
+    // does not depend on how fast the network threads are: it waits for a connect in progress, and
+    // once for each request written since the last call until as many frames have come back (at
+    // most `limit` in all). Never called on real time.
+    void SettleForFixedStep(std::chrono::milliseconds limit);
 
     // --- process-wide settings ---
     // The body cipher, shared with the server. Without a call the key settings loaded at start-up
@@ -190,6 +196,8 @@ private:
     TcpClientCallbacks mCallbacks;
     int mMaxMessagePerFrame = DefaultMaxMessagePerFrame;
     std::atomic<uint32_t> RequestId{1};
+    std::atomic<uint64_t> mFramesWritten{0}, mFramesRead{0};
+    uint64_t mSettledWritten = 0;
 };
 
 }  // namespace ROZazuvi
