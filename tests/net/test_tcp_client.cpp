@@ -1,5 +1,8 @@
 // TcpClient and the message loop against the real game server on 127.0.0.1.
+#include <algorithm>
 #include <asio.hpp>
+#include <filesystem>
+#include <fstream>
 
 #include "NetTestSupport.h"
 #include "utility/security/XXTEA.h"
@@ -358,6 +361,44 @@ TEST_F(Lifecycle, AServerThatDoesNotAnswerFailsTheConnectOnce) {
     EXPECT_FALSE(log.contains("TcpClient")) << "a time-out logs nothing";
     EXPECT_TRUE(NetworkMessageLoop::Instance()->IsRegistered(c.get()))
         << "a failed connection stays registered";
+}
+
+// Descriptors open in this process.
+std::size_t openDescriptors() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
+TEST_F(Lifecycle, ATimedOutAttemptClosesItsOwnSocket) {
+    gameserver::BacklogFullListener silent;
+    ASSERT_TRUE(silent.start());
+    Recorder rec;
+    auto c = makeClient(rec);
+    c->SetupServer("127.0.0.1", silent.port());
+    const std::size_t before = openDescriptors();
+    c->Connect(150);
+    ASSERT_TRUE(tickUntil([&] { return rec.count("connect failed") > 0; }));
+    // Without waiting for a next Connect: the receive thread let go of the pending attempt.
+    EXPECT_TRUE(waitFor([&] { return openDescriptors() <= before; }, 2000ms))
+        << openDescriptors() << " > " << before;
+}
+
+TEST_F(Lifecycle, TheConnectionRunsOnTwoNamedThreads) {
+    Recorder rec;
+    auto c = makeClient(rec);
+    ASSERT_TRUE(connect(c, rec));
+    std::vector<std::string> names;
+    for (auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        names.push_back(name);
+    }
+    // (A thread that the receive thread starts, such as the resolver's, inherits its name.)
+    EXPECT_GE(std::count(names.begin(), names.end(), "NetRecvThread"), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "NetSendThread"), 1);
+    c->Disconnect(false);
 }
 
 TEST_F(Lifecycle, ARefusedConnectIsLoggedAndFailsOnce) {
