@@ -388,16 +388,24 @@ TEST_F(Lifecycle, TheConnectionRunsOnTwoNamedThreads) {
     Recorder rec;
     auto c = makeClient(rec);
     ASSERT_TRUE(connect(c, rec));
-    std::vector<std::string> names;
-    for (auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream comm(task.path() / "comm");
-        std::string name;
-        std::getline(comm, name);
-        names.push_back(name);
-    }
+    auto threadNames = [] {
+        std::vector<std::string> names;
+        for (auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::ifstream comm(task.path() / "comm");
+            std::string name;
+            std::getline(comm, name);
+            names.push_back(name);
+        }
+        return names;
+    };
+    auto count = [&](const char* name) {
+        auto names = threadNames();
+        return std::count(names.begin(), names.end(), name);
+    };
+    // The send thread names itself when it starts, which may come just after OnConnected.
+    EXPECT_TRUE(waitFor([&] { return count("NetSendThread") == 1; }, 2000ms));
     // (A thread that the receive thread starts, such as the resolver's, inherits its name.)
-    EXPECT_GE(std::count(names.begin(), names.end(), "NetRecvThread"), 1);
-    EXPECT_EQ(std::count(names.begin(), names.end(), "NetSendThread"), 1);
+    EXPECT_GE(count("NetRecvThread"), 1);
     c->Disconnect(false);
 }
 
@@ -431,8 +439,6 @@ TEST_F(Lifecycle, ServerSideEndsGiveOneServerDisconnect) {
         const auto before = TcpClient::PoolStats();
         engine::LogCapture log;
         c->AddRequest(k.code, k.body);
-        if (k.code == Command::RawLength && k.body == "10")
-            server->closeConnections();  // the body never comes
         ASSERT_TRUE(tickUntil([&] { return rec.count("server disconnect") > 0; })) << k.logged;
         for (int i = 0; i < 3; ++i) tick();
         c->AddRequest(Command::Echo, "too late");
@@ -503,9 +509,11 @@ TEST_F(Lifecycle, ConnectWhileConnectingOrConnectedChangesNothing) {
     c->Connect(3000);
     ASSERT_TRUE(tickUntil([&] { return rec.count("connected") > 0; }));
     c->Connect(3000);
-    for (int i = 0; i < 5; ++i) tick();
-    EXPECT_EQ(server->connectionsAccepted(), 1);
-    EXPECT_EQ(rec.events, (std::vector<std::string>{"connected"}));
+    c->AddRequest(Command::Echo, "still the first");
+    ASSERT_TRUE(tickUntil([&] { return rec.messages.size() == 1; }));
+    EXPECT_TRUE(server->waitForConnections(1, 2000ms));
+    EXPECT_FALSE(server->waitForConnections(2, 200ms));
+    EXPECT_EQ(rec.events, (std::vector<std::string>{"connected", "message"}));
     EXPECT_TRUE(c->Connected());
 }
 
@@ -541,8 +549,9 @@ TEST_F(Lifecycle, DestroyingAConnectedClientJoinsItsThreads) {
         auto c = makeClient(rec);
         ASSERT_TRUE(connect(c, rec));
         c->AddRequest(Command::Hold, "50");
-        c->AddRequest(Command::Echo, "never handed over");
+        c->AddRequest(Command::Echo, "answer");
         // The loop and this test share it; a server end lets the loop drop it.
+        ASSERT_TRUE(server->waitForConnections(1, 2000ms));
         server->closeConnections();
         ASSERT_TRUE(tickUntil([&] { return rec.count("server disconnect") > 0; }));
         tick();

@@ -247,7 +247,7 @@ std::size_t TcpClient::PendingMessageCount() const {
 
 std::size_t TcpClient::PendingRequestCount() const {
     std::lock_guard lock(mRequestLock);
-    return mRequestQueue.size();
+    return mRequestQueue.size() + mRequestsInWrite;
 }
 
 void TcpClient::SettleForFixedStep(std::chrono::milliseconds limit) {
@@ -256,7 +256,8 @@ void TcpClient::SettleForFixedStep(std::chrono::milliseconds limit) {
         while (busy() && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
     };
-    waitWhile([&] { return mConnectionStatus == EConnectionStatus::Connecting; });
+    waitWhile([&] { return mOutcomes < mAttempts && mConnectionStatus == EConnectionStatus::Connecting; });
+    waitWhile([&] { return mOutcomes < mAttempts && mConnectionStatus == EConnectionStatus::Connected; });
     if (mConnectionStatus != EConnectionStatus::Connected) return;
     waitWhile([&] { return PendingRequestCount() > 0 && mConnectionStatus == EConnectionStatus::Connected; });
     const uint64_t written = mFramesWritten;
@@ -303,6 +304,8 @@ void TcpClient::Connect(int timeoutMs) {
         mClient = socket;
     }
     mConnectionStatus = EConnectionStatus::Connecting;
+    ++mAttempts;
+    mOutcomes = mAttempts - 1;  // an attempt stopped by this Connect reports nothing
     DIDid::Log("Connect Start RecvThread");
     mRecvThread = std::thread([this, socket] { RecvThread(socket); });
     auto self = weak_from_this().lock();
@@ -407,6 +410,7 @@ void TcpClient::RecvThread(std::shared_ptr<engine::net::TcpSocket> socket) {
         if (result == engine::net::ConnectResult::Failed) DIDid::Exception("TcpClient " + Name + " " + error);
         mConnectionStatus = EConnectionStatus::ConnectFailed;
         QueueEvent(MainThreadEventKind::OnConnectFailed);
+        ++mOutcomes;
         return;
     }
     EConnectionStatus expected = EConnectionStatus::Connecting;
@@ -416,6 +420,7 @@ void TcpClient::RecvThread(std::shared_ptr<engine::net::TcpSocket> socket) {
     }
     mSendThread = std::thread([this, socket] { SendThread(socket); });
     QueueEvent(MainThreadEventKind::OnConnected);
+    ++mOutcomes;
 
     std::array<uint8_t, MessageHeader::Size> headerBytes{};
     std::error_code ec;
@@ -510,6 +515,7 @@ void TcpClient::SendThread(std::shared_ptr<engine::net::TcpSocket> socket) {
         {
             std::lock_guard lock(mRequestLock);
             while (n < kBatch && !mRequestQueue.empty()) batch[n++] = mRequestQueue.pop();
+            mRequestsInWrite = n;
         }
         if (n == 0) {
             if (mConnectionStatus != EConnectionStatus::Connected) break;
@@ -531,6 +537,10 @@ void TcpClient::SendThread(std::shared_ptr<engine::net::TcpSocket> socket) {
         const bool written = socket->writeAll(std::span(pieces.data(), count), ec);
         for (std::size_t i = 0; i < n; ++i) mPools->putRecord(std::move(batch[i]));
         if (written) mFramesWritten += n;
+        {
+            std::lock_guard lock(mRequestLock);
+            mRequestsInWrite = 0;
+        }
         if (!written) {
             error = Name + " " + ec.message();
             break;

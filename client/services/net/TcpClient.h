@@ -184,6 +184,7 @@ private:
 
     mutable std::mutex mRequestLock;
     RingQueue<std::unique_ptr<MessageData>> mRequestQueue;
+    std::size_t mRequestsInWrite = 0;  // taken by the send thread, not yet written
     mutable std::mutex mResponseLock;
     RingQueue<std::unique_ptr<MessageData>> mResponseQueue;
     std::mutex mEventsLock;  // also guards the item pool
@@ -197,6 +198,7 @@ private:
     int mMaxMessagePerFrame = DefaultMaxMessagePerFrame;
     std::atomic<uint32_t> RequestId{1};
     std::atomic<uint64_t> mFramesWritten{0}, mFramesRead{0};
+    std::atomic<uint64_t> mAttempts{0}, mOutcomes{0};  // Connect calls that started; their queued outcomes
     uint64_t mSettledWritten = 0;
 };
 
