@@ -36,13 +36,14 @@ struct Recorder {
     std::vector<std::string>
         events;  // "connected", "connect failed", "server disconnect", "client disconnect"
     std::vector<Message> messages;
-    long frame = 0;
+    const long* frameNo = nullptr;  // the fixture's frame counter
     std::function<void(const Message&)> onMessage;
+    long frame() const { return frameNo ? *frameNo : 0; }
 
     TcpClientCallbacks callbacks() {
         TcpClientCallbacks cb;
         cb.HandleServerMessage = [this](uint32_t code, uint32_t id, std::string_view body, int32_t delay) {
-            messages.push_back({code, id, std::string(body), delay, frame});
+            messages.push_back({code, id, std::string(body), delay, frame()});
             events.push_back("message");
             if (onMessage) onMessage(messages.back());
         };
@@ -83,14 +84,13 @@ protected:
     std::shared_ptr<TcpClient> makeClient(Recorder& rec, int quota = 10, std::string name = "game") {
         auto c = std::make_shared<TcpClient>(std::move(name), quota, rec.callbacks());
         c->SetupServer("127.0.0.1", server->port());
-        recorders.push_back(&rec);
+        rec.frameNo = &frameNo;
         return c;
     }
 
-    // One frame of the player; the recorders learn its number.
+    // One frame of the player, counted.
     void tick() {
         ++frameNo;
-        for (auto* r : recorders) r->frame = frameNo;
         player.tick();
     }
     // Frames (with a short real pause between them) until the condition holds; false after 5 s.
@@ -122,7 +122,6 @@ protected:
 
     engine::Player player{engine::Player::Options::fixed(0.02)};
     std::unique_ptr<gameserver::GameServer> server;
-    std::vector<Recorder*> recorders;
     long frameNo = 0;
 };
 

@@ -531,6 +531,7 @@ TEST_F(Lifecycle, DisconnectWhileConnectingEndsQuietlyUnlessTheConnectFails) {
         }
         EXPECT_TRUE(rec.events.empty());
         EXPECT_EQ(c->ConnectionStatus(), EConnectionStatus::None);
+        c->Disconnect(true);  // the loop keeps it; its callbacks must not outlive `rec`
     }
     gameserver::BacklogFullListener silent;
     ASSERT_TRUE(silent.start());
