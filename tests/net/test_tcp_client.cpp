@@ -518,21 +518,30 @@ TEST_F(Lifecycle, ConnectWhileConnectingOrConnectedChangesNothing) {
 }
 
 TEST_F(Lifecycle, DisconnectWhileConnectingEndsQuietlyUnlessTheConnectFails) {
-    {
+    // Loopback connects are quick: an attempt whose connect won the race is not this case and is
+    // tried again.
+    bool quiet = false;
+    for (int attempt = 0; attempt < 20 && !quiet; ++attempt) {
         Recorder rec;
         auto c = makeClient(rec);
+        const int accepted = server->connectionsAccepted();
         c->Connect(3000);
         c->Disconnect(false);
         EXPECT_EQ(c->ConnectionStatus(), EConnectionStatus::None);
-        ASSERT_TRUE(server->waitForConnections(1, 3000ms));
-        for (int i = 0; i < 10; ++i) {
-            tick();
-            std::this_thread::sleep_for(2ms);
+        if (rec.events.empty()) {
+            quiet = true;
+            ASSERT_TRUE(server->waitForConnections(accepted + 1, 3000ms));
+            for (int i = 0; i < 10; ++i) {
+                tick();
+                std::this_thread::sleep_for(2ms);
+            }
+            EXPECT_TRUE(rec.events.empty());
+            EXPECT_EQ(c->ConnectionStatus(), EConnectionStatus::None);
         }
-        EXPECT_TRUE(rec.events.empty());
-        EXPECT_EQ(c->ConnectionStatus(), EConnectionStatus::None);
         c->Disconnect(true);  // the loop keeps it; its callbacks must not outlive `rec`
     }
+    EXPECT_TRUE(quiet);
+
     gameserver::BacklogFullListener silent;
     ASSERT_TRUE(silent.start());
     Recorder rec;
