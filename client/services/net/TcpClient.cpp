@@ -613,10 +613,8 @@ void TcpClient::Update() {
         mMainThreadEvents.clear();
     }
     // A server-side end waits until the messages that came before it are handed over.
-    bool endDeferred = false;
     for (auto& item : mMainThreadDispatchBuffer) {
         if (item->Kind == MainThreadEventKind::OnServerDisconnect && HasPendingResponses()) {
-            endDeferred = true;
             continue;
         }
         try {
@@ -638,7 +636,10 @@ void TcpClient::Update() {
         }
         mMainThreadDispatchBuffer.clear();
     }
-    if (mConnectionStatus != EConnectionStatus::Connected && !endDeferred) return;
+    // After a server-side end (and only then: every other end empties the queue) what came before
+    // it is still handed over.
+    const EConnectionStatus status = mConnectionStatus;
+    if (status != EConnectionStatus::Connected && status != EConnectionStatus::Disconnected) return;
 
     mResponseDrainBuffer.clear();
     {
