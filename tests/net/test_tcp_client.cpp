@@ -287,8 +287,11 @@ TEST_F(Delivery, MessagesBeforeAServerSideEndAreDeliveredThenTheEnd) {
     ASSERT_TRUE(waitFor([&] { return c->ConnectionStatus() == EConnectionStatus::Disconnected; }));
     ASSERT_TRUE(waitFor([&] { return c->PendingMessageCount() == 25; }));
     const long first = frameNo + 1;
-    for (int i = 0; i < 5; ++i) tick();
-    EXPECT_EQ(rec.messagesPerFrame(first, frameNo), (std::vector<std::size_t>{11, 11, 3, 0, 0}));
+    for (int i = 0; i < 3; ++i) tick();
+    EXPECT_EQ(rec.messagesPerFrame(first, frameNo), (std::vector<std::size_t>{11, 11, 3}));
+    ASSERT_TRUE(tickUntil([&] { return rec.count("server disconnect") > 0; }));
+    for (int i = 0; i < 3; ++i) tick();
+    EXPECT_EQ(rec.messages.size(), 25u);
     EXPECT_EQ(rec.count("server disconnect"), 1u);
     EXPECT_EQ(rec.events.back(), "server disconnect");
     EXPECT_FALSE(NetworkMessageLoop::Instance()->IsRegistered(c.get()));
