@@ -519,7 +519,7 @@ void TcpClient::SendThread(std::shared_ptr<engine::net::TcpSocket> socket) {
         }
         if (n == 0) {
             if (mConnectionStatus != EConnectionStatus::Connected) break;
-            mSignal.Wait();
+            mSignal.Wait(std::chrono::microseconds(50));  // the next request often follows at once
             continue;
         }
         std::size_t count = 0;
