@@ -281,6 +281,11 @@ void TcpClient::SetupServer(const std::string& host, int port) {
 void TcpClient::Connect(int timeoutMs) {
     const EConnectionStatus status = mConnectionStatus;
     if (status == EConnectionStatus::Connecting || status == EConnectionStatus::Connected) return;
+    auto self = weak_from_this().lock();
+    if (!self) {
+        DIDid::Error("TcpClient " + Name + " is not shared: it cannot join the message loop");
+        return;
+    }
     mTimeout = timeoutMs;
     mSignal.Reset();
     {
@@ -308,11 +313,6 @@ void TcpClient::Connect(int timeoutMs) {
     mOutcomes = mAttempts - 1;  // an attempt stopped by this Connect reports nothing
     DIDid::Log("Connect Start RecvThread");
     mRecvThread = std::thread([this, socket] { RecvThread(socket); });
-    auto self = weak_from_this().lock();
-    if (!self) {
-        DIDid::Error("TcpClient " + Name + " is not shared: it cannot join the message loop");
-        return;
-    }
     if (NetworkMessageLoop* loop = NetworkMessageLoop::Instance()) loop->AddClient(self);
 }
 
