@@ -20,6 +20,7 @@
 #include "engine/device/Screen.h"
 #include "engine/render/BuiltinResources.h"
 #include "engine/ui/UI.h"
+#include "engine/ui/UIPackage.h"
 #include "engine/ui/UIToolkit.h"
 
 namespace engine {
@@ -89,6 +90,9 @@ Player::~Player() {
     resetDeviceServices();
     ui::UIConfig::current() = {};
     ui::UIContentScaler::setScaleFactor(1.0f);
+    ui::UIPackage::RemoveAllPackages();
+    ui::UIObjectFactory::Clear();
+    ui::ShaderConfig::Reset();
     QualitySettings::reset();
     BuiltinResources::reset();
     LayerMask::reset();
