@@ -72,6 +72,7 @@ protected:
     std::vector<std::string> names;
     std::vector<std::vector<std::string>> deps;
     std::set<std::string> enciphered;
+    double step = 0.01;  // a fixture may pick another before SetUp
 
     void SetUp() override {
         auto keys = std::make_shared<KeySettings>();
@@ -81,7 +82,7 @@ protected:
         KeySettings::SetCurrent(keys);
         ABManager::Reset();
         ABData::ResetStatics();
-        player = std::make_unique<engine::Player>(fishtest::playerIn(dir, 0.01));
+        player = std::make_unique<engine::Player>(fishtest::playerIn(dir, step));
         ResourceManager::SetLoader(std::make_shared<FixtureLoader>(enciphered));
         ResourceManager::Instance().SetBundleDependencies(manifest());
     }
@@ -163,7 +164,7 @@ protected:
             [] { return engine::AsyncLoop::pendingWaits() == 0 && engine::MainThreadQueue::pending() == 0; });
         for (int i = 0; i < 5; ++i) player->tick();
     }
-    void seconds(double s) { tick(static_cast<int>(s / 0.01 + 0.5)); }
+    void seconds(double s) { tick(static_cast<int>(s / step + 0.5)); }
 
     engine::Object* getAsset(const std::string& path, const std::string& asset, bool sync = true) {
         engine::Object* out = nullptr;
