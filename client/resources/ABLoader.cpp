@@ -21,7 +21,8 @@ namespace {
 namespace Strings = RAZoro::Orbit::Tools::Strings;
 
 bool endsWithFbx(const std::string& name) {
-    return name.size() >= 4 && Strings::EqualsIgnoreCase(std::string_view(name).substr(name.size() - 4), ".fbx");
+    return name.size() >= 4 &&
+           Strings::EqualsIgnoreCase(std::string_view(name).substr(name.size() - 4), ".fbx");
 }
 
 engine::Task<void> releaseLater(std::shared_ptr<ABLoader::Maps> maps, std::string assetName) {
@@ -56,7 +57,8 @@ std::string ABLoader::AssetListPath() {
 
 void ABLoader::ReadAssetList(const std::vector<std::string>& lines, const ListOptions& options, Maps& into) {
     const std::string cut = "_" + options.language;
-    const std::string localizedFolder = std::string(I18NManager::LocalizationFolder) + "/" + options.language + "/";
+    const std::string localizedFolder =
+        std::string(I18NManager::LocalizationFolder) + "/" + options.language + "/";
     for (std::size_t i = 0; i < lines.size(); i += 3) {
         std::string name = lines[i];
         if (i + 1 >= lines.size())
@@ -81,7 +83,8 @@ void ABLoader::ReadAssetList(const std::vector<std::string>& lines, const ListOp
         }
         if (!endsWithFbx(name)) {
             auto [it, added] = into.mResRealPathDic.emplace(name, path);
-            if (!added && options.localized && path.find(localizedFolder) != std::string::npos) it->second = path;
+            if (!added && options.localized && path.find(localizedFolder) != std::string::npos)
+                it->second = path;
         }
         into.mResEncryptDic.emplace(path + ".qka", flag);
     }
@@ -97,7 +100,8 @@ std::string ABLoader::GetResPath(const std::string& assetName) {
     return it == mMaps->mResRealPathDic.end() ? std::string() : it->second;
 }
 
-void ABLoader::LoadResource(const std::string& assetName, ObjectCallback callback, bool isAsync, bool bBundle) {
+void ABLoader::LoadResource(const std::string& assetName, ObjectCallback callback, bool isAsync,
+                            bool bBundle) {
     const std::string path = GetResPath(assetName);
     if (path.empty()) {
         DIDid::Error("LoadResource, find asset failed. " + assetName);
@@ -141,8 +145,8 @@ void ABLoader::InstantiateRes(const std::string& assetName, InstanceCallback cal
                 if (!clone) releaseLater(maps, assetName).forget();
                 if (callback) callback(assetName, clone ? clone->GetInstanceID() : 0, clone);
             } catch (...) {
-                engine::Debug::LogError(assetName + " " + engine::describeException(std::current_exception()) +
-                                        "/n");
+                engine::Debug::LogError(assetName + " " +
+                                        engine::describeException(std::current_exception()) + "/n");
             }
         },
         isAsync, false);

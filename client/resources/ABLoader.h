@@ -20,9 +20,9 @@ public:
     static constexpr double ReleaseDelaySeconds = 1.0;  // of scaled game time
 
     struct ListOptions {
-        bool resEnc = false;       // flags are read
-        bool localized = false;    // the language cut and override apply
-        std::string language;      // e.g. "CN"
+        bool resEnc = false;     // flags are read
+        bool localized = false;  // the language cut and override apply
+        std::string language;    // e.g. "CN"
     };
     struct Maps {
         std::unordered_map<std::string, std::string> mResRealPathDic;  // asset name -> bundle path
@@ -42,7 +42,8 @@ public:
 
     bool IsEncrypt(const std::string& assetName) override;
     std::string GetResPath(const std::string& assetName) override;
-    void LoadResource(const std::string& assetName, ObjectCallback callback, bool isAsync, bool bBundle) override;
+    void LoadResource(const std::string& assetName, ObjectCallback callback, bool isAsync,
+                      bool bBundle) override;
     void InstantiateRes(const std::string& assetName, InstanceCallback callback, bool isAsync,
                         bool bBundle) override;
     void ReleaseRes(const std::string& assetName, bool unloadUnusedAssets) override;

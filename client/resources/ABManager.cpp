@@ -99,7 +99,7 @@ std::shared_ptr<ABData> ABManager::CreateABData(const std::string& key) {
     } else {
         const std::string gameData = Utility::GameDataPath() + BundleFolder + key;
         const std::string package = ResourcePaths::LocalFile(Utility::PackagePath() + BundleFolder + key);
-        record->ResourcePath = ResourcePaths::Exists(gameData) ? gameData
+        record->ResourcePath = ResourcePaths::Exists(gameData)  ? gameData
                                : ResourcePaths::Exists(package) ? package
                                                                 : gameData;
     }

@@ -21,7 +21,8 @@ public:
     virtual bool IsEncrypt(const std::string& name) = 0;
     // The bundle path of the name, or empty.
     virtual std::string GetResPath(const std::string& name) = 0;
-    virtual void LoadResource(const std::string& name, ObjectCallback callback, bool isAsync, bool bBundle) = 0;
+    virtual void LoadResource(const std::string& name, ObjectCallback callback, bool isAsync,
+                              bool bBundle) = 0;
     virtual void InstantiateRes(const std::string& name, InstanceCallback callback, bool isAsync,
                                 bool bBundle) = 0;
     virtual void ReleaseRes(const std::string& name, bool unloadUnusedAssets) = 0;

@@ -30,7 +30,8 @@ namespace ROZazuvi {
 
 namespace {
 
-constexpr const char* kKeptShaderFolders[] = {"shader/postprocessing", "shader/fgui", "universal/shaders/unlit"};
+constexpr const char* kKeptShaderFolders[] = {"shader/postprocessing", "shader/fgui",
+                                              "universal/shaders/unlit"};
 
 bool keepsShader(const std::string& assetName) {
     for (const char* folder : kKeptShaderFolders)
@@ -52,7 +53,9 @@ void callOnce(engine::lua::LuaFunction& fn, const A&... args) {
 
 IResLoader* loader(const char* operation) {
     IResLoader* l = ResourceManager::ResLoader();
-    if (!l) DIDid::Error(std::string("ResourceManager ") + operation + ", the resource loader is not initialised.");
+    if (!l)
+        DIDid::Error(std::string("ResourceManager ") + operation +
+                     ", the resource loader is not initialised.");
     return l;
 }
 
@@ -115,14 +118,17 @@ void ResourceManager::LoadShaderBundle() {
                                                 shader->name());
             }
             if (auto* variants = bundle->LoadAsset<engine::ShaderVariantCollection>(ShaderVariantsAsset))
-                StartOnApplicationRoot(WarmupShaderVariants(engine::Ref<engine::ShaderVariantCollection>(variants)));
+                StartOnApplicationRoot(
+                    WarmupShaderVariants(engine::Ref<engine::ShaderVariantCollection>(variants)));
         }
     }
     engine::ui::ShaderConfig::Get = &FindShader;
-    if (services().InstallPostProcessingShaderLookup) services().InstallPostProcessingShaderLookup(&FindShader);
+    if (services().InstallPostProcessingShaderLookup)
+        services().InstallPostProcessingShaderLookup(&FindShader);
 }
 
-engine::Routine ResourceManager::WarmupShaderVariants(engine::Ref<engine::ShaderVariantCollection> collection) {
+engine::Routine ResourceManager::WarmupShaderVariants(
+    engine::Ref<engine::ShaderVariantCollection> collection) {
     co_await engine::nextFrame();
     const double start = engine::Time::realtimeSinceStartupAsDouble();
     for (bool first = true;; first = false) {
@@ -227,8 +233,8 @@ void ResourceManager::LoadResource(const std::string& res, std::function<void(en
     l->LoadResource(res, std::move(callback), isAsync, false);
 }
 
-void ResourceManager::LoadAssetBundle(const std::string& res, std::function<void(engine::AssetBundle*)> callback,
-                                      bool isAsync) {
+void ResourceManager::LoadAssetBundle(const std::string& res,
+                                      std::function<void(engine::AssetBundle*)> callback, bool isAsync) {
     IResLoader* l = loader("LoadAssetBundle");
     if (!l) {
         if (callback) callback(nullptr);
@@ -310,7 +316,8 @@ void ResourceManager::InstantiateResLua(const std::string& res, engine::lua::Lua
         async);
 }
 
-void ResourceManager::InstantiateFGUIResLua(const std::string& res, engine::lua::LuaFunction fn, int32_t fguiID) {
+void ResourceManager::InstantiateFGUIResLua(const std::string& res, engine::lua::LuaFunction fn,
+                                            int32_t fguiID) {
     IResLoader* l = loader("InstantiateFGUIResLua");
     if (!l) {
         callOnce(fn, static_cast<engine::Object*>(nullptr), fguiID);
@@ -376,7 +383,8 @@ void ResourceManager::ReleaseRes(const std::string& res) {
 
 void ResourceManager::GCCollect() {
     engine::Resources::UnloadUnusedAssets();
-    if (auto* lua = LuaScriptManager::Instance().LuaState(); lua && !lua->closed()) lua_gc(lua->L(), LUA_GCCOLLECT);
+    if (auto* lua = LuaScriptManager::Instance().LuaState(); lua && !lua->closed())
+        lua_gc(lua->L(), LUA_GCCOLLECT);
 }
 
 void ResourceManager::LoadCRIPackage(const std::string& package, engine::lua::LuaFunction onLoaded) {

@@ -66,7 +66,9 @@ public:
     static void CreateLoader();
     void InitManifest();
     void PreloadFGUIPackage(bool fromBundle);
-    std::shared_ptr<const AssetBundleDependencyManifest> BundleDependencies() const { return mBundleDependencies; }
+    std::shared_ptr<const AssetBundleDependencyManifest> BundleDependencies() const {
+        return mBundleDependencies;
+    }
     static IResLoader* ResLoader() { return mLoader.get(); }
     // Another loader or manifest than Init's (tools and tests that drive the registry alone).
     static void SetLoader(std::shared_ptr<IResLoader> loader) { mLoader = std::move(loader); }
@@ -75,7 +77,8 @@ public:
     }
 
     // --- the client's own operations ---
-    static void LoadResource(const std::string& res, std::function<void(engine::Object*)> callback, bool isAsync);
+    static void LoadResource(const std::string& res, std::function<void(engine::Object*)> callback,
+                             bool isAsync);
     static void LoadAssetBundle(const std::string& res, std::function<void(engine::AssetBundle*)> callback,
                                 bool isAsync);
     static void InstantiateRes(const std::string& resName, IResLoader::InstanceCallback callback, bool async);
@@ -92,9 +95,10 @@ public:
     static void InstantiateResLua(const std::string& res, engine::lua::LuaFunction fn,
                                   engine::lua::LuaTable callbackArg, bool async);
     static void InstantiateFGUIResLua(const std::string& res, engine::lua::LuaFunction fn, int32_t fguiID);
-    static void LoadSpriteLua(const std::string& res, const std::string& spriteName, engine::lua::LuaFunction fn,
-                              bool isAsync);
-    static void SetParticleSprite(engine::ParticleSystem* particleSystem, int spriteIndex, engine::Sprite* sprite);
+    static void LoadSpriteLua(const std::string& res, const std::string& spriteName,
+                              engine::lua::LuaFunction fn, bool isAsync);
+    static void SetParticleSprite(engine::ParticleSystem* particleSystem, int spriteIndex,
+                                  engine::Sprite* sprite);
     static void ReleaseObject(engine::Object* obj);
     static void ReleaseRes(const std::string& res);
     static void GCCollect();

@@ -50,7 +50,8 @@ void SceneLoadManager::Init() {
         if (engine::Scene* s = engine::SceneManager::GetSceneAt(i); s && s->isLoaded()) add(s);
     for (int b = 0; b < engine::SceneManager::sceneCountInBuildSettings(); ++b)
         for (int i = 0; i < engine::SceneManager::sceneCount(); ++i)
-            if (engine::Scene* s = engine::SceneManager::GetSceneAt(i); s && s->isLoaded() && s->buildIndex() == b)
+            if (engine::Scene* s = engine::SceneManager::GetSceneAt(i);
+                s && s->isLoaded() && s->buildIndex() == b)
                 add(s);
     std::weak_ptr<SceneLoadManager> weak = InstancePtr();
     engine::SceneManager::addSceneLoaded([weak](engine::Scene* scene, engine::LoadSceneMode mode) {
@@ -113,10 +114,12 @@ void SceneLoadManager::LoadScene(const std::string& name, bool bAddition, Comple
         [self, name, res, mode, completeCallback, bActive](engine::AssetBundle* bundle) {
             const char* problem = nullptr;
             if (!bundle || !bundle->isStreamedSceneAssetBundle())
-                problem = "SceneLoadManager LoadScene Error, scene bundle is null or is not streamed scene bundle. "
-                          "scene path : ";
+                problem =
+                    "SceneLoadManager LoadScene Error, scene bundle is null or is not streamed scene bundle. "
+                    "scene path : ";
             else if (bundle->GetAllScenePaths().empty())
-                problem = "SceneLoadManager LoadScene Error, in scene bundle, scene paths is empty. scene path : ";
+                problem =
+                    "SceneLoadManager LoadScene Error, in scene bundle, scene paths is empty. scene path : ";
             if (problem) {
                 DIDid::Error(problem + name);
                 // Nothing will load: the use goes back and the caller is not left waiting.
@@ -170,7 +173,8 @@ void SceneLoadManager::OnSceneCompleted(const std::string& name, const CompleteC
     if (bActive) {
         auto it = mCacheSceneDic.find(loadedName);
         if (it == mCacheSceneDic.end()) {
-            DIDid::Error("SceneLoadManager OnSceneCompleted Error, scene not in mCacheSceneDic. scene path : " + name);
+            DIDid::Error(
+                "SceneLoadManager OnSceneCompleted Error, scene not in mCacheSceneDic. scene path : " + name);
         } else if (engine::Scene* scene = it->second.get()) {
             engine::SceneManager::SetActiveScene(scene);
             mActiveScene = it->second;

@@ -16,13 +16,13 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Shader.h"
 
+using engine::lua::LuaFunction;
+using engine::lua::LuaTable;
 using ROZazuvi::MaterialHelper;
 using ROZazuvi::PackageDef;
 using ROZazuvi::QKRefObjects;
 using ROZazuvi::ResourceManager;
 using ROZazuvi::SceneLoadManager;
-using engine::lua::LuaFunction;
-using engine::lua::LuaTable;
 
 namespace {
 // A script's completion function as the scene manager's callback; what it raises is logged.
@@ -76,7 +76,8 @@ FISH_LUA_BINDINGS(Resources) {
                 })
         .staticFunction("FindShader", &ResourceManager::FindShader)
         .staticFunction("AddFGUIPackage", [](engine::AssetBundle* b) { ResourceManager::AddFGUIPackage(b); })
-        .staticFunction("AddFGUIPackage", [](const std::string& path) { ResourceManager::AddFGUIPackage(path); })
+        .staticFunction("AddFGUIPackage",
+                        [](const std::string& path) { ResourceManager::AddFGUIPackage(path); })
         .staticFunction("RemoveFGUIPackage", &ResourceManager::RemoveFGUIPackage)
         .staticFunction("GetResourcesPath", &ResourceManager::GetResourcesPath)
         .staticFunction("LoadResourceLua", &ResourceManager::LoadResourceLua, engine::lua::defaults(false))
@@ -86,7 +87,8 @@ FISH_LUA_BINDINGS(Resources) {
                         engine::lua::defaults(int32_t{0}))
         .staticFunction(
             "LoadSpriteLua",
-            [](std::optional<std::string> res, std::optional<std::string> sprite, LuaFunction fn, bool isAsync) {
+            [](std::optional<std::string> res, std::optional<std::string> sprite, LuaFunction fn,
+               bool isAsync) {
                 ResourceManager::LoadSpriteLua(res.value_or(""), sprite.value_or(""), std::move(fn), isAsync);
             },
             engine::lua::defaults(false))
@@ -95,7 +97,8 @@ FISH_LUA_BINDINGS(Resources) {
         .staticFunction("ReleaseRes",
                         [](std::optional<std::string> res) { ResourceManager::ReleaseRes(res.value_or("")); })
         .staticFunction("GCCollect", &ResourceManager::GCCollect)
-        .staticFunction("LoadCRIPackage", &ResourceManager::LoadCRIPackage, engine::lua::defaults(LuaFunction()))
+        .staticFunction("LoadCRIPackage", &ResourceManager::LoadCRIPackage,
+                        engine::lua::defaults(LuaFunction()))
         .staticFunction("LoadCRICUE", &ResourceManager::LoadCRICUE)
         .staticFunction("UnloadCRICUE", &ResourceManager::UnloadCRICUE);
 
@@ -105,9 +108,8 @@ FISH_LUA_BINDINGS(Resources) {
         .method("GetActiveSceneName", &SceneLoadManager::GetActiveSceneName)
         .method("CreateEmptyScene", &SceneLoadManager::CreateEmptyScene)
         .method("LoadScene",
-                [](SceneLoadManager& m, const std::string& name, bool bAddition, LuaFunction fn, bool bActive) {
-                    m.LoadScene(name, bAddition, sceneCallback(std::move(fn)), bActive);
-                })
+                [](SceneLoadManager& m, const std::string& name, bool bAddition, LuaFunction fn,
+                   bool bActive) { m.LoadScene(name, bAddition, sceneCallback(std::move(fn)), bActive); })
         .method("UnloadScene", [](SceneLoadManager& m, const std::string& name, LuaFunction fn) {
             m.UnloadScene(name, sceneCallback(std::move(fn)));
         });

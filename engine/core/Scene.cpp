@@ -137,22 +137,24 @@ bool SceneManager::LoadScene(const std::string& name, LoadSceneMode mode) {
 }
 
 std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& sceneNameOrPath,
-                                                            LoadSceneParameters parameters) {
+                                                             LoadSceneParameters parameters) {
     auto& b = st().build;
     for (size_t i = 0; i < b.size(); ++i)
-        if (b[i].name == sceneNameOrPath) return LoadSceneAsync(static_cast<int>(i), parameters.loadSceneMode);
+        if (b[i].name == sceneNameOrPath)
+            return LoadSceneAsync(static_cast<int>(i), parameters.loadSceneMode);
     for (AssetBundle* bundle : AssetBundle::GetAllLoadedAssetBundles()) {
         if (bundle->unloading()) continue;
         for (const std::string& path : bundle->GetAllScenePaths()) {
             if (path != sceneNameOrPath && sceneNameOf(path) != sceneNameOrPath) continue;
             auto op = std::make_shared<AsyncOperation>();
             Ref<AssetBundle> from(bundle);
-            st().pending.push_back({-1, parameters.loadSceneMode, op, sceneNameOf(path), [from, path](Scene& scene) {
-                                        if (AssetBundle* source = from.get())
-                                            source->InstantiateScene(path, &scene);
-                                        else
-                                            Debug::LogError("The bundle of scene \"" + path + "\" was unloaded");
-                                    }});
+            st().pending.push_back(
+                {-1, parameters.loadSceneMode, op, sceneNameOf(path), [from, path](Scene& scene) {
+                     if (AssetBundle* source = from.get())
+                         source->InstantiateScene(path, &scene);
+                     else
+                         Debug::LogError("The bundle of scene \"" + path + "\" was unloaded");
+                 }});
             return op;
         }
     }
@@ -167,8 +169,8 @@ Scene* SceneManager::loadNow(int buildIndex, LoadSceneMode mode) {
     return loadNow(def.name, buildIndex, def.setup, mode);
 }
 
-Scene* SceneManager::loadNow(const std::string& name, int buildIndex, const std::function<void(Scene&)>& setup,
-                             LoadSceneMode mode) {
+Scene* SceneManager::loadNow(const std::string& name, int buildIndex,
+                             const std::function<void(Scene&)>& setup, LoadSceneMode mode) {
     auto& s = st();
     if (mode == LoadSceneMode::Single) {
         auto old = std::move(s.loaded);

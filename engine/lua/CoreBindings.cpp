@@ -7,13 +7,13 @@
 #include "engine/assets/Assets.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
 #include "engine/device/Input.h"
 #include "engine/lua/Bind.h"
 #include "engine/lua/ComponentTypeArg.h"
 #include "engine/lua/LuaCore.h"
 #include "engine/render/AnimationCurve.h"
-#include "engine/core/Scene.h"
 #include "engine/render/Camera.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderTexture.h"
@@ -261,7 +261,8 @@ void bindEngineTypes(Registrar& r) {
     r.beginClass<ParticleSystem, Component>("ParticleSystem")
         .property("spriteCount",
                   [](const ParticleSystem& p) { return p.textureSheetAnimation.spriteCount(); })
-        .method("GetSprite", [](const ParticleSystem& p, int i) { return p.textureSheetAnimation.GetSprite(i); });
+        .method("GetSprite",
+                [](const ParticleSystem& p, int i) { return p.textureSheetAnimation.GetSprite(i); });
     r.beginValue<SceneRef>("Scene")
         .property("name", [](const SceneRef& s) { return s.name(); })
         .property("buildIndex", &SceneRef::buildIndex)

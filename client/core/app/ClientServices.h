@@ -49,7 +49,8 @@ struct ClientServices {
     std::function<void()> GCCollect;
     // Clones an object template by resource name, synchronously (the resource API's InstantiateRes);
     // the callback gets the clone or null.
-    std::function<void(const std::string& resName, std::function<void(engine::Object*)> onClone)> InstantiateRes;
+    std::function<void(const std::string& resName, std::function<void(engine::Object*)> onClone)>
+        InstantiateRes;
 
     // Services.
     std::function<bool()> HandleBackPress;

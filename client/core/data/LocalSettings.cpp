@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "client/core/app/RoutineHost.h"
 #include "client/core/app/PackageDef.h"
+#include "client/core/app/RoutineHost.h"
 #include "client/core/data/XMLUtils.h"
 #include "client/core/helpers/FileUtils.h"
 #include "client/core/helpers/Singleton.h"

@@ -105,20 +105,21 @@ void PoolManager::ClearPool(bool) {
 }
 
 void PoolManager::LoadTemplate(const std::string& assetName, engine::lua::LuaFunction luaFunc) {
-    ClientServices::current().InstantiateRes(
-        assetName + TemplateExtension, [luaFunc](engine::Object* obj) mutable {
-            // The resource API hands back an instance already: that is the clone the script gets.
-            auto* go = dynamic_cast<engine::GameObject*>(obj);
-            try {
-                if (obj)
-                    luaFunc.Call(go);
-                else
-                    luaFunc.Call();
-            } catch (...) {
-                DIDid::Exception(std::current_exception());
-            }
-            luaFunc.Dispose();
-        });
+    ClientServices::current().InstantiateRes(assetName + TemplateExtension,
+                                             [luaFunc](engine::Object* obj) mutable {
+                                                 // The resource API hands back an instance already: that is
+                                                 // the clone the script gets.
+                                                 auto* go = dynamic_cast<engine::GameObject*>(obj);
+                                                 try {
+                                                     if (obj)
+                                                         luaFunc.Call(go);
+                                                     else
+                                                         luaFunc.Call();
+                                                 } catch (...) {
+                                                     DIDid::Exception(std::current_exception());
+                                                 }
+                                                 luaFunc.Dispose();
+                                             });
 }
 
 engine::GameObject* PoolManager::LoadFromResouce(const std::string& path) {
