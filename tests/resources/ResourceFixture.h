@@ -17,9 +17,12 @@ inline Asset source(const std::string& name, const std::string& body) {
 class ResourceFixture : public BundleFixture {
 protected:
     std::string assetList;
+    // The scene the set-up's objects go to (the engine's default one unless a fixture makes its own).
+    virtual void firstScene() {}
 
     void SetUp() override {
         BundleFixture::SetUp();
+        firstScene();
         engine::GameObject::Create("Global Volume")
             ->AddComponent<QKPostProcessing::QKPostProcessingManager>()
             ->setEnabled(false);
