@@ -36,6 +36,7 @@ function Game.InitRes()
     end
     require("demo.api_core").run()
     require("demo.api_services").run()
+    require("demo.resources").run()
     Demo.started = true
 end
 
