@@ -22,6 +22,7 @@
 #include "engine/net/WebRequest.h"
 #include "engine/render/BuiltinResources.h"
 #include "engine/ui/UI.h"
+#include "engine/ui/UIPackage.h"
 #include "engine/ui/UIToolkit.h"
 
 namespace engine {
@@ -95,6 +96,9 @@ Player::~Player() {
     ui::UIConfig::current() = {};
     ui::UIContentScaler::setScaleFactor(1.0f);
     ui::GRoot::reset();
+    ui::UIPackage::RemoveAllPackages();
+    ui::UIObjectFactory::Clear();
+    ui::ShaderConfig::Reset();
     QualitySettings::reset();
     BuiltinResources::reset();
     LayerMask::reset();

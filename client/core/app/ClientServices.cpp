@@ -33,6 +33,9 @@ ClientServices defaults() {
     s.BundleGC = [] {};
     s.BundleOnLowMemory = [] {};
     s.GCCollect = [] {};
+    s.InstantiateRes = [](const std::string&, std::function<void(engine::Object*)> onClone) {
+        if (onClone) onClone(nullptr);
+    };
     s.HandleBackPress = [] { return false; };
     s.LoadCRI = [] { return false; };
     s.NotifyScreenSafeArea = [] {};

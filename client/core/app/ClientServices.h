@@ -11,6 +11,10 @@
 
 #include "engine/async/Task.h"
 
+namespace engine {
+class Object;
+}
+
 namespace ROZazuvi {
 
 using AnalyticsValue = std::variant<bool, float, std::string>;
@@ -43,6 +47,10 @@ struct ClientServices {
     std::function<void()> BundleGC;
     std::function<void()> BundleOnLowMemory;
     std::function<void()> GCCollect;
+    // Clones an object template by resource name, synchronously (the resource API's InstantiateRes);
+    // the callback gets the clone or null.
+    std::function<void(const std::string& resName, std::function<void(engine::Object*)> onClone)>
+        InstantiateRes;
 
     // Services.
     std::function<bool()> HandleBackPress;

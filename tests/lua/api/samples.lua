@@ -37,6 +37,10 @@ samples.SDKManager = function() return SDKManager.Instance end
 samples.CriAudioCtrl = function() return CriAudioCtrl.Instance end
 samples.WViewManager = function() return WViewManager.Instance end
 samples.Rect = function() return Rect.New(0, 0, 100, 50) end
+samples.ResourceManager = function() return ResourceManager.Instance end
+samples.SceneLoadManager = function() return SceneLoadManager.Instance end
+samples.Scene = function() return SceneLoadManager.Instance:GetActiveScene() end
+samples.ParticleSystem = function() return object():AddComponent(ParticleSystem) end
 
 -- Fishing scene.
 samples.FishingSceneManager = function() return FishingSceneManager.Instance end
