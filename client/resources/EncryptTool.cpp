@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -35,8 +36,17 @@ std::array<uint8_t, EncryptTool::HEAD_SIZE>& headBuffer() {
     return buffer;
 }
 
+// Eight bytes at a time: the body of every bundle goes through here.
 void mask(uint8_t* data, std::size_t n, uint8_t x) {
-    for (std::size_t i = 0; i < n; ++i) data[i] ^= x;
+    const uint64_t wide = 0x0101010101010101ull * x;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, data + i, 8);
+        w ^= wide;
+        std::memcpy(data + i, &w, 8);
+    }
+    for (; i < n; ++i) data[i] ^= x;
 }
 
 std::string md5Hex(const std::string& text, std::size_t bytes, bool upper, const char* separator) {

@@ -41,6 +41,17 @@ Vector3 quaternionToEuler(const Quaternion& q) {
     return {wrapDegrees(x * kRad2Deg), wrapDegrees(y * kRad2Deg), wrapDegrees(z * kRad2Deg)};
 }
 
+float normalizeAngle(float degrees) {
+    float d = std::fmod(degrees, 360.0f);
+    if (d > 180.0f) d -= 360.0f;
+    if (d <= -180.0f) d += 360.0f;
+    return d;
+}
+
+Vector3 normalizeEuler(const Vector3& degrees) {
+    return {normalizeAngle(degrees.x), normalizeAngle(degrees.y), normalizeAngle(degrees.z)};
+}
+
 Quaternion slerp(const Quaternion& a, const Quaternion& b, float t) {
     t = std::fmax(0.0f, std::fmin(1.0f, t));
     return glm::slerp(a, b, t);

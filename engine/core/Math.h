@@ -38,6 +38,9 @@ inline Quaternion identityQuaternion() {
 Quaternion eulerToQuaternion(const Vector3& degrees);
 // Euler angles (degrees, each in [0, 360)) of a rotation.
 Vector3 quaternionToEuler(const Quaternion& q);
+// An angle in degrees brought into (-180, 180]; Euler angles read back in [0, 360) become signed.
+float normalizeAngle(float degrees);
+Vector3 normalizeEuler(const Vector3& degrees);
 // Spherical interpolation with t clamped to [0, 1].
 Quaternion slerp(const Quaternion& a, const Quaternion& b, float t);
 

@@ -5,11 +5,13 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/assets/AssetBundle.h"
 #include "engine/async/Task.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Log.h"
+#include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/device/Device.h"
@@ -64,6 +66,8 @@ Player::Player(Options options) : options_(std::move(options)) {
     Application::s().playing = true;
     Time::s = Time::State{};
     Time::s.startupDate = std::chrono::system_clock::now();
+    Random::InitState(fixedTime() ? Random::kFixedSeed
+                                  : static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     std::string prefs = options_.prefsFile;
     if (prefs.empty() && !options_.paths.persistentData.empty())
         prefs = (std::filesystem::path(options_.paths.persistentData) / "platform" / "prefs.json")
@@ -76,6 +80,7 @@ Player::Player(Options options) : options_(std::move(options)) {
 
 Player::~Player() {
     SceneManager::reset();
+    AssetBundle::resetAll();
     detail::destroyAllGameObjects();
     detail::clearDestroyQueue();
     // Work left for the main thread belongs to objects that are gone: dropped, never run.
@@ -87,6 +92,7 @@ Player::~Player() {
     resetDeviceServices();
     ui::UIConfig::current() = {};
     ui::UIContentScaler::setScaleFactor(1.0f);
+    ui::GRoot::reset();
     QualitySettings::reset();
     BuiltinResources::reset();
     LayerMask::reset();
@@ -131,6 +137,7 @@ void Player::tick() {
     }
     advanceTime();
     Input::beginFrame();
+    ui::GRoot::refreshIfCreated();
 
     auto& t = Time::s;
     fixedAccumulator_ += t.delta;

@@ -254,8 +254,12 @@ void bindEngineTypes(Registrar& r) {
         .field("pivotX", &ui::GComponent::pivotX)
         .field("pivotY", &ui::GComponent::pivotY)
         .field("pivotAsAnchor", &ui::GComponent::pivotAsAnchor)
+        .field("rotation", &ui::GComponent::rotation)
         .property("parent", &ui::GComponent::parent)
         .method("LocalToGlobal", &ui::GComponent::LocalToGlobal);
+    r.beginClass<ui::GLoader3D, ui::GComponent>("GLoader3D")
+        .constructor<>()
+        .field("url", &ui::GLoader3D::url);
 }
 
 }  // namespace detail

@@ -1,7 +1,48 @@
 #include "engine/render/Camera.h"
 
+#include <cmath>
+
+#include "engine/core/Transform.h"
+#include "engine/device/Screen.h"
+
 namespace engine {
 
 ENGINE_REGISTER_COMPONENT(Camera);
+
+namespace {
+constexpr float kDeg2Rad = 3.14159265358979f / 180.0f;
+
+// Half extents of the view at distance z: (half width, half height).
+Vector2 halfView(const Camera& c, float z) {
+    float halfH = c.orthographic ? c.orthographicSize : z * std::tan(c.fieldOfView * 0.5f * kDeg2Rad);
+    return {halfH * c.aspect(), halfH};
+}
+
+// The camera's pose without its scale, so that the view is not stretched by a scaled parent.
+Matrix4x4 viewToWorld(const Transform* t) {
+    return glm::translate(Matrix4x4(1.0f), t->position()) * glm::mat4_cast(t->rotation());
+}
+}  // namespace
+
+float Camera::aspect() const {
+    if (aspect_ > 0) return aspect_;
+    if (RenderTexture* rt = targetTexture(); rt && rt->height > 0)
+        return static_cast<float>(rt->width) / static_cast<float>(rt->height);
+    return Screen::height() > 0 ? static_cast<float>(Screen::width()) / static_cast<float>(Screen::height())
+                                : 1.0f;
+}
+
+Vector3 Camera::WorldToViewportPoint(const Vector3& world) const {
+    Vector3 v = Vector3(glm::inverse(viewToWorld(transform())) * Vector4(world, 1.0f));
+    Vector2 half = halfView(*this, v.z);
+    auto ratio = [](float a, float b) { return b != 0 ? a / b : 0.0f; };
+    return {0.5f + 0.5f * ratio(v.x, half.x), 0.5f + 0.5f * ratio(v.y, half.y), v.z};
+}
+
+Vector3 Camera::ViewportToWorldPoint(const Vector3& viewport) const {
+    Vector2 half = halfView(*this, viewport.z);
+    Vector3 v{(viewport.x - 0.5f) * 2.0f * half.x, (viewport.y - 0.5f) * 2.0f * half.y, viewport.z};
+    return Vector3(viewToWorld(transform()) * Vector4(v, 1.0f));
+}
 
 }  // namespace engine

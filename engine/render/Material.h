@@ -15,6 +15,7 @@ public:
     explicit Texture(std::string name = {}, int width = 0, int height = 0)
         : Object(std::move(name)), width(width), height(height) {}
     int width = 0, height = 0;
+    int mipmapCount = 1;
 };
 
 class Material : public Object {

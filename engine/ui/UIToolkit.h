@@ -1,8 +1,10 @@
 #pragma once
 // The interface toolkit's object tree, as far as layout goes: each object has a position in its
 // parent, a size and a pivot; the content scaler maps the design size to the screen.
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -20,6 +22,8 @@ public:
     float x = 0, y = 0;
     float width = 0, height = 0;
     float pivotX = 0, pivotY = 0;
+    // Degrees, clockwise on the screen.
+    float rotation = 0;
     // When set, (x, y) is where the pivot sits; otherwise it is the top-left corner.
     bool pivotAsAnchor = false;
 
@@ -32,6 +36,37 @@ public:
 private:
     GComponent* parent_ = nullptr;
     std::vector<std::unique_ptr<GComponent>> children_;
+};
+
+// Shows a 3D model inside the interface.
+class GLoader3D : public GComponent {
+public:
+    std::string url;
+};
+
+// The root view of the interface: as large as the screen in design units. With the design height
+// matched, a screen narrower than the design matches the width instead, so the root grows taller
+// than the design. Main thread only.
+class GRoot : public GComponent {
+public:
+    static GRoot& inst();
+    // Size again from the screen and the interface settings; the size-changed listeners run when it
+    // differs. The player calls it every frame for a root that exists.
+    void ApplyContentScale();
+    static void refreshIfCreated();
+    // Drops the root and its listeners (a new player starts without them).
+    static void reset();
+
+    // Screen pixels per design unit.
+    float contentScaleFactor() const { return scale_; }
+
+    int addSizeChanged(std::function<void()> fn);
+    void removeSizeChanged(int id);
+
+private:
+    float scale_ = 1.0f;
+    int nextListener_ = 1;
+    std::vector<std::pair<int, std::function<void()>>> sizeChanged_;
 };
 
 class UIContentScaler {

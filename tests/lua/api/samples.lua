@@ -38,4 +38,21 @@ samples.CriAudioCtrl = function() return CriAudioCtrl.Instance end
 samples.WViewManager = function() return WViewManager.Instance end
 samples.Rect = function() return Rect.New(0, 0, 100, 50) end
 
+-- Fishing scene.
+samples.FishingSceneManager = function() return FishingSceneManager.Instance end
+samples.Circle = function() return Circle.New(Vector2.New(0, 0), 1) end
+samples.Bullet = function() return Bullet.New() end
+samples.Fish = function()
+    local fish = {
+        mirror = 1, fishInfo = { tierOrder = 1, is_flip = false }, fishTransfrom = object("api fish").transform,
+        _fishDepth = 0, _bSwitchAction = 1, _bSwitchActionTime = {}, _bSwitchActionTimeIdel3 = {},
+        FishPath = { fishAngle = 9999 }, fishLockingColliderInfo = {},
+        fishPathData = { { type = 3, routeMoveTime = 10, rate = 1, speed = 0, routeRotLerp = 1,
+                           routeBornPos = Vector2.New(0, 0), routeEndPos = Vector2.New(0, 0) } },
+    }
+    function fish:CSGetInScreenRange() return { minX = 0, minY = 0, maxX = 1, maxY = 1 } end
+    return FishingSceneManager.Instance:AddFish(900001, fish, 0, false, 0, 0)
+end
+samples.GLoader3D = function() return GLoader3D.New() end
+
 return samples

@@ -1,0 +1,211 @@
+#include "client/resources/RecyclableMemoryStream.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace ROZazuvi {
+
+RecyclableMemoryStreamManager::RecyclableMemoryStreamManager(Options options) : options_(options) {
+    if (options_.BlockSize <= 0 || options_.LargeBufferMultiple <= 0 ||
+        options_.MaximumBufferSize < options_.LargeBufferMultiple)
+        throw engine::ArgumentOutOfRangeException("Invalid pool sizes.", "options");
+    largePools_.resize(static_cast<std::size_t>(options_.MaximumBufferSize / options_.LargeBufferMultiple));
+}
+
+std::shared_ptr<RecyclableMemoryStream> RecyclableMemoryStreamManager::GetStream(std::string tag) {
+    return std::make_shared<RecyclableMemoryStream>(shared_from_this(), std::move(tag));
+}
+
+RecyclableMemoryStreamManager::Buffer RecyclableMemoryStreamManager::GetBlock() {
+    Buffer block;
+    {
+        std::lock_guard lock(mutex_);
+        if (!smallPool_.empty()) {
+            block = std::move(smallPool_.back());
+            smallPool_.pop_back();
+            smallFree_ -= options_.BlockSize;
+        }
+    }
+    if (!block) block.reset(new uint8_t[static_cast<std::size_t>(options_.BlockSize)]);
+    smallInUse_ += options_.BlockSize;
+    return block;
+}
+
+void RecyclableMemoryStreamManager::ReturnBlocks(std::vector<Buffer>& blocks) {
+    const int64_t returned = static_cast<int64_t>(blocks.size()) * options_.BlockSize;
+    smallInUse_ -= returned;
+    std::lock_guard lock(mutex_);
+    for (auto& b : blocks) {
+        if (smallFree_ + options_.BlockSize > options_.MaximumSmallPoolFreeBytes) break;
+        smallPool_.push_back(std::move(b));
+        smallFree_ += options_.BlockSize;
+    }
+    blocks.clear();  // whatever the pool did not take is freed here
+}
+
+RecyclableMemoryStreamManager::Buffer RecyclableMemoryStreamManager::GetLargeBuffer(int64_t size,
+                                                                                    int64_t& actualSize) {
+    const int64_t m = options_.LargeBufferMultiple;
+    const int64_t rounded = (size + m - 1) / m * m;
+    Buffer buffer;
+    if (rounded <= options_.MaximumBufferSize) {
+        actualSize = rounded;
+        std::lock_guard lock(mutex_);
+        auto& pool = largePools_[static_cast<std::size_t>(rounded / m - 1)];
+        if (!pool.empty()) {
+            buffer = std::move(pool.back());
+            pool.pop_back();
+            largeFree_ -= rounded;
+        }
+    } else {
+        actualSize = size;  // beyond the pooled sizes: allocated to fit and freed on return
+    }
+    if (!buffer) buffer.reset(new uint8_t[static_cast<std::size_t>(actualSize)]);
+    largeInUse_ += actualSize;
+    return buffer;
+}
+
+void RecyclableMemoryStreamManager::ReturnLargeBuffer(Buffer buffer, int64_t size) {
+    largeInUse_ -= size;
+    if (!IsPooledLargeSize(size)) return;
+    std::lock_guard lock(mutex_);
+    if (largeFree_ + size > options_.MaximumLargePoolFreeBytes) return;
+    largePools_[static_cast<std::size_t>(size / options_.LargeBufferMultiple - 1)].push_back(
+        std::move(buffer));
+    largeFree_ += size;
+}
+
+// --- stream ----------------------------------------------------------------------------------------
+
+RecyclableMemoryStream::RecyclableMemoryStream(std::shared_ptr<RecyclableMemoryStreamManager> manager,
+                                               std::string tag)
+    : manager_(std::move(manager)), tag_(std::move(tag)) {}
+
+RecyclableMemoryStream::~RecyclableMemoryStream() {
+    Dispose();
+}
+
+int64_t RecyclableMemoryStream::Capacity() const {
+    if (large_) return largeSize_;
+    return static_cast<int64_t>(blocks_.size()) * manager_->options().BlockSize;
+}
+
+void RecyclableMemoryStream::EnsureCapacity(int64_t size) {
+    if (size <= Capacity()) return;
+    if (size > (int64_t(1) << 40)) throw engine::IOException("Stream length exceeds the maximum.");
+    if (large_) {
+        int64_t newSize = 0;
+        auto bigger = manager_->GetLargeBuffer(size, newSize);
+        std::memcpy(bigger.get(), large_.get(), static_cast<std::size_t>(length_));
+        manager_->ReturnLargeBuffer(std::move(large_), largeSize_);
+        large_ = std::move(bigger);
+        largeSize_ = newSize;
+        return;
+    }
+    while (Capacity() < size) blocks_.push_back(manager_->GetBlock());
+}
+
+int64_t RecyclableMemoryStream::Length() const {
+    check();
+    return length_;
+}
+
+int64_t RecyclableMemoryStream::Position() const {
+    check();
+    return position_;
+}
+
+void RecyclableMemoryStream::SetPosition(int64_t value) {
+    check();
+    if (value < 0) throw engine::ArgumentOutOfRangeException("Non-negative number required.", "value");
+    position_ = value;
+}
+
+int64_t RecyclableMemoryStream::Read(std::span<uint8_t> buffer) {
+    check();
+    if (position_ >= length_) return 0;
+    const int64_t n = std::min<int64_t>(length_ - position_, static_cast<int64_t>(buffer.size()));
+    if (large_) {
+        std::memcpy(buffer.data(), large_.get() + position_, static_cast<std::size_t>(n));
+    } else {
+        const int64_t bs = manager_->options().BlockSize;
+        int64_t done = 0;
+        while (done < n) {
+            int64_t at = position_ + done;
+            int64_t inBlock = at % bs;
+            int64_t piece = std::min(n - done, bs - inBlock);
+            std::memcpy(buffer.data() + done, blocks_[static_cast<std::size_t>(at / bs)].get() + inBlock,
+                        static_cast<std::size_t>(piece));
+            done += piece;
+        }
+    }
+    position_ += n;
+    return n;
+}
+
+int64_t RecyclableMemoryStream::Seek(int64_t offset, engine::SeekOrigin origin) {
+    check();
+    int64_t target = engine::seekTarget(offset, origin, position_, length_);
+    if (target < 0)
+        throw engine::IOException(
+            "An attempt was made to move the position before the beginning of the stream.");
+    position_ = target;
+    return target;
+}
+
+void RecyclableMemoryStream::SetLength(int64_t value) {
+    check();
+    if (value < 0) throw engine::ArgumentOutOfRangeException("Non-negative number required.", "value");
+    EnsureCapacity(value);
+    length_ = value;
+    position_ = std::min(position_, value);
+}
+
+void RecyclableMemoryStream::Write(std::span<const uint8_t> bytes) {
+    check();
+    const int64_t end = position_ + static_cast<int64_t>(bytes.size());
+    EnsureCapacity(end);
+    const int64_t n = static_cast<int64_t>(bytes.size());
+    if (large_) {
+        std::memcpy(large_.get() + position_, bytes.data(), bytes.size());
+    } else {
+        const int64_t bs = manager_->options().BlockSize;
+        int64_t done = 0;
+        while (done < n) {
+            int64_t at = position_ + done;
+            int64_t inBlock = at % bs;
+            int64_t piece = std::min(n - done, bs - inBlock);
+            std::memcpy(blocks_[static_cast<std::size_t>(at / bs)].get() + inBlock, bytes.data() + done,
+                        static_cast<std::size_t>(piece));
+            done += piece;
+        }
+    }
+    position_ = end;
+    length_ = std::max(length_, end);
+}
+
+std::span<uint8_t> RecyclableMemoryStream::GetBuffer() {
+    check();
+    if (!large_) {
+        int64_t size = 0;
+        auto buffer = manager_->GetLargeBuffer(std::max<int64_t>(length_, 1), size);
+        const int64_t bs = manager_->options().BlockSize;
+        for (int64_t at = 0; at < length_; at += bs)
+            std::memcpy(buffer.get() + at, blocks_[static_cast<std::size_t>(at / bs)].get(),
+                        static_cast<std::size_t>(std::min(bs, length_ - at)));
+        manager_->ReturnBlocks(blocks_);
+        large_ = std::move(buffer);
+        largeSize_ = size;
+    }
+    return std::span<uint8_t>(large_.get(), static_cast<std::size_t>(largeSize_));
+}
+
+void RecyclableMemoryStream::Dispose() {
+    if (disposed_) return;
+    disposed_ = true;
+    manager_->ReturnBlocks(blocks_);
+    if (large_) manager_->ReturnLargeBuffer(std::move(large_), largeSize_);
+    length_ = position_ = 0;
+}
+
+}  // namespace ROZazuvi

@@ -1,0 +1,69 @@
+#include "engine/anim/Animation.h"
+
+#include "engine/core/Time.h"
+
+namespace engine {
+
+ENGINE_REGISTER_COMPONENT(Animation);
+
+AnimationState& Animation::AddClip(std::string name, float length, WrapMode mode) {
+    if (AnimationState* s = GetState(name)) {
+        s->length = length;
+        s->wrapMode = mode;
+        return *s;
+    }
+    states_.push_back(AnimationState{std::move(name), 0, length, 1, mode, false});
+    return states_.back();
+}
+
+AnimationState* Animation::GetState(std::string_view name) {
+    for (auto& s : states_)
+        if (s.name == name) return &s;
+    return nullptr;
+}
+
+bool Animation::Play(std::string_view name) {
+    AnimationState* target = GetState(name);
+    if (!target) return false;
+    for (auto& s : states_) s.enabled = false;
+    target->enabled = true;
+    target->time = 0;
+    return true;
+}
+
+void Animation::Stop() {
+    for (auto& s : states_) {
+        s.enabled = false;
+        s.time = 0;
+    }
+}
+
+bool Animation::IsPlaying(std::string_view name) const {
+    for (const auto& s : states_)
+        if (s.name == name) return s.enabled;
+    return false;
+}
+
+bool Animation::isPlaying() const {
+    for (const auto& s : states_)
+        if (s.enabled) return true;
+    return false;
+}
+
+void Animation::update() {
+    float dt = Time::deltaTime();
+    for (auto& s : states_) {
+        if (!s.enabled) continue;
+        s.time += dt * s.speed;
+        // Looping, ping-pong and clamped states run on (their time keeps growing); the others end at
+        // their length.
+        WrapMode mode = s.wrapMode == WrapMode::Default ? wrapMode : s.wrapMode;
+        bool runsOn = mode == WrapMode::Loop || mode == WrapMode::PingPong || mode == WrapMode::ClampForever;
+        if (!runsOn && s.length > 0 && s.time >= s.length) {
+            s.enabled = false;
+            s.time = 0;
+        }
+    }
+}
+
+}  // namespace engine

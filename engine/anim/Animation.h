@@ -1,0 +1,52 @@
+#pragma once
+// Legacy clip animation: a component with named clip states, each with its time, length, speed and
+// wrap mode. Playing a state advances its time every frame by the scaled frame time.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Behaviour.h"
+
+namespace engine {
+
+enum class WrapMode { Default = 0, Once = 1, Loop = 2, PingPong = 4, ClampForever = 8 };
+
+struct AnimationState {
+    std::string name;
+    float time = 0;
+    float length = 0;
+    float speed = 1;
+    WrapMode wrapMode = WrapMode::Default;
+    bool enabled = false;  // playing
+};
+
+class Animation : public Behaviour {
+public:
+    Animation() = default;
+    Animation(const Animation&) = default;
+    ENGINE_CLONEABLE(Animation)
+
+    // Wrap mode of states that leave theirs at Default.
+    WrapMode wrapMode = WrapMode::Default;
+
+    // Adds a clip state, or replaces the length and wrap mode of the state of that name.
+    AnimationState& AddClip(std::string name, float length, WrapMode mode = WrapMode::Default);
+    int GetClipCount() const { return static_cast<int>(states_.size()); }
+    // The state of that name, or null; valid until the next AddClip.
+    AnimationState* GetState(std::string_view name);
+    const std::vector<AnimationState>& states() const { return states_; }
+
+    // Rewinds and plays the state, stopping the others; false when there is no such state.
+    bool Play(std::string_view name);
+    void Stop();
+    bool IsPlaying(std::string_view name) const;
+    bool isPlaying() const;
+
+protected:
+    void update() override;
+
+private:
+    std::vector<AnimationState> states_;
+};
+
+}  // namespace engine

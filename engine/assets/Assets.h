@@ -1,0 +1,56 @@
+#pragma once
+// Asset kinds that only bundles bring: text assets, sprites cut from textures, and shaders. Textures
+// and materials live in engine/render; object templates (prefabs) are scene objects outside every
+// scene (GameObject::CreateIn(nullptr)).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/core/Object.h"
+#include "engine/render/Texture2D.h"
+
+namespace engine {
+
+// Bytes of a file as it was packed; `text()` reads them as UTF-8.
+class TextAsset : public Object {
+public:
+    TextAsset(std::string name, std::vector<uint8_t> bytes)
+        : Object(std::move(name)), bytes_(std::move(bytes)) {}
+    const std::vector<uint8_t>& bytes() const { return bytes_; }
+    std::string text() const { return std::string(bytes_.begin(), bytes_.end()); }
+
+private:
+    std::vector<uint8_t> bytes_;
+};
+
+// A rectangle of a texture, with its pivot (0..1 of the rectangle) and pixels per world unit.
+class Sprite : public Object {
+public:
+    Sprite(std::string name, Texture2D* texture, Rect rect, Vector2 pivot, float pixelsPerUnit)
+        : Object(std::move(name)),
+          texture_(texture),
+          rect(rect),
+          pivot(pivot),
+          pixelsPerUnit(pixelsPerUnit) {}
+    // Null once the texture is gone.
+    Texture2D* texture() const { return texture_.get(); }
+
+private:
+    Ref<Texture2D> texture_;
+
+public:
+    Rect rect;
+    Vector2 pivot{0.5f, 0.5f};
+    float pixelsPerUnit = 100;
+};
+
+// A shader as data: its name (what materials name) and the properties it declares.
+class Shader : public Object {
+public:
+    explicit Shader(std::string name, std::vector<std::string> properties = {})
+        : Object(std::move(name)), properties(std::move(properties)) {}
+    std::vector<std::string> properties;
+};
+
+}  // namespace engine

@@ -1,0 +1,29 @@
+#pragma once
+// Authored fields of components in prefabs and scenes. A component type that has fields registers a
+// loader under its full type name (beside its class); the bundle loader creates the component
+// through its ComponentType factory and hands the loader the fields as JSON. A field that refers to
+// another asset holds {"$asset": "name"}; `resolve` turns such a name into the loaded asset (this
+// bundle first, then the other loaded bundles), or null.
+#include <functional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Component.h"
+
+namespace engine {
+
+using AssetResolver = std::function<Object*(const std::string& name)>;
+using ComponentFieldLoader =
+    std::function<void(Component&, const nlohmann::json& fields, const AssetResolver&)>;
+
+class ComponentFields {
+public:
+    static void Register(const std::string& fullTypeName, ComponentFieldLoader loader);
+    // Null when the type has no loader.
+    static const ComponentFieldLoader* Find(const std::string& fullTypeName);
+    // The asset named by a {"$asset": name} value; null for anything else.
+    static Object* Reference(const nlohmann::json& value, const AssetResolver& resolve);
+};
+
+}  // namespace engine
