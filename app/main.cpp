@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
         if (!loaded) return fail(2, "bad platform settings " + opts->platform + ": " + error);
         settings = *loaded;
     }
-    if (!ROZazuvi::startup::applyBuildSwitchOverrides(settings.raw, error))
+    if (!ROZazuvi::startup::applyBuildSwitchOverrides(settings.raw, error) ||
+        !ROZazuvi::startup::applyServerSettings(settings.servers, error))
         return fail(2, "bad platform settings " + opts->platform + ": " + error);
 
     std::error_code ec;

@@ -132,7 +132,8 @@ std::optional<PlatformSettings> PlatformSettings::fromJson(const nlohmann::json&
         error = "the platform settings must be a JSON object";
         return std::nullopt;
     }
-    static const std::set<std::string> ownSections = {"publisher", "appUpdate", "device", "analytics"};
+    static const std::set<std::string> ownSections = {"publisher", "appUpdate", "device", "servers",
+                                                      "analytics"};
     for (auto& [key, value] : doc.items()) {
         if (ownSections.count(key) ||
             std::find(otherSections.begin(), otherSections.end(), key) != otherSections.end())
@@ -192,6 +193,14 @@ std::optional<PlatformSettings> PlatformSettings::fromJson(const nlohmann::json&
         d.text("operatingSystem", s.device.operatingSystem, false);
         d.text("clipboard", s.device.clipboard, false);
         d.finish();
+
+        Section sv(doc, "servers");
+        sv.text("versionHost", s.servers.versionHost);
+        sv.text("gateHost", s.servers.gateHost);
+        sv.text("configHost", s.servers.configHost);
+        sv.text("packageServer", s.servers.packageServer);
+        sv.text("caFile", s.servers.caFile);
+        sv.finish();
 
         Section a(doc, "analytics");
         a.text("deviceId", s.analytics.deviceId);

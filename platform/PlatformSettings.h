@@ -70,6 +70,14 @@ struct PlatformSettings {
         std::optional<std::string> clipboard;
     } device;
 
+    // Where the update servers are. Each host is "name[:port]" (the schemes are the client's);
+    // empty: the built-in one.
+    struct Servers {
+        std::string versionHost, gateHost, configHost, packageServer;
+        // A PEM file of further trusted certificate authorities; empty: the system's store alone.
+        std::string caFile;
+    } servers;
+
     struct Analytics {
         // Empty: an id made once per data folder and kept there.
         std::string deviceId;

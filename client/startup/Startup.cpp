@@ -19,6 +19,7 @@
 #include "client/update/XZManager.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
+#include "engine/net/Certificates.h"
 #include "engine/render/Volume.h"
 #include "platform/AudioMiddleware.h"
 #include "render/postprocessing/QKPostProcessingManager.h"
@@ -169,6 +170,34 @@ bool applyBuildSwitchOverrides(const nlohmann::json& settings, std::string& erro
         }
         *sw->second = it->get<bool>();
     }
+    return true;
+}
+
+bool applyServerSettings(const platform::PlatformSettings::Servers& servers, std::string& error) {
+    UpdateHosts hosts;
+    const std::pair<const char*, std::pair<const std::string*, std::string*>> named[] = {
+        {"versionHost", {&servers.versionHost, &hosts.versionHost}},
+        {"gateHost", {&servers.gateHost, &hosts.gateHost}},
+        {"configHost", {&servers.configHost, &hosts.configHost}},
+        {"packageServer", {&servers.packageServer, &hosts.packageServer}},
+    };
+    for (auto& [key, slot] : named) {
+        if (slot.first->empty()) continue;
+        std::string why;
+        if (!UpdateHosts::validHost(*slot.first, why)) {
+            error = std::string("\"servers.") + key + "\": " + why;
+            return false;
+        }
+        *slot.second = *slot.first;
+    }
+    std::string why;
+    if (!servers.caFile.empty() && !engine::net::TrustSettings::checkCaFile(servers.caFile, why)) {
+        error = "\"servers.caFile\": " + why;
+        return false;
+    }
+    DADav::Configure(hosts);
+    if (!servers.packageServer.empty()) DADav::SetMainUrl(hosts.packageBase());
+    engine::net::TrustSettings::setExtraCaFile(servers.caFile);
     return true;
 }
 

@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "platform/PlatformSettings.h"
+
 namespace ROZazuvi::startup {
 
 // ClientServices backed by the SDK facade, the version check, the package manager and the rest;
@@ -25,5 +27,10 @@ inline constexpr const char* kBuildSwitchSection = "PackageDef";
 // Applies {"PackageDef": {"DebugEnabled": bool, "LuaEnc": bool, ...}} from the platform settings;
 // false with `error` for an unknown switch or a value of the wrong kind.
 bool applyBuildSwitchOverrides(const nlohmann::json& settings, std::string& error);
+
+// Points the update at the servers of the settings (the built-in hosts where none is named) and adds
+// the named authority file to the trusted ones; false with `error` for a host that is not
+// "name[:port]" or an authority file that cannot be read.
+bool applyServerSettings(const platform::PlatformSettings::Servers& servers, std::string& error);
 
 }  // namespace ROZazuvi::startup

@@ -3,19 +3,43 @@
 // scripts. The fields of the first block change at run time (the version answer, the SDK's channel,
 // scripts); the constants below never do.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace ROZazuvi {
 
+// Where the update servers are: a deployment setting. Each host is "name[:port]"; the schemes are
+// fixed (version and gate hosts HTTPS, configuration host and development package server plain
+// HTTP), and the development package server listens on 8081 unless a port is given.
+struct UpdateHosts {
+    std::string versionHost = "version.fishclient.example";
+    std::string gateHost = "gate.fishclient.example";
+    std::string configHost = "config.fishclient.example";
+    std::string packageServer = "192.168.1.10";
+
+    // A host setting as "name[:port]": a DNS name or an IP address (IPv6 in brackets), no scheme,
+    // path or blanks. False with `why` otherwise.
+    static bool validHost(const std::string& host, std::string& why);
+    // "https://" + host, and so on.
+    std::string versionBase() const { return "https://" + versionHost; }
+    std::string gateBase() const { return "https://" + gateHost; }
+    std::string configBase() const { return "http://" + configHost; }
+    std::string packageBase() const;
+};
+
 class DADav {
 public:
-    // Built-in hosts; the version answer replaces them at start-up.
-    static constexpr const char* DEFAULT_MAIN_URL = "http://192.168.1.10:8081";
-    static constexpr const char* DEFAULT_CONFIG_HOST = "http://config.fishclient.example";
-    static constexpr const char* DEFAULT_VERSION_HOST = "https://version.fishclient.example";
-
     static constexpr const char* APP_ID = "888";
+
+    // The built-in values from these hosts: every run-time field below starts over, as when the
+    // class is first used (VERSION_MAIN_URL and APP_VERSION_URL taken from this MAIN_URL). The
+    // composition root calls it with the settings before start-up; tests with their own.
+    static void Configure(const UpdateHosts& hosts);
+    static const UpdateHosts& Hosts();
+    // Replaces the package server's base (the version answer's front address). A plain-HTTP base
+    // gets a warning that names it: nothing protects what comes from it.
+    static void SetMainUrl(std::string url);
 
     // Run-time values; see DADav.cpp for what they start as.
     static std::string MAIN_URL;

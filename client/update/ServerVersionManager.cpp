@@ -3,6 +3,7 @@
 #include "client/core/app/ClientServices.h"
 #include "client/core/app/EventManager.h"
 #include "client/core/app/PackageDef.h"
+#include "client/update/UpdateDialogs.h"
 
 namespace ROZazuvi {
 
@@ -11,6 +12,10 @@ engine::Task<> ServerVersionManager::Init() {
     bus.SendEvent(RIDizadAdiv::LOADING_UPDATE_PROCESS, 10.0f, false, false);
     bus.SendEvent(RIDizadAdiv::LOADING_UPDATE_PROCESS, 20.0f, false, false);
     co_return;
+}
+
+engine::Task<> ServerVersionManager::ShowConnectFail() {
+    return UpdateDialogs::ShowConnectFail();
 }
 
 bool ServerVersionManager::CheckAppVersion() {

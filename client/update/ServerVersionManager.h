@@ -14,6 +14,8 @@ public:
     // True unless the answer asks for a forced update.
     bool CheckAppVersion();
     int ForceUpdate() const { return mForceUpdate; }
+    // The network is unreachable or a query failed: the dialog before the next try (see UpdateDialogs).
+    engine::Task<> ShowConnectFail();
 
 private:
     int mForceUpdate = 0;

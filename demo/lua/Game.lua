@@ -38,6 +38,7 @@ function Game.InitRes()
     end
     require("demo.api_core").run()
     require("demo.api_services").run()
+    require("demo.update").report()
     Demo.started = true
 end
 

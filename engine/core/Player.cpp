@@ -19,6 +19,7 @@
 #include "engine/device/Prefs.h"
 #include "engine/device/Quality.h"
 #include "engine/device/Screen.h"
+#include "engine/net/WebRequest.h"
 #include "engine/render/BuiltinResources.h"
 #include "engine/ui/UI.h"
 #include "engine/ui/UIToolkit.h"
@@ -83,6 +84,7 @@ Player::~Player() {
     AssetBundle::resetAll();
     detail::destroyAllGameObjects();
     detail::clearDestroyQueue();
+    net::WebRequests::reset();
     // Work left for the main thread belongs to objects that are gone: dropped, never run.
     MainThreadQueue::clear();
     AsyncLoop::reset();
@@ -152,6 +154,7 @@ void Player::tick() {
 
     forEachBehaviour([](Behaviour* b) { b->runStart(); });
     forEachBehaviour([](Behaviour* b) { b->runUpdate(); });
+    net::WebRequests::update();
     forEachBehaviour([](Behaviour* b) { b->stepRoutines(); });
     forEachBehaviour([](Behaviour* b) { b->runLateUpdate(); });
     for (auto& [id, fn] : std::vector(renderHooks_)) runGuarded("a render hook", fn);

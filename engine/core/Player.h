@@ -35,8 +35,8 @@ public:
 
     static Player* current();
 
-    // One frame: time, input, fixed updates, update, routines, late update, rendering, main-thread
-    // queue and due waits, end-of-frame destruction, pending scene loads.
+    // One frame: time, input, fixed updates, update, web requests, routines, late update, rendering,
+    // main-thread queue and due waits, end-of-frame destruction, pending scene loads.
     void tick();
     // Frames until Application::Quit, maxFrames (<= 0: no limit) or `stop` answering true after a
     // frame; paced to the target frame rate when running on real time. Sends the quit notifications

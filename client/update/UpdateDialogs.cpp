@@ -1,0 +1,141 @@
+#include "client/update/UpdateDialogs.h"
+
+#include <memory>
+
+#include "client/core/app/ClientServices.h"
+#include "client/core/app/EventManager.h"
+#include "client/core/app/StartPanel.h"
+#include "client/core/data/StringMap.h"
+#include "client/core/helpers/Utility.h"
+#include "client/core/log/DIDid.h"
+#include "client/core/lua/LuaScriptManager.h"
+#include "engine/async/Threading.h"
+
+namespace ROZazuvi::UpdateDialogs {
+
+namespace {
+
+using Mode = StartPanel::DialogData::UpdateMode;
+
+// The wait of one dialog. When the dialog can no longer be confirmed (another dialog took its place,
+// or the panel went) the wait ends as cancelled at the next turn of the main thread, so that its
+// caller does not wait for ever.
+struct ConfirmWait {
+    std::shared_ptr<engine::Task<>::State> state = std::make_shared<engine::Task<>::State>();
+    ConfirmWait() = default;
+    ConfirmWait(const ConfirmWait&) = delete;
+    ConfirmWait& operator=(const ConfirmWait&) = delete;
+    ~ConfirmWait() {
+        if (state->done()) return;
+        engine::MainThreadQueue::post([s = state] {
+            if (s->done()) return;
+            s->setError(std::make_exception_ptr(
+                engine::OperationCanceledException("the dialog was closed without a confirm")));
+            s->finish();
+        });
+    }
+};
+
+// Opens a confirm-only dialog and completes once it is confirmed (after `onConfirmed`, if any);
+// a second confirm changes nothing.
+engine::Task<> confirmDialog(StartPanel& panel, std::string content, std::function<void()> onConfirmed = {}) {
+    auto wait = std::make_shared<ConfirmWait>();
+    StartPanel::DialogData dialog;
+    dialog.content = std::move(content);
+    dialog.showMode = Mode::Confirm;
+    dialog.autoClose = true;
+    dialog.onConfirm = [wait, onConfirmed] {
+        auto& confirmed = wait->state;
+        if (confirmed->done()) return;
+        if (onConfirmed) {
+            try {
+                onConfirmed();
+            } catch (...) {
+                DIDid::Exception(std::current_exception());
+            }
+        }
+        confirmed->setValue({});
+        confirmed->finish();
+    };
+    engine::Task<> confirmed(wait->state);
+    panel.OpenDialog(std::move(dialog));
+    return confirmed;
+}
+
+void pauseWithPrompt(const std::string& text) {
+    auto& bus = EventManager::Instance();
+    bus.SendEvent(RIDizadAdiv::LOADING_PAUSE, true);
+    bus.SendEvent(RIDizadAdiv::LOADING_UPDATE_PROMPT, text);
+}
+
+// True when the running scripts took the repair over.
+bool scriptsRepair() {
+    if (!LuaScriptManager::HasInstance() || !LuaScriptManager::Instance().bInitedLua()) return false;
+    try {
+        LuaScriptManager::Instance().Call("LResModule.ShowVersionJsonDamagedThenRepairOnConfirm");
+        return true;
+    } catch (...) {
+        DIDid::Exception(std::current_exception());
+        return false;
+    }
+}
+
+}  // namespace
+
+engine::Task<> ShowConnectFail() {
+    DIDid::Debug("OnConnectFail, pop dialog to restart check version!");
+    StartPanel* panel = StartPanel::Instance();
+    if (!panel) {
+        DIDid::Error(
+            "VersionManager Fatal Error, connect retry fail, and pop dialog fail, GLaunchSplash is null!");
+        if (auto& exit = ClientServices::current().ExitGame) exit();
+        co_return;
+    }
+    co_await confirmDialog(*panel, StringMapManager::GetString("NO_NETWORK"));
+}
+
+engine::Task<> ShowDiskSpaceInsufficientPrompt() {
+    DIDid::Error(kStorageFull);
+    StartPanel* panel = StartPanel::Instance();
+    if (!panel) {
+        pauseWithPrompt(kStorageFull);
+        co_return;
+    }
+    co_await confirmDialog(*panel, kStorageFull);
+}
+
+engine::Task<> ShowExtractPackagesFailedPrompt(int32_t failedCount) {
+    DIDid::Error("ExtractPackages failed, failedPackageCount=" + std::to_string(failedCount));
+    StartPanel* panel = StartPanel::Instance();
+    if (!panel) {
+        pauseWithPrompt(kExtractFailed);
+        co_return;
+    }
+    co_await confirmDialog(*panel, kExtractFailed, &Utility::RestartApp);
+}
+
+engine::Task<> ShowVersionJsonInvalidPrompt(std::function<void()> clearAllPackages) {
+    DIDid::Error("version.json is empty or invalid.");
+    if (scriptsRepair()) co_return;
+    StartPanel* panel = StartPanel::Instance();
+    if (!panel) {
+        DIDid::Error("ShowVersionJsonInvalidPrompt: StartPanel is null, cannot show two-step repair UI.");
+        pauseWithPrompt(kDamagedRepair);
+        co_return;
+    }
+    co_await confirmDialog(*panel, kDamagedRepair);
+    try {
+        if (clearAllPackages) clearAllPackages();
+    } catch (...) {
+        DIDid::Exception(std::current_exception());
+    }
+    // The panel may have gone while the first dialog waited.
+    panel = StartPanel::Instance();
+    if (!panel) {
+        Utility::RestartApp();
+        co_return;
+    }
+    co_await confirmDialog(*panel, kRepairDone, &Utility::RestartApp);
+}
+
+}  // namespace ROZazuvi::UpdateDialogs

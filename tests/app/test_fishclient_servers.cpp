@@ -1,0 +1,90 @@
+// fishclient with the update servers of its --platform file.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/support/TestServers.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ClientOutcome {
+    int exitCode = -1;
+    std::string output;
+};
+
+class ServerSettingsRun : public ::testing::Test {
+protected:
+    fs::path dir =
+        fs::temp_directory_path() / ("fishclient-servers-" + std::to_string(::getpid()) + "-" +
+                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    ServerSettingsRun() {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        fs::copy(std::string(FISH_DEMO_DIR) + "/data", dir / "data", fs::copy_options::recursive);
+    }
+    ~ServerSettingsRun() override { fs::remove_all(dir); }
+
+    ClientOutcome run(const std::string& settings) {
+        std::ofstream(dir / "platform.json") << settings;
+        std::string cmd = std::string(FISHCLIENT_PATH) + " --data " + (dir / "data").string() +
+                          " --content " + std::string(FISH_DEMO_DIR) +
+                          "/content --frames 200 --fixed-step 0.016666667 --platform " +
+                          (dir / "platform.json").string() + " 2>&1";
+        ClientOutcome r;
+        FILE* p = popen(cmd.c_str(), "r");
+        if (!p) return r;
+        char buf[4096];
+        for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) r.output.append(buf, n);
+        int status = pclose(p);
+        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return r;
+    }
+};
+
+TEST_F(ServerSettingsRun, HostsOfTheSettingsReachTheScripts) {
+    fishtest::TestCertificates ca;
+    ca.writeCaFile(dir / "ca.pem");
+    ClientOutcome r = run(R"({"servers": {"versionHost": "127.0.0.1:8443", "packageServer": "127.0.0.1:9",
+                                "caFile": ")" +
+                          (dir / "ca.pem").string() + R"("}})");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("[demo] update: app 888, version 1.2.27, 0 hall servers"), std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("[demo] update: version query at https://127.0.0.1:8443/appVersion/clientGet"),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("plain HTTP, unprotected: http://127.0.0.1:9"), std::string::npos) << r.output;
+}
+
+TEST_F(ServerSettingsRun, BadServerSettingsStopTheStart) {
+    struct Case {
+        std::string settings;
+        const char* message;
+    };
+    std::ofstream(dir / "empty.pem") << "not a certificate\n";
+    const Case cases[] = {
+        {R"({"servers": {"versionHost": "https://version.test"}})", "\"servers.versionHost\""},
+        {R"({"servers": {"packageServer": "127.0.0.1:99999"}})", "\"servers.packageServer\""},
+        {R"({"servers": {"gateHost": 7}})", "\"servers.gateHost\" must be a text"},
+        {R"({"servers": {"caFile": "/no/such/ca.pem"}})", "\"servers.caFile\": cannot read /no/such/ca.pem"},
+        {R"({"servers": {"caFile": ")" + (dir / "data").string() + R"("}})", "\"servers.caFile\""},
+        {R"({"servers": {"caFile": ")" + (dir / "empty.pem").string() + R"("}})", "holds no certificate"},
+        {R"({"servers": {"vesionHost": "a"}})", "unknown setting \"servers.vesionHost\""},
+        {R"({"servers": []})", "\"servers\" must be an object"},
+    };
+    for (const auto& c : cases) {
+        ClientOutcome r = run(c.settings);
+        EXPECT_EQ(r.exitCode, 2) << c.settings << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << c.settings << "\n" << r.output;
+        EXPECT_EQ(r.output.find("[demo]"), std::string::npos) << c.settings;
+    }
+}
+
+}  // namespace
