@@ -12,6 +12,7 @@
 #include "client/core/lua/LuaScriptManager.h"
 #include "client/services/sdk/SDKManager.h"
 #include "client/startup/Startup.h"
+#include "client/update/ServerUrlManager.h"
 #include "client/update/ServerVersionManager.h"
 #include "client/update/XZManager.h"
 #include "engine/core/Log.h"
@@ -151,6 +152,21 @@ TEST_F(StartupChainTest, ChannelBuildsInitialiseTheSdkWithoutThePrompt) {
         EXPECT_EQ(only(events(), {kAgree, kHotFixStart, kHotFixEnd}),
                   (std::vector<std::string>{kAgree, kHotFixStart, kHotFixEnd}))
             << pub.dump();
+        shutDown();
+    }
+}
+
+// The login gate's address is chosen by the publisher SDK's name, as the SDK manager reports it.
+TEST_F(StartupChainTest, TheGateAddressFollowsThePublisherSdk) {
+    const std::pair<const char*, const char*> cases[] = {{"Standard", "/orvanSdk/auth"},
+                                                         {"HaoLan", "/haolanSdk/auth"}};
+    for (auto [sdkName, path] : cases) {
+        boot({{"publisher", {{"sdkName", sdkName}}}});
+        ServerUrlManager::Reset();
+        const std::string gate = ServerUrlManager::GateServerUrl();
+        EXPECT_EQ(gate.rfind("https://", 0), 0u) << gate;
+        EXPECT_EQ(gate.substr(gate.size() - std::string(path).size()), path) << gate;
+        ServerUrlManager::Reset();
         shutDown();
     }
 }
