@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 struct Case {
     const char* name;
     const char* platform;  // the --platform file's text; empty: none
-    std::vector<std::string> lines;
+    // What the two SDKs answer: after the purchase, in either order (each SDK has its own thread).
+    std::vector<std::string> answers;
     bool tracksPayment;  // a successful payment is tracked as an analytics event
 };
 
@@ -28,18 +29,15 @@ TEST(DemoSdk, ScriptsReportARolePayAndPrintTheAnswers) {
         "[demo] sdk: role role-100001 reported on Demo server",
         "[demo] sdk: paying 6 for 60 pearls, order cp-demo-1",
     };
-    auto with = [&](std::vector<std::string> more) {
-        auto all = loggedIn;
-        all.insert(all.end(), more.begin(), more.end());
-        return all;
-    };
     const Case cases[] = {
-        {"defaults", "",
-         with({"[demo] sdk: paid, order cp-demo-1 is order-1 at the SDK, extra demo-extra",
-               "[demo] sdk: resources 100% downloaded"}),
+        {"defaults",
+         "",
+         {"[demo] sdk: paid, order cp-demo-1 is order-1 at the SDK, extra demo-extra",
+          "[demo] sdk: resources 100% downloaded"},
          true},
-        {"cancelled", R"({"publisher": {"pay": "cancel"}, "appUpdate": {"downloadProportion": 40}})",
-         with({"[demo] sdk: payment of order cp-demo-1 cancelled", "[demo] sdk: resources 40% downloaded"}),
+        {"cancelled",
+         R"({"publisher": {"pay": "cancel"}, "appUpdate": {"downloadProportion": 40}})",
+         {"[demo] sdk: payment of order cp-demo-1 cancelled", "[demo] sdk: resources 40% downloaded"},
          false},
     };
     const fs::path dir = fs::temp_directory_path() / ("fishclient-demo-sdk-" + std::to_string(::getpid()));
@@ -58,10 +56,12 @@ TEST(DemoSdk, ScriptsReportARolePayAndPrintTheAnswers) {
                                       " --fixed-step 0.016666667" + platform);
         ASSERT_EQ(r.exitCode, 0) << r.output;
         std::size_t at = 0;
-        for (const auto& line : c.lines) {
+        for (const auto& line : loggedIn) {
             at = r.output.find(line, at);
             ASSERT_NE(at, std::string::npos) << "missing or out of order: " << line << "\n" << r.output;
         }
+        for (const auto& line : c.answers)
+            EXPECT_NE(r.output.find(line, at), std::string::npos) << "missing: " << line << "\n" << r.output;
         EXPECT_EQ(r.output.find("token-100001"), std::string::npos) << "the login token was printed";
 
         // The purchase reached the SDK with the scripts' order: its answer is tracked with the order.
