@@ -125,7 +125,7 @@ void installClientServices() {
     };
     s.LBSetPrivacyChecked = [] { sdk().LBSetPrivacyChecked(); };
     s.LBQueryUpdate = [](const std::string& tag, std::function<void(int)> answer) {
-        sdk().LBQueryUpdate(tag, std::make_shared<ForwardingUpdateCallback>(std::move(answer)));
+        return sdk().LBQueryUpdate(tag, std::make_shared<ForwardingUpdateCallback>(std::move(answer)));
     };
     s.ThinkTrack = [](const std::string& event, const AnalyticsProperties& props) {
         SDKManager::ThinkProperties map;

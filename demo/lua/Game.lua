@@ -10,6 +10,7 @@ end
 
 function Game.LoadCoreFile()
     Demo.fish = require("demo.fish")
+    require("demo.sdk")
     require("demo.api_helpers").run()
     Demo.battle = require("demo.battle")
 end

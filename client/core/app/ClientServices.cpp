@@ -18,6 +18,7 @@ ClientServices defaults() {
     s.LBSetPrivacyChecked = [] {};
     s.LBQueryUpdate = [](const std::string&, std::function<void(int)> cb) {
         if (cb) cb(0);
+        return true;
     };
     s.ThinkTrack = [](const std::string&, const AnalyticsProperties&) {};
     s.ExitGame = [] { engine::Application::Quit(0); };

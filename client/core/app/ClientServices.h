@@ -26,9 +26,11 @@ struct ClientServices {
     std::function<std::string()> GetSDKName;
     std::function<void(std::function<void()> onCompleted)> InitSDK;
     std::function<void(std::function<void()> onAgree, std::function<void()> onRefuse)> ShowPrivace;
+    // Failures reach the caller.
     std::function<void()> LBSetPrivacyChecked;
-    // Asks the app-update SDK; the answer may come on another thread.
-    std::function<void(const std::string& tag, std::function<void(int)> onUpdateResult)> LBQueryUpdate;
+    // Asks the app-update SDK; the answer may come on another thread. False when the question did
+    // not reach the SDK (no answer will come).
+    std::function<bool(const std::string& tag, std::function<void(int)> onUpdateResult)> LBQueryUpdate;
     std::function<void(const std::string& event, const AnalyticsProperties& properties)> ThinkTrack;
     std::function<void()> ExitGame;
     std::function<void()> QuickLogin;
