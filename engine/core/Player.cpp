@@ -18,6 +18,7 @@
 #include "engine/device/Quality.h"
 #include "engine/device/Screen.h"
 #include "engine/render/BuiltinResources.h"
+#include "engine/timeline/Director.h"
 #include "engine/ui/UI.h"
 #include "engine/ui/UIToolkit.h"
 
@@ -146,6 +147,7 @@ void Player::tick() {
     forEachBehaviour([](Behaviour* b) { b->runStart(); });
     forEachBehaviour([](Behaviour* b) { b->runUpdate(); });
     forEachBehaviour([](Behaviour* b) { b->stepRoutines(); });
+    PlayableDirector::updateAll();
     forEachBehaviour([](Behaviour* b) { b->runLateUpdate(); });
     for (auto& [id, fn] : std::vector(renderHooks_)) fn();
 
