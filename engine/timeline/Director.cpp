@@ -26,6 +26,7 @@ constexpr int kMaxDriveDepth = 8;
 PlayableDirector::PlayableDirector(const PlayableDirector& other)
     : Behaviour(other),
       IExposedPropertyTable(other),
+      ITrackBindings(other),
       playOnAwake(other.playOnAwake),
       initialTime(other.initialTime),
       asset_(other.asset_),

@@ -27,7 +27,7 @@ namespace engine {
 enum class DirectorWrapMode { Hold = 0, Loop = 1, None = 2 };
 enum class DirectorUpdateMode { GameTime = 1, UnscaledGameTime = 2, Manual = 3 };
 
-class PlayableDirector : public Behaviour, public IExposedPropertyTable {
+class PlayableDirector : public Behaviour, public IExposedPropertyTable, public ITrackBindings {
 public:
     PlayableDirector() = default;
     PlayableDirector(const PlayableDirector& other);
@@ -63,7 +63,7 @@ public:
     PlayableGraph playableGraph() const { return graph_; }
 
     // The object bound to a track (the binding table), with the asset's default bindings after it.
-    Object* GetGenericBinding(const TrackAsset* track) const;
+    Object* GetGenericBinding(const TrackAsset* track) const override;
     void SetGenericBinding(const TrackAsset* track, Object* value);
     Object* GetReferenceValue(const std::string& name, bool& idValid) override;
     void SetReferenceValue(const std::string& name, Object* value) override;

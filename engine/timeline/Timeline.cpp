@@ -142,6 +142,7 @@ Playable TimelineAsset::CreatePlayable(PlayableGraph graph, GameObject* owner) {
     auto behaviour = std::make_shared<TimelinePlayable>();
     Playable root = graph.CreatePlayable(behaviour);
     root.SetDuration(duration());
+    auto* bindings = dynamic_cast<ITrackBindings*>(graph.GetResolver());
     int port = 0;
     for (TrackAsset* track : GetOutputTracks()) {
         if (track->mutedInHierarchy()) continue;
@@ -149,6 +150,7 @@ Playable TimelineAsset::CreatePlayable(PlayableGraph graph, GameObject* owner) {
         Playable mixer = track->CreateTrackMixer(graph, owner, static_cast<int>(clips.size()));
         if (!mixer.IsValid()) continue;
         root.ConnectInput(port++, mixer, 1.0f);
+        if (bindings) graph.SetPlayerData(mixer, bindings->GetGenericBinding(track));
         for (int i = 0; i < static_cast<int>(clips.size()); ++i) {
             const TimelineClip& clip = *clips[i];
             Playable node = clip.asset ? clip.asset->CreatePlayable(graph, owner) : graph.CreatePlayable();

@@ -2,7 +2,8 @@
 // Timeline assets: a timeline holds tracks (groups hold tracks too); a track holds clips; a clip
 // places a playable asset on the timeline's time axis. Playing a timeline builds a graph whose root
 // node activates the clips: each output track contributes a mixer node (made before its clips) whose
-// inputs are the nodes of its clips.
+// inputs are the nodes of its clips; ProcessFrame of the mixer and its clips gets the object bound
+// to the track.
 //
 // Clip timing: a clip is active while start <= t < end (t the timeline time). Its node's local time
 // is clipIn + (t - start) * timeScale, its weight on the mixer 1 while active and 0 otherwise; clip-in
@@ -36,6 +37,13 @@ enum : unsigned {
     All = 31
 };
 }
+
+// The binding table of a graph's resolver: the object each track drives.
+class ITrackBindings {
+public:
+    virtual ~ITrackBindings() = default;
+    virtual Object* GetGenericBinding(const TrackAsset* track) const = 0;
+};
 
 class PlayableAsset {
 public:
