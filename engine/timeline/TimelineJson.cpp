@@ -43,15 +43,18 @@ std::string text(const json& j, const char* key, const std::string& fallback) {
     return it->get<std::string>();
 }
 
+long long integerValue(const json& v, const char* what, long long least, long long most) {
+    if (!v.is_number_integer()) fail(what, "not a whole number");
+    if (v.is_number_unsigned() && v.get<unsigned long long>() > static_cast<unsigned long long>(most))
+        fail(what, "out of range");
+    long long n = v.get<long long>();
+    if (n < least || n > most) fail(what, "out of range");
+    return n;
+}
+
 long long integer(const json& j, const char* key, long long fallback, long long least, long long most) {
     auto it = j.find(key);
-    if (it == j.end()) return fallback;
-    if (!it->is_number_integer()) fail(key, "not a whole number");
-    if (it->is_number_unsigned() && it->get<unsigned long long>() > static_cast<unsigned long long>(most))
-        fail(key, "out of range");
-    long long v = it->get<long long>();
-    if (v < least || v > most) fail(key, "out of range");
-    return v;
+    return it == j.end() ? fallback : integerValue(*it, key, least, most);
 }
 
 int choice(const json& j, const char* key, int fallback,

@@ -66,6 +66,8 @@ bool flag(const nlohmann::json& j, const char* key, bool fallback);
 std::string text(const nlohmann::json& j, const char* key, const std::string& fallback = {});
 long long integer(const nlohmann::json& j, const char* key, long long fallback, long long least,
                   long long most);
+// A whole number given as a value (a list item, say); `what` names it in the error.
+long long integerValue(const nlohmann::json& v, const char* what, long long least, long long most);
 // A value given as a number, or as one of the names (matched without regard to case).
 int choice(const nlohmann::json& j, const char* key, int fallback,
            std::initializer_list<std::pair<const char*, int>> names);
