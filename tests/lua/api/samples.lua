@@ -28,5 +28,7 @@ samples.LocalSettings = function() return LocalSettings.New("Data/Infos/ApiSampl
 samples.QKTouch = function() return QKTouch.New() end
 samples.AnimationEaseCurves = function() return object():AddComponent(AnimationEaseCurves) end
 samples.AnimationCurve = function() return samples.AnimationEaseCurves().animCurve1 end
+samples.TimelineIdleManager = function() return object():AddComponent(TimelineIdleManager) end
+samples.PlayableDirector = function() return object():AddComponent(PlayableDirector) end
 
 return samples
