@@ -35,6 +35,7 @@ function Game.InitRes()
         Demo.log("setting musicVolume: " .. (config:Get("musicVolume") or "not set"))
     end
     require("demo.api_core").run()
+    require("demo.timeline").run()
     Demo.started = true
 end
 
