@@ -41,9 +41,7 @@ PlayableDirector::~PlayableDirector() {
 }
 
 void PlayableDirector::awake() {
-    auto& list = directors();
-    std::erase_if(list, [](auto& d) { return !d; });
-    list.emplace_back(this);
+    directors().emplace_back(this);
 }
 
 void PlayableDirector::onEnable() {
@@ -230,9 +228,12 @@ void PlayableDirector::driveTo(double time, double dt, FrameEvaluationType type,
 }
 
 void PlayableDirector::updateAll() {
-    auto list = directors();
-    for (auto& ref : list) {
-        PlayableDirector* d = ref.get();
+    // Directors that wake during the walk join the list's end and step from the next frame.
+    auto& list = directors();
+    std::erase_if(list, [](auto& d) { return !d; });
+    const std::size_t count = list.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        PlayableDirector* d = list[i].get();
         if (!d || d->state_ != PlayState::Playing || d->update_ == DirectorUpdateMode::Manual) continue;
         if (!d->isActiveAndEnabled()) continue;
         d->step(d->update_ == DirectorUpdateMode::UnscaledGameTime ? Time::unscaledDeltaTime()

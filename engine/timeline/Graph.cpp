@@ -27,7 +27,7 @@ struct PlayableInput {
 struct PlayableNode {
     std::shared_ptr<PlayableBehaviour> behaviour;
     std::vector<PlayableInput> inputs;
-    int playingInputs = 0;
+    std::vector<int> playingPorts;  // the ports whose sources play, in port order
     int output = -1, outputPort = -1;
     double time = 0, previousTime = 0, duration = kInfinity, speed = 1;
     PlayState state = PlayState::Playing;
@@ -41,8 +41,9 @@ struct GraphCore {
     uint32_t gen = 1;
     bool alive = false;
     std::string name;
-    std::vector<std::unique_ptr<PlayableNode>> nodes;
+    std::vector<PlayableNode> nodes;  // contiguous: walks stay in cache; pointers die with a callback
     std::vector<int> roots;
+    std::vector<int> walk;
     bool playing = false, started = false, stopping = false;
     int busy = 0;
     bool evaluating = false;
@@ -58,15 +59,19 @@ struct GraphCore {
         std::any context;
     };
     std::vector<Pending> notifications;
+    // Behaviours of nodes destroyed while the graph calls out, freed once nothing runs.
+    std::vector<std::shared_ptr<PlayableBehaviour>> graveyard;
     // The evaluation in progress (or the last one).
     double dt = 0;
     FrameEvaluationType type = FrameEvaluationType::Evaluate;
     bool looped = false;
     unsigned long long frameId = 0;
 
-    Playable handle(int i) const { return Playable(const_cast<GraphCore*>(this), gen, i, nodes[i]->version); }
+    Playable handle(int i) const { return Playable(const_cast<GraphCore*>(this), gen, i, nodes[i].version); }
     PlayableNode* node(int i) const {
-        return i >= 0 && i < static_cast<int>(nodes.size()) && nodes[i]->alive ? nodes[i].get() : nullptr;
+        return i >= 0 && i < static_cast<int>(nodes.size()) && nodes[i].alive
+                   ? const_cast<PlayableNode*>(&nodes[i])
+                   : nullptr;
     }
 
     template <class F>
@@ -151,16 +156,24 @@ struct GraphCore {
             if (PlayableNode* n = node(i); n && n->output < 0) refresh(i);
     }
 
+    static void setInputPlaying(PlayableNode& up, int port, bool playing) {
+        PlayableInput& in = up.inputs[port];
+        if (in.playing == playing) return;
+        in.playing = playing;
+        auto& v = up.playingPorts;
+        auto at = std::lower_bound(v.begin(), v.end(), port);
+        if (playing)
+            v.insert(at, port);
+        else if (at != v.end() && *at == port)
+            v.erase(at);
+    }
+
     void setState(int i, PlayState s) {
         PlayableNode* n = node(i);
         if (!n || n->state == s) return;
         n->state = s;
         if (PlayableNode* up = node(n->output)) {
-            PlayableInput& in = up->inputs[n->outputPort];
-            if (in.playing != (s == PlayState::Playing)) {
-                in.playing = s == PlayState::Playing;
-                up->playingInputs += in.playing ? 1 : -1;
-            }
+            setInputPlaying(*up, n->outputPort, s == PlayState::Playing);
         }
         refresh(i);
     }
@@ -212,16 +225,15 @@ struct GraphCore {
         if (!n || n->state != PlayState::Playing) return;
         double speed = parentSpeed * n->speed;
         float weight = parentWeight * portWeight;
-        if (auto b = n->behaviour) {
+        if (PlayableBehaviour* b = n->behaviour.get()) {  // kept alive by the graveyard meanwhile
             FrameData fd = walkFrame(speed, portWeight, weight);
             Playable p = handle(i);
             call("PrepareFrame", [&] { b->PrepareFrame(p, fd); });
             if (!(n = node(i))) return;
         }
-        if (n->playingInputs == 0) return;
-        for (std::size_t k = 0; k < n->inputs.size(); ++k) {
-            PlayableInput in = n->inputs[k];
-            if (in.playing) prepare(in.node, speed, weight, in.weight);
+        for (std::size_t k = 0; k < n->playingPorts.size(); ++k) {
+            PlayableInput in = n->inputs[n->playingPorts[k]];
+            prepare(in.node, speed, weight, in.weight);
             if (!(n = node(i))) return;
         }
     }
@@ -232,17 +244,16 @@ struct GraphCore {
         double speed = parentSpeed * n->speed;
         float weight = parentWeight * portWeight;
         if (n->hasPlayerData) playerData = n->playerData.get();
-        if (auto b = n->behaviour) {
+        if (PlayableBehaviour* b = n->behaviour.get()) {
             FrameData fd = walkFrame(speed, portWeight, weight);
             Playable p = handle(i);
             call("ProcessFrame", [&] { b->ProcessFrame(p, fd, playerData); });
             if (!(n = node(i))) return;
             if (n->hasPlayerData) playerData = n->playerData.get();
         }
-        if (n->playingInputs == 0) return;
-        for (std::size_t k = 0; k < n->inputs.size(); ++k) {
-            PlayableInput in = n->inputs[k];
-            if (in.playing) process(in.node, speed, weight, in.weight, playerData);
+        for (std::size_t k = 0; k < n->playingPorts.size(); ++k) {
+            PlayableInput in = n->inputs[n->playingPorts[k]];
+            process(in.node, speed, weight, in.weight, playerData);
             if (!(n = node(i))) return;
         }
     }
@@ -285,7 +296,7 @@ struct GraphCore {
                     n->time += step * n->speed;
                 }
             }
-        std::vector<int> walk = roots;
+        walk.assign(roots.begin(), roots.end());  // evaluations do not nest: one list will do
         for (int r : walk) prepare(r, 1.0, 1.0f, 1.0f);
         for (int r : walk) process(r, 1.0, 1.0f, 1.0f, nullptr);
         for (int r : walk)
@@ -305,10 +316,10 @@ struct GraphCore {
         for (std::size_t k = 0; k < n->inputs.size(); ++k)
             if (PlayableNode* src = node(n->inputs[k].node)) src->output = src->outputPort = -1;
         n->inputs.clear();
-        n->playingInputs = 0;
+        n->playingPorts.clear();
         n->alive = false;
         ++n->version;
-        n->behaviour.reset();
+        graveyard.push_back(std::move(n->behaviour));
         roots.erase(std::remove(roots.begin(), roots.end(), i), roots.end());
     }
 
@@ -316,9 +327,8 @@ struct GraphCore {
         PlayableNode* n = node(i);
         if (!n) return;
         if (PlayableNode* up = node(n->output)) {
-            PlayableInput& in = up->inputs[n->outputPort];
-            if (in.playing) --up->playingInputs;
-            in = {};
+            setInputPlaying(*up, n->outputPort, false);
+            up->inputs[n->outputPort] = {};
         }
         n->output = n->outputPort = -1;
     }
@@ -330,7 +340,11 @@ struct GraphCore {
         GraphCore* c;
         explicit Busy(GraphCore* core) : c(core) { ++c->busy; }
         ~Busy() {
-            if (--c->busy == 0 && c->destroyPending) c->destroyNow();
+            if (--c->busy > 0) return;
+            if (c->destroyPending)
+                c->destroyNow();
+            else
+                c->graveyard.clear();
         }
         Busy(const Busy&) = delete;
         Busy& operator=(const Busy&) = delete;
@@ -369,6 +383,7 @@ void GraphCore::destroyNow() {
     PlayableGraph(this, gen).FlushNotifications();
     nodes.clear();
     nodes.shrink_to_fit();
+    graveyard.clear();
     roots.clear();
     notifications.clear();
     resolver = nullptr;
@@ -406,7 +421,7 @@ void PlayableOutput::PushNotification(Playable origin, std::shared_ptr<const INo
 // --- Playable ---
 GraphCore* Playable::core() const {
     return core_ && core_->alive && core_->gen == gen_ && core_->node(index_) &&
-                   core_->nodes[index_]->version == version_
+                   core_->nodes[index_].version == version_
                ? core_
                : nullptr;
 }
@@ -422,13 +437,13 @@ PlayableGraph Playable::GetGraph() const {
 
 double Playable::GetTime() const {
     GraphCore* c = core();
-    return c ? c->nodes[index_]->time : 0;
+    return c ? c->nodes[index_].time : 0;
 }
 
 void Playable::SetTime(double time) {
     GraphCore* c = core();
     if (!c) return;
-    PlayableNode* n = c->nodes[index_].get();
+    PlayableNode* n = &c->nodes[index_];
     n->previousTime = n->time;
     n->time = time;
     n->seeked = true;
@@ -439,43 +454,43 @@ void Playable::SetTime(double time) {
 
 double Playable::GetPreviousTime() const {
     GraphCore* c = core();
-    return c ? c->nodes[index_]->previousTime : 0;
+    return c ? c->nodes[index_].previousTime : 0;
 }
 
 double Playable::GetDuration() const {
     GraphCore* c = core();
-    return c ? c->nodes[index_]->duration : detail::kInfinity;
+    return c ? c->nodes[index_].duration : detail::kInfinity;
 }
 
 void Playable::SetDuration(double duration) {
-    if (GraphCore* c = core()) c->nodes[index_]->duration = duration;
+    if (GraphCore* c = core()) c->nodes[index_].duration = duration;
 }
 
 double Playable::GetSpeed() const {
     GraphCore* c = core();
-    return c ? c->nodes[index_]->speed : 1;
+    return c ? c->nodes[index_].speed : 1;
 }
 
 void Playable::SetSpeed(double speed) {
-    if (GraphCore* c = core()) c->nodes[index_]->speed = speed;
+    if (GraphCore* c = core()) c->nodes[index_].speed = speed;
 }
 
 bool Playable::IsDone() const {
     GraphCore* c = core();
-    return c && c->nodes[index_]->done;
+    return c && c->nodes[index_].done;
 }
 
 void Playable::SetDone(bool done) {
-    if (GraphCore* c = core()) c->nodes[index_]->done = done;
+    if (GraphCore* c = core()) c->nodes[index_].done = done;
 }
 
 void Playable::SetPropagateSetTime(bool value) {
-    if (GraphCore* c = core()) c->nodes[index_]->propagate = value;
+    if (GraphCore* c = core()) c->nodes[index_].propagate = value;
 }
 
 PlayState Playable::GetPlayState() const {
     GraphCore* c = core();
-    return c ? c->nodes[index_]->state : PlayState::Paused;
+    return c ? c->nodes[index_].state : PlayState::Paused;
 }
 
 void Playable::Play() {
@@ -494,13 +509,13 @@ void Playable::Pause() {
 
 int Playable::GetInputCount() const {
     GraphCore* c = core();
-    return c ? static_cast<int>(c->nodes[index_]->inputs.size()) : 0;
+    return c ? static_cast<int>(c->nodes[index_].inputs.size()) : 0;
 }
 
 void Playable::SetInputCount(int count) {
     GraphCore* c = core();
     if (!c || count < 0) return;
-    PlayableNode* n = c->nodes[index_].get();
+    PlayableNode* n = &c->nodes[index_];
     for (int port = count; port < static_cast<int>(n->inputs.size()); ++port)
         if (n->inputs[port].node >= 0) c->disconnectOutput(n->inputs[port].node);
     n->inputs.resize(static_cast<std::size_t>(count));
@@ -509,35 +524,34 @@ void Playable::SetInputCount(int count) {
 Playable Playable::GetInput(int port) const {
     GraphCore* c = core();
     if (!c || port < 0 || port >= GetInputCount()) return {};
-    int src = c->nodes[index_]->inputs[port].node;
+    int src = c->nodes[index_].inputs[port].node;
     return c->node(src) ? c->handle(src) : Playable();
 }
 
 float Playable::GetInputWeight(int port) const {
     GraphCore* c = core();
     if (!c || port < 0 || port >= GetInputCount()) return 0;
-    return c->nodes[index_]->inputs[port].weight;
+    return c->nodes[index_].inputs[port].weight;
 }
 
 void Playable::SetInputWeight(int port, float weight) {
     GraphCore* c = core();
     if (!c || port < 0 || port >= GetInputCount()) return;
-    c->nodes[index_]->inputs[port].weight = weight;
+    c->nodes[index_].inputs[port].weight = weight;
 }
 
 bool Playable::ConnectInput(int port, Playable source, float weight) {
     GraphCore* c = core();
     if (!c || port < 0 || source.core() != c || source.index_ == index_) return false;
-    PlayableNode* src = c->nodes[source.index_].get();
+    PlayableNode* src = &c->nodes[source.index_];
     if (src->output >= 0) return false;
-    for (int at = index_, hops = 0; at >= 0; at = c->nodes[at]->output)
+    for (int at = index_, hops = 0; at >= 0; at = c->nodes[at].output)
         if (at == source.index_ || ++hops > 100000) return false;
-    PlayableNode* n = c->nodes[index_].get();
+    PlayableNode* n = &c->nodes[index_];
     if (port >= static_cast<int>(n->inputs.size())) n->inputs.resize(static_cast<std::size_t>(port) + 1);
     if (n->inputs[port].node >= 0) c->disconnectOutput(n->inputs[port].node);
-    bool playing = src->state == PlayState::Playing;
-    n->inputs[port] = {source.index_, weight, playing};
-    if (playing) ++n->playingInputs;
+    n->inputs[port] = {source.index_, weight, false};
+    c->setInputPlaying(*n, port, src->state == PlayState::Playing);
     src->output = index_;
     src->outputPort = port;
     c->roots.erase(std::remove(c->roots.begin(), c->roots.end(), source.index_), c->roots.end());
@@ -549,7 +563,7 @@ bool Playable::ConnectInput(int port, Playable source, float weight) {
 void Playable::DisconnectInput(int port) {
     GraphCore* c = core();
     if (!c || port < 0 || port >= GetInputCount()) return;
-    int src = c->nodes[index_]->inputs[port].node;
+    int src = c->nodes[index_].inputs[port].node;
     if (src < 0) return;
     c->disconnectOutput(src);
     GraphCore::Busy guard(c);
@@ -559,18 +573,18 @@ void Playable::DisconnectInput(int port) {
 Playable Playable::GetOutput() const {
     GraphCore* c = core();
     if (!c) return {};
-    int out = c->nodes[index_]->output;
+    int out = c->nodes[index_].output;
     return c->node(out) ? c->handle(out) : Playable();
 }
 
 PlayableBehaviour* Playable::GetBehaviour() const {
     GraphCore* c = core();
-    return c ? c->nodes[index_]->behaviour.get() : nullptr;
+    return c ? c->nodes[index_].behaviour.get() : nullptr;
 }
 
 std::shared_ptr<PlayableBehaviour> Playable::GetSharedBehaviour() const {
     GraphCore* c = core();
-    return c ? c->nodes[index_]->behaviour : nullptr;
+    return c ? c->nodes[index_].behaviour : nullptr;
 }
 
 // --- PlayableGraph ---
@@ -634,7 +648,7 @@ Playable PlayableGraph::GetRootPlayable(int index) const {
 
 bool PlayableGraph::AddRoot(Playable playable) {
     GraphCore* c = core();
-    if (!c || playable.core() != c || c->nodes[playable.index_]->output >= 0) return false;
+    if (!c || playable.core() != c || c->nodes[playable.index_].output >= 0) return false;
     if (std::find(c->roots.begin(), c->roots.end(), playable.index_) == c->roots.end())
         c->roots.push_back(playable.index_);
     return true;
@@ -643,23 +657,21 @@ bool PlayableGraph::AddRoot(Playable playable) {
 int PlayableGraph::GetPlayableCount() const {
     GraphCore* c = core();
     if (!c) return 0;
-    return static_cast<int>(
-        std::count_if(c->nodes.begin(), c->nodes.end(), [](auto& n) { return n->alive; }));
+    return static_cast<int>(std::count_if(c->nodes.begin(), c->nodes.end(), [](auto& n) { return n.alive; }));
 }
 
 Playable PlayableGraph::CreatePlayable(std::shared_ptr<PlayableBehaviour> behaviour, int inputCount) {
     GraphCore* c = core();
     if (!c) return {};
-    auto n = std::make_unique<PlayableNode>();
-    n->behaviour = std::move(behaviour);
-    n->inputs.resize(static_cast<std::size_t>(std::max(0, inputCount)));
-    c->nodes.push_back(std::move(n));
+    c->nodes.emplace_back();
+    c->nodes.back().behaviour = std::move(behaviour);
+    c->nodes.back().inputs.resize(static_cast<std::size_t>(std::max(0, inputCount)));
     int i = static_cast<int>(c->nodes.size()) - 1;
     Playable p = c->handle(i);
     GraphCore::Busy guard(c);
-    if (auto b = c->nodes[i]->behaviour) c->call("OnPlayableCreate", [&] { b->OnPlayableCreate(p); });
-    if (c->started && c->nodes[i]->alive)
-        if (auto b = c->nodes[i]->behaviour) c->call("OnGraphStart", [&] { b->OnGraphStart(p); });
+    if (auto b = c->nodes[i].behaviour) c->call("OnPlayableCreate", [&] { b->OnPlayableCreate(p); });
+    if (c->started && c->nodes[i].alive)
+        if (auto b = c->nodes[i].behaviour) c->call("OnGraphStart", [&] { b->OnGraphStart(p); });
     c->refresh(i);
     return p;
 }
@@ -732,7 +744,7 @@ void PlayableGraph::SetNotificationTarget(Object* target) {
 void PlayableGraph::SetPlayerData(Playable playable, Object* playerData) {
     GraphCore* c = core();
     if (!c || playable.core() != c) return;
-    PlayableNode* n = c->nodes[playable.index_].get();
+    PlayableNode* n = &c->nodes[playable.index_];
     n->hasPlayerData = true;
     n->playerData = playerData;
 }
@@ -740,7 +752,7 @@ void PlayableGraph::SetPlayerData(Playable playable, Object* playerData) {
 void PlayableGraph::SetTimeQuietly(Playable playable, double time) {
     GraphCore* c = core();
     if (!c || playable.core() != c) return;
-    PlayableNode* n = c->nodes[playable.index_].get();
+    PlayableNode* n = &c->nodes[playable.index_];
     n->previousTime = n->time;
     n->time = time;
     if (n->propagate)

@@ -184,8 +184,7 @@ void TimelinePlayable::enter(std::size_t i, double t) {
     ClipRange& r = ranges_[i];
     active_[i] = 1;
     activeList_.push_back(i);
-    PlayableGraph graph = r.node.GetGraph();
-    graph.SetTimeQuietly(r.node, r.localTime(t));
+    graph_.SetTimeQuietly(r.node, r.localTime(t));
     r.mixer.SetInputWeight(r.port, 1.0f);
     r.node.Play();
 }
@@ -200,7 +199,7 @@ void TimelinePlayable::leave(std::size_t i) {
 
 void TimelinePlayable::pass(std::size_t i) {
     ClipRange& r = ranges_[i];
-    r.node.GetGraph().SetTimeQuietly(r.node, r.clipIn);
+    graph_.SetTimeQuietly(r.node, r.clipIn);
     r.mixer.SetInputWeight(r.port, 1.0f);
     r.node.Play();
     r.mixer.SetInputWeight(r.port, 0.0f);
@@ -208,7 +207,8 @@ void TimelinePlayable::pass(std::size_t i) {
 }
 
 void TimelinePlayable::seekTo(double t) {
-    for (std::size_t i : std::vector<std::size_t>(activeList_))
+    scratch_.assign(activeList_.begin(), activeList_.end());
+    for (std::size_t i : scratch_)
         if (!(ranges_[i].start <= t && t < ranges_[i].end)) leave(i);
     for (std::size_t i = 0; i < ranges_.size() && ranges_[i].start <= t; ++i)
         if (!active_[i] && t < ranges_[i].end) enter(i, t);
@@ -229,7 +229,8 @@ void TimelinePlayable::scanStarts(double after, double upTo, double t) {
 }
 
 void TimelinePlayable::stepTo(double from, double to, bool looped, double length) {
-    for (std::size_t i : std::vector<std::size_t>(activeList_))
+    scratch_.assign(activeList_.begin(), activeList_.end());
+    for (std::size_t i : scratch_)
         if (!(ranges_[i].start <= to && to < ranges_[i].end)) leave(i);
     if (looped) {
         scanStarts(from, length, to);
@@ -240,6 +241,7 @@ void TimelinePlayable::stepTo(double from, double to, bool looped, double length
 }
 
 void TimelinePlayable::PrepareFrame(Playable root, const FrameData& info) {
+    graph_ = root.GetGraph();
     double t = root.GetTime();
     bool playback = info.evaluationType == FrameEvaluationType::Playback;
     if (first_ || info.seekOccurred || !playback || (t < last_ && !info.timeLooped))
@@ -250,7 +252,7 @@ void TimelinePlayable::PrepareFrame(Playable root, const FrameData& info) {
     last_ = t;
     for (std::size_t i : activeList_) {
         ClipRange& r = ranges_[i];
-        r.node.GetGraph().SetTimeQuietly(r.node, r.localTime(t));
+        graph_.SetTimeQuietly(r.node, r.localTime(t));
     }
 }
 

@@ -179,9 +179,11 @@ private:
     void leave(std::size_t i);
     void pass(std::size_t i);
 
+    PlayableGraph graph_;
     std::vector<ClipRange> ranges_;  // by start
     std::vector<char> active_;
     std::vector<std::size_t> activeList_;
+    std::vector<std::size_t> scratch_;
     double last_ = 0;
     bool first_ = true;
 };
