@@ -23,9 +23,14 @@ Playable ControlPlayableAsset::CreatePlayable(PlayableGraph graph, GameObject*) 
     IExposedPropertyTable* resolver = graph.GetResolver();
     GameObject* root = sourceGameObject.Resolve(resolver);
     if (GameObject* templ = prefabGameObject.get()) {
+        // Made inactive, so that nothing on it wakes before the clip switches it on.
+        bool wasActive = templ->activeSelf();
+        templ->SetActive(false);
         Object* made = Object::Instantiate(templ, root ? root->transform() : nullptr, false);
+        templ->SetActive(wasActive);
         root = dynamic_cast<GameObject*>(made);
         clipBehaviour->instance = root;
+        if (root && !active) root->SetActive(wasActive);
     }
     if (!root) return node;
     int port = 0;

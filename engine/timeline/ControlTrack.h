@@ -13,7 +13,8 @@ public:
     enum class PostPlayback { Active, Inactive, Revert };
 
     ExposedReference<GameObject> sourceGameObject;
-    // Instantiated under the source object (or at the scene root) when the graph is built.
+    // Instantiated under the source object (or at the scene root) when the graph is built, inactive
+    // until the clip switches it on, and destroyed with the graph.
     Ref<GameObject> prefabGameObject;
     bool updateDirector = true;
     bool searchHierarchy = false;

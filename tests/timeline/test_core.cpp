@@ -410,5 +410,35 @@ TEST(NestedControlLife, TheControlledObjectGetsItsStateBackWhenTheGraphGoes) {
     EXPECT_FALSE(child->activeSelf());
 }
 
+TEST(NestedControlLife, ATemplateIsInstantiatedForTheGraphAndItsDirectorDriven) {
+    engine::Player player(engine::Player::Options::fixed(0.25));
+    auto trail = std::make_shared<Trail>();
+    auto* templ = engine::GameObject::CreateIn(nullptr, "Splash");  // a template: in no scene
+    auto* nested = templ->AddComponent<engine::PlayableDirector>();
+    nested->setPlayableAsset(
+        oneClipTimeline(std::make_shared<RecordingClip>(trail, "nested"), 0.25, 0.25, 2));
+    auto* stage = engine::GameObject::Create("Stage");
+    auto timeline = std::make_shared<engine::TimelineAsset>();
+    timeline->defaultReferences["parent"] = ".";
+    auto control = std::make_shared<engine::ControlPlayableAsset>();
+    control->sourceGameObject.exposedName = "parent";
+    control->prefabGameObject = templ;
+    auto track = std::make_shared<engine::ControlTrack>();
+    track->AddClip(control, 0.5, 1.0);
+    timeline->AddTrack(track);
+    auto* director = stage->AddComponent<engine::PlayableDirector>();
+    director->Play(timeline);
+    ASSERT_EQ(stage->transform()->childCount(), 1);
+    engine::GameObject* instance = stage->transform()->GetChild(0)->gameObject();
+    for (int i = 0; i < 8; ++i) player.tick();
+    EXPECT_EQ(*trail, (Trail{"nested play 4 0", "nested pause 5 Paused 0"}));  // local 0.25 .. 0.5
+    EXPECT_FALSE(instance->activeSelf());                                      // outside the clip again
+    director->Stop();
+    player.tick();  // the instance goes at the end of the frame
+    EXPECT_EQ(stage->transform()->childCount(), 0);
+    EXPECT_TRUE(trail->size() == 2u);
+    EXPECT_FALSE(nested->playableGraph().IsValid());  // the template itself never played
+}
+
 }  // namespace
 }  // namespace timelinetest
