@@ -98,12 +98,17 @@ void PlayableDirector::Play() {
     if (!asset_) return;
     if (!graph_.IsValid()) RebuildGraph();
     if (!graph_.IsValid() || state_ == PlayState::Playing) return;
-    state_ = PlayState::Playing;
+    changeState(PlayState::Playing, &PlayableGraph::Play, played_);
+}
+
+void PlayableDirector::changeState(PlayState to, void (PlayableGraph::*change)(), const Handlers& handlers) {
+    state_ = to;
     Ref<PlayableDirector> self(this);
-    graph_.Play();
+    PlayableGraph g = graph_;
+    (g.*change)();
     if (!self) return;
-    graph_.FlushNotifications();
-    if (self) raise(played_);
+    g.FlushNotifications();
+    if (self) raise(handlers);
 }
 
 void PlayableDirector::Play(std::shared_ptr<PlayableAsset> asset) {
@@ -112,13 +117,7 @@ void PlayableDirector::Play(std::shared_ptr<PlayableAsset> asset) {
 }
 
 void PlayableDirector::Pause() {
-    if (state_ != PlayState::Playing) return;
-    state_ = PlayState::Paused;
-    Ref<PlayableDirector> self(this);
-    graph_.Pause();
-    if (!self) return;
-    graph_.FlushNotifications();
-    if (self) raise(paused_);
+    if (state_ == PlayState::Playing) changeState(PlayState::Paused, &PlayableGraph::Pause, paused_);
 }
 
 void PlayableDirector::Resume() {

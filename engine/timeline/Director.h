@@ -93,6 +93,8 @@ private:
     using Handlers = std::vector<std::pair<int, Handler>>;
     int addHandler(Handlers& list, Handler h);
     void raise(const Handlers& list);
+    // The new state, the graph's change (with the call-backs it makes), its notifications, the event.
+    void changeState(PlayState to, void (PlayableGraph::*change)(), const Handlers& handlers);
     void step(double dt);
     void stopNow(double dt);
     Playable root() const { return graph_.GetRootPlayable(0); }

@@ -2,41 +2,19 @@
 // of from Lua; and the rules of the file loader.
 #include <gtest/gtest.h>
 
-#include "client/core/helpers/Utility.h"
 #include "engine/core/Log.h"
-#include "engine/core/Player.h"
-#include "engine/lua/LuaState.h"
-#include "tests/support/Scratch.h"
+#include "tests/core/script_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class TimelineScripts : public ::testing::Test {
+class TimelineScripts : public fishtest::CoreScriptTest {
 protected:
     TimelineScripts() {
-        lua.OpenLibs();
-        lua.Bind();
-        lua.DoString(R"lua(
-            function run(code)
-                local t = table.pack(pcall(assert(load(code, "=test"))))
-                if not t[1] then return "error: " .. tostring(t[2]) end
-                local out = {}
-                for i = 2, t.n do out[#out + 1] = tostring(t[i]) end
-                return table.concat(out, ",")
-            end
-        )lua");
-        fishtest::writeFile(ROZazuvi::Utility::GameDataPath() + "timeline/idle.json",
+        fishtest::writeFile(gameData() / "timeline/idle.json",
                             R"({"durationMode": "fixedLength", "fixedDuration": 4, "tracks": []})");
     }
-    std::string run(const std::string& code) { return lua.Invoke<std::string>("run", code); }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) player.tick();
-    }
-
-    fishtest::ScratchDir dir{"fish-timeline-lua"};
-    engine::Player player{fishtest::playerIn(dir, 0.25)};
-    engine::lua::LuaState lua;
 };
 
 TEST_F(TimelineScripts, AScriptPlaysAnIdleTimelineFromAFile) {
@@ -53,19 +31,20 @@ TEST_F(TimelineScripts, AScriptPlaysAnIdleTimelineFromAFile) {
                idle.camera, TimelineIdleManager.ActiveTimelineIdleIdsCsv)"),
               "idle,4.0,true,true,false,nil,");
     frames(3);
-    EXPECT_EQ(run(R"(return idle.director.state == PlayState.Playing, idle.director.time,
+    EXPECT_EQ(
+        run(R"(return idle.director.state == PlayState.Playing, string.format("%.2f", idle.director.time),
                            TimelineIdleManager.ActiveTimelineIdleIdsCsv)"),
-              "true,0.5,fish_1");
+        "true,0.04,fish_1");
     EXPECT_EQ(run(R"(
         idle:PauseTimeline()
         local paused = idle.isPaused
         idle:SetPlaybackSpeed(2)
         idle:ResumeTimeline()
-        idle:JumpTo(3.5)
+        idle:JumpTo(3.98)
         return paused, idle.isPaused, TimelineIdleManager.ActiveTimelineIdleIdsCsv)"),
               "true,false,");
-    frames(2);  // 3.5 + 2 * 0.25 * 2 wraps around 4
-    EXPECT_EQ(run("return idle.director.time"), "0.5");
+    frames(2);  // 3.98 + 2 * 0.02 * 2 wraps around 4
+    EXPECT_EQ(run("return string.format('%.2f', idle.director.time)"), "0.06");
 }
 
 TEST_F(TimelineScripts, PlayTakesAnOptionalStartAndNothingMore) {
@@ -109,9 +88,8 @@ void PrintTo(const LoadCase& c, std::ostream* os) {
 class TimelineLoad : public TimelineScripts, public ::testing::WithParamInterface<LoadCase> {};
 
 TEST_P(TimelineLoad, RefusesAndSaysWhy) {
-    fishtest::writeFile(ROZazuvi::Utility::GameDataPath() + "timeline/broken.json", "{\"tracks\": 3}");
+    fishtest::writeFile(gameData() / "timeline/broken.json", "{\"tracks\": 3}");
     fishtest::writeFile(dir.path / "outside.json", R"({"tracks": []})");
-    engine::LogCapture cap;
     EXPECT_EQ(run("return TimelineAsset.Load('" + GetParam().path + "')"), "nil");
     EXPECT_EQ(cap.count(engine::LogSeverity::Error, GetParam().error), 1u) << GetParam().path;
 }
@@ -127,8 +105,7 @@ const LoadCase kLoadCases[] = {
 };
 TEST_F(TimelineScripts, ALinkThatLeadsOutOfTheGameDataIsRefused) {
     fishtest::writeFile(dir.path / "outside.json", R"({"tracks": []})");
-    fs::create_symlink(dir.path / "outside.json", ROZazuvi::Utility::GameDataPath() + "timeline/link.json");
-    engine::LogCapture cap;
+    fs::create_symlink(dir.path / "outside.json", gameData() / "timeline/link.json");
     EXPECT_EQ(run("return TimelineAsset.Load('timeline/link.json')"), "nil");
     EXPECT_EQ(cap.count(engine::LogSeverity::Error, "not a path inside the game data"), 1u);
 }
