@@ -21,6 +21,7 @@
 #include "engine/device/Screen.h"
 #include "engine/net/WebRequest.h"
 #include "engine/render/BuiltinResources.h"
+#include "engine/timeline/Director.h"
 #include "engine/ui/UI.h"
 #include "engine/ui/UIPackage.h"
 #include "engine/ui/UIToolkit.h"
@@ -160,6 +161,7 @@ void Player::tick() {
     forEachBehaviour([](Behaviour* b) { b->runUpdate(); });
     net::WebRequests::update();
     forEachBehaviour([](Behaviour* b) { b->stepRoutines(); });
+    PlayableDirector::updateAll();
     forEachBehaviour([](Behaviour* b) { b->runLateUpdate(); });
     for (auto& [id, fn] : std::vector(renderHooks_)) runGuarded("a render hook", fn);
 

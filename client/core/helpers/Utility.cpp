@@ -450,7 +450,7 @@ void setTimelineSpeed(engine::GameObject* go, double speed) {
     if (engine::isNull(go)) return;
     auto* director = go->GetComponent<engine::PlayableDirector>();
     if (!director) return;
-    if (auto* root = director->playableGraph().GetRootPlayable(0)) root->speed = speed;
+    director->playableGraph().GetRootPlayable(0).SetSpeed(speed);  // no graph: nothing happens
 }
 }  // namespace
 

@@ -28,6 +28,8 @@ samples.LocalSettings = function() return LocalSettings.New("Data/Infos/ApiSampl
 samples.QKTouch = function() return QKTouch.New() end
 samples.AnimationEaseCurves = function() return object():AddComponent(AnimationEaseCurves) end
 samples.AnimationCurve = function() return samples.AnimationEaseCurves().animCurve1 end
+samples.TimelineIdleManager = function() return object():AddComponent(TimelineIdleManager) end
+samples.PlayableDirector = function() return object():AddComponent(PlayableDirector) end
 
 -- Resources, update, services, rendering.
 samples.QKRefObjects = function() return object("api refs"):AddComponent(QKRefObjects) end
