@@ -1,7 +1,12 @@
 #pragma once
-// Stand-in for the app-update Android SDK: the class "com.excelliance.lbsdk.LebianSdk". It answers
-// "queryUpdate" through the caller's "com.excelliance.lbsdk.IQueryUpdateCallback" proxy, on its own
-// thread or on the caller's, as configured.
+// Stand-in for the app-update Android SDK: the class "com.excelliance.lbsdk.LebianSdk". Every static
+// method checks its argument list (a wrong one raises, as the device's bridge would) and answers:
+// the result-bearing ones and the callbacks as configured, on its own thread or on the caller's.
+// "queryUpdate" has four forms, told apart by their arguments:
+//   (activity, IQueryUpdateCallback, tag)   asks for an update: onUpdateResult(queryUpdateResult)
+//   (activity, noPrompt)                    downloads the full resources; nothing to report
+//   (activity, noPrompt, callback)          the same, then onDownloadResult(downloadResult)
+//   (activity)                              restarts the game; the stand-in only records it
 #include <memory>
 
 #include "platform/AndroidBridge.h"
@@ -23,6 +28,8 @@ public:
     explicit AppUpdateStandIn(PlatformSettings::AppUpdate settings);
 
     const std::shared_ptr<JavaClass>& javaClass() const { return class_; }
+    // Every call by method name; the forms of "queryUpdate" also under "queryUpdate:update",
+    // "queryUpdate:download", "queryUpdate:downloadWithCallback" and "queryUpdate:restart".
     const CallLog& calls() const { return calls_; }
     // Blocks until every answer sent on the SDK thread has been made.
     void waitIdle() { thread_.waitIdle(); }

@@ -39,6 +39,25 @@ public:
             out = static_cast<int>(n);
         }
     }
+    // A text, or null where the setting allows none.
+    void text(const char* key, std::optional<std::string>& out, bool nullable) {
+        if (const json* v = take(key)) {
+            if (nullable && v->is_null()) {
+                out.reset();
+                return;
+            }
+            if (!v->is_string()) fail(key, nullable ? "a text or null" : "a text");
+            out = v->get<std::string>();
+        }
+    }
+    void integer(const char* key, int64_t& out) {
+        if (const json* v = take(key)) {
+            if (!v->is_number_integer()) fail(key, "an integer");
+            if (v->is_number_unsigned() && v->get<uint64_t>() > static_cast<uint64_t>(INT64_MAX))
+                fail(key, "a 64-bit integer");
+            out = v->get<int64_t>();
+        }
+    }
     void integer(const char* key, int& out) {
         if (const json* v = take(key)) {
             if (!v->is_number_integer()) fail(key, "an integer");
@@ -113,7 +132,8 @@ std::optional<PlatformSettings> PlatformSettings::fromJson(const nlohmann::json&
         error = "the platform settings must be a JSON object";
         return std::nullopt;
     }
-    static const std::set<std::string> ownSections = {"publisher", "appUpdate", "servers", "analytics"};
+    static const std::set<std::string> ownSections = {"publisher", "appUpdate", "device", "servers",
+                                                      "analytics"};
     for (auto& [key, value] : doc.items()) {
         if (ownSections.count(key) ||
             std::find(otherSections.begin(), otherSections.end(), key) != otherSections.end())
@@ -155,7 +175,24 @@ std::optional<PlatformSettings> PlatformSettings::fromJson(const nlohmann::json&
         u.integer("queryUpdateResult", s.appUpdate.queryUpdateResult);
         u.boolean("answerOnSdkThread", s.appUpdate.answerOnSdkThread);
         u.boolean("afterUpdate", s.appUpdate.afterUpdate);
+        u.boolean("downloadFinished", s.appUpdate.downloadFinished);
+        u.boolean("twloadFinished", s.appUpdate.twloadFinished);
+        u.boolean("smallPkg", s.appUpdate.smallPkg);
+        u.integer("singleFileDownload", s.appUpdate.singleFileDownload);
+        u.integer("currentDlSize", s.appUpdate.currentDlSize);
+        u.integer("totalSize", s.appUpdate.totalSize);
+        u.integer("compressedTotalSize", s.appUpdate.compressedTotalSize);
+        u.text("resCachePath", s.appUpdate.resCachePath, true);
+        u.integer("downloadProportion", s.appUpdate.downloadProportion);
+        u.integer("downloadResult", s.appUpdate.downloadResult);
         u.finish();
+
+        Section d(doc, "device");
+        d.text("uniqueId", s.device.uniqueId, false);
+        d.text("graphicsDeviceName", s.device.graphicsDeviceName, false);
+        d.text("operatingSystem", s.device.operatingSystem, false);
+        d.text("clipboard", s.device.clipboard, false);
+        d.finish();
 
         Section sv(doc, "servers");
         sv.text("versionHost", s.servers.versionHost);

@@ -2,6 +2,7 @@
 // How the platform stand-ins behave, read from the JSON that fishclient takes with --platform.
 // Sections of other layers (build-switch overrides such as "PackageDef") are kept in `raw` for the
 // layers that apply them; they are named when the file is read, so a typo in any name is refused.
+#include <cstdint>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -41,10 +42,33 @@ struct PlatformSettings {
 
     struct AppUpdate {
         int queryUpdateResult = 0;
-        // The answer to "queryUpdate" comes on the update SDK's own thread, else on the caller's.
+        // Answers to callbacks ("queryUpdate" and the download callbacks) come on the update SDK's
+        // own thread, else on the caller's.
         bool answerOnSdkThread = true;
         bool afterUpdate = false;
+        bool downloadFinished = true;
+        bool twloadFinished = true;
+        bool smallPkg = false;
+        int singleFileDownload = 0;
+        int64_t currentDlSize = 0;
+        // "getTotalSize" without the compress flag or with false, and with true.
+        int64_t totalSize = 0;
+        int64_t compressedTotalSize = 0;
+        // Null: the SDK has no cache folder.
+        std::optional<std::string> resCachePath;
+        // What "getDownloadProportion" reports, in percent.
+        int downloadProportion = 100;
+        // What a full-resource download reports to its callback.
+        int downloadResult = 0;
     } appUpdate;
+
+    // The device's identity and clipboard as the engine reports them; unset: the engine's own.
+    struct Device {
+        std::optional<std::string> uniqueId;
+        std::optional<std::string> graphicsDeviceName;
+        std::optional<std::string> operatingSystem;
+        std::optional<std::string> clipboard;
+    } device;
 
     // Where the update servers are. Each host is "name[:port]" (the schemes are the client's);
     // empty: the built-in one.

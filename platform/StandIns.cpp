@@ -9,6 +9,7 @@
 #include "engine/core/Player.h"
 #include "engine/device/Application.h"
 #include "engine/device/FileIO.h"
+#include "engine/device/SystemInfo.h"
 #include "platform/AnalyticsTracker.h"
 #include "platform/AudioMiddleware.h"
 #include "platform/DeviceStandIn.h"
@@ -66,8 +67,17 @@ std::string persistentDeviceId(const std::string& dataFolder) {
     return id;
 }
 
+void applyDeviceSettings(const PlatformSettings::Device& d) {
+    engine::SystemInfo::resetIdentity();
+    if (d.uniqueId) engine::SystemInfo::setDeviceUniqueIdentifier(*d.uniqueId);
+    if (d.graphicsDeviceName) engine::SystemInfo::setGraphicsDeviceName(*d.graphicsDeviceName);
+    if (d.operatingSystem) engine::SystemInfo::setOperatingSystem(*d.operatingSystem);
+    if (d.clipboard) engine::Clipboard::setText(*d.clipboard);
+}
+
 void installStandIns(const PlatformSettings& settings) {
     removeStandIns();
+    applyDeviceSettings(settings.device);
 
     const std::string& data = engine::Application::persistentDataPath();
     AnalyticsTracker::setOutputFile(

@@ -6,6 +6,8 @@
 #include "client/core/helpers/Utility.h"
 #include "client/core/log/DIDid.h"
 #include "client/resources/AssetBundleDependencyManifest.h"
+#include "client/resources/ResourceManager.h"
+#include "client/resources/ResourcePaths.h"
 #include "engine/core/Time.h"
 #include "engine/device/Application.h"
 
@@ -19,8 +21,6 @@ struct State {
     std::unordered_map<const ABData*, std::list<std::shared_ptr<ABData>>::iterator> positions;
     float mLastBundleGC = 0;
     float mGCInterval = 3.0f;
-    std::function<bool(const std::string&)> isEncrypt;
-    std::function<std::shared_ptr<const AssetBundleDependencyManifest>()> dependencies;
 };
 State& s() {
     static State state;
@@ -45,17 +45,6 @@ void removeFromLoaded(const ABData* r) {
     st.positions.erase(it);
 }
 
-bool fileExists(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec);
-}
-
-// A package-root path as a local file (the package form of the content folder is read in place).
-std::string packageFile(const std::string& path) {
-    std::string local = engine::StreamingAssets::resolve(path);
-    return local.empty() ? path : local;
-}
-
 }  // namespace
 
 bool ABManager::IsSafeBundleKey(const std::string& key) {
@@ -70,13 +59,6 @@ bool ABManager::IsSafeBundleKey(const std::string& key) {
         if (cut == std::string::npos) return !part.empty() && part != ".";
         start = cut + 1;
     }
-}
-
-void ABManager::SetResourceQueries(
-    std::function<bool(const std::string&)> isEncrypt,
-    std::function<std::shared_ptr<const AssetBundleDependencyManifest>()> dependencies) {
-    s().isEncrypt = std::move(isEncrypt);
-    s().dependencies = std::move(dependencies);
 }
 
 std::shared_ptr<ABData> ABManager::Find(const std::string& key) {
@@ -103,26 +85,26 @@ void ABManager::Reset() {
     st.mAllBundles.clear();
     st.mLastBundleGC = 0;
     st.mGCInterval = 3.0f;
-    st.isEncrypt = {};
-    st.dependencies = {};
 }
 
 std::shared_ptr<ABData> ABManager::CreateABData(const std::string& key) {
     auto& st = s();
     auto record = std::make_shared<ABData>();
     record->BundleName = key;
-    record->Encrypted = st.isEncrypt ? st.isEncrypt(key) : false;
+    record->Encrypted = ResourceManager::IsEncrypt(key);
     st.mAllBundles[key] = record;
     if (!IsSafeBundleKey(key)) {
         // Keys come from data files: one that leaves the bundle folder never names a file.
         record->mKeyError = "The bundle key \"" + key + "\" leaves the bundle folder " + BundleFolder;
     } else {
         const std::string gameData = Utility::GameDataPath() + BundleFolder + key;
-        const std::string package = packageFile(Utility::PackagePath() + BundleFolder + key);
-        record->ResourcePath = fileExists(gameData) ? gameData : fileExists(package) ? package : gameData;
+        const std::string package = ResourcePaths::LocalFile(Utility::PackagePath() + BundleFolder + key);
+        record->ResourcePath = ResourcePaths::Exists(gameData)  ? gameData
+                               : ResourcePaths::Exists(package) ? package
+                                                                : gameData;
     }
     std::shared_ptr<const AssetBundleDependencyManifest> manifest =
-        st.dependencies ? st.dependencies() : nullptr;
+        ResourceManager::Instance().BundleDependencies();
     if (manifest)
         for (const std::string& dep : manifest->GetAllDependencies(key)) {
             auto depRecord = findKey(dep);

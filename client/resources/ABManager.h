@@ -18,8 +18,6 @@
 
 namespace ROZazuvi {
 
-class AssetBundleDependencyManifest;
-
 class ManagerMemoryMetrics {
 public:
     ManagerMemoryMetrics(int32_t loaded, int32_t all, int32_t zero, int32_t positive, int32_t doNotRelease,
@@ -71,11 +69,6 @@ public:
     static void AddToLoaded(const std::shared_ptr<ABData>& record,
                             std::unordered_set<const ABData*>& visited);
 
-    // What the resource API answers: whether a bundle key is enciphered, and the dependency manifest
-    // it read. Until they are set, no bundle is enciphered and none has dependencies.
-    static void SetResourceQueries(
-        std::function<bool(const std::string& key)> isEncrypt,
-        std::function<std::shared_ptr<const AssetBundleDependencyManifest>()> dependencies);
     // Null when the key (path + ".qka") has no record.
     static std::shared_ptr<ABData> Find(const std::string& key);
     static std::vector<std::shared_ptr<ABData>> LoadedBundles();
@@ -83,7 +76,7 @@ public:
     static float LastBundleGC();
     // Whether a bundle key names a file below the bundle folder: relative, no "..", no empty name.
     static bool IsSafeBundleKey(const std::string& key);
-    // Tear-down (tests): forgets every record and the queries.
+    // Tear-down (tests): forgets every record.
     static void Reset();
 };
 

@@ -1,14 +1,42 @@
-// What scripts see of the resource layer: the build switches, the material helper and the object
-// lists set up with a scene.
+// What scripts see of the resource layer: the build switches, the material helper, the object
+// lists set up with a scene, resource loading and scene loading.
+#include <optional>
+
 #include "client/core/app/PackageDef.h"
+#include "client/core/log/DIDid.h"
+#include "client/core/lua/SingletonBindings.h"
 #include "client/resources/MaterialHelper.h"
 #include "client/resources/QKRefObjects.h"
+#include "client/resources/ResourceManager.h"
+#include "client/resources/SceneLoadManager.h"
+#include "engine/assets/AssetBundle.h"
+#include "engine/assets/Assets.h"
 #include "engine/lua/Bind.h"
 #include "engine/render/Material.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/Shader.h"
 
+using engine::lua::LuaFunction;
+using engine::lua::LuaTable;
 using ROZazuvi::MaterialHelper;
 using ROZazuvi::PackageDef;
 using ROZazuvi::QKRefObjects;
+using ROZazuvi::ResourceManager;
+using ROZazuvi::SceneLoadManager;
+
+namespace {
+// A script's completion function as the scene manager's callback; what it raises is logged.
+SceneLoadManager::CompleteCallback sceneCallback(LuaFunction fn) {
+    if (!fn.valid()) return {};
+    return [fn](const std::string& name) {
+        try {
+            fn.Call(name);
+        } catch (...) {
+            ROZazuvi::DIDid::Exception(std::current_exception());
+        }
+    };
+}
+}  // namespace
 
 FISH_LUA_BINDINGS(Resources) {
     // Switches and the version texts read and write; the names and the branch read only. A change
@@ -36,4 +64,53 @@ FISH_LUA_BINDINGS(Resources) {
     r.beginClass<QKRefObjects, engine::Component>("QKRefObjects")
         .field("Name", &QKRefObjects::Name)
         .field("Objects", &QKRefObjects::Objects);
+
+    // Resource loading: statics by dot, Init on the instance. The client-only operations (LoadResource,
+    // LoadAssetBundle, InstantiateRes, IsEncrypt, ResLoader, BundleDependencies) are not offered.
+    ROZazuvi::bindPlainSingleton(r.beginClass<ResourceManager>("ResourceManager"))
+        .method("Init",
+                [](ResourceManager& m) {
+                    m.Init().onCompleted([](const engine::Task<>& t) {
+                        if (auto e = t.exception()) ROZazuvi::DIDid::Exception(e);
+                    });
+                })
+        .staticFunction("FindShader", &ResourceManager::FindShader)
+        .staticFunction("AddFGUIPackage", [](engine::AssetBundle* b) { ResourceManager::AddFGUIPackage(b); })
+        .staticFunction("AddFGUIPackage",
+                        [](const std::string& path) { ResourceManager::AddFGUIPackage(path); })
+        .staticFunction("RemoveFGUIPackage", &ResourceManager::RemoveFGUIPackage)
+        .staticFunction("GetResourcesPath", &ResourceManager::GetResourcesPath)
+        .staticFunction("LoadResourceLua", &ResourceManager::LoadResourceLua, engine::lua::defaults(false))
+        .staticFunction("InstantiateResLua", &ResourceManager::InstantiateResLua,
+                        engine::lua::defaults(LuaTable(), false))
+        .staticFunction("InstantiateFGUIResLua", &ResourceManager::InstantiateFGUIResLua,
+                        engine::lua::defaults(int32_t{0}))
+        .staticFunction(
+            "LoadSpriteLua",
+            [](std::optional<std::string> res, std::optional<std::string> sprite, LuaFunction fn,
+               bool isAsync) {
+                ResourceManager::LoadSpriteLua(res.value_or(""), sprite.value_or(""), std::move(fn), isAsync);
+            },
+            engine::lua::defaults(false))
+        .staticFunction("SetParticleSprite", &ResourceManager::SetParticleSprite)
+        .staticFunction("ReleaseObject", &ResourceManager::ReleaseObject)
+        .staticFunction("ReleaseRes",
+                        [](std::optional<std::string> res) { ResourceManager::ReleaseRes(res.value_or("")); })
+        .staticFunction("GCCollect", &ResourceManager::GCCollect)
+        .staticFunction("LoadCRIPackage", &ResourceManager::LoadCRIPackage,
+                        engine::lua::defaults(LuaFunction()))
+        .staticFunction("LoadCRICUE", &ResourceManager::LoadCRICUE)
+        .staticFunction("UnloadCRICUE", &ResourceManager::UnloadCRICUE);
+
+    ROZazuvi::bindPlainSingleton(r.beginClass<SceneLoadManager>("SceneLoadManager"))
+        .method("GetSceneCount", &SceneLoadManager::GetSceneCount)
+        .method("GetActiveScene", &SceneLoadManager::GetActiveScene)
+        .method("GetActiveSceneName", &SceneLoadManager::GetActiveSceneName)
+        .method("CreateEmptyScene", &SceneLoadManager::CreateEmptyScene)
+        .method("LoadScene",
+                [](SceneLoadManager& m, const std::string& name, bool bAddition, LuaFunction fn,
+                   bool bActive) { m.LoadScene(name, bAddition, sceneCallback(std::move(fn)), bActive); })
+        .method("UnloadScene", [](SceneLoadManager& m, const std::string& name, LuaFunction fn) {
+            m.UnloadScene(name, sceneCallback(std::move(fn)));
+        });
 }

@@ -10,6 +10,9 @@
 #include "client/core/input/QKTouchSource.h"
 #include "client/core/log/DIDid.h"
 #include "client/core/lua/LuaScriptManager.h"
+#include "client/resources/ABManager.h"
+#include "client/resources/ResourceManager.h"
+#include "client/resources/SceneLoadManager.h"
 #include "client/services/media/CriAudioCtrl.h"
 #include "client/services/media/WViewManager.h"
 #include "client/services/sdk/SDKManager.h"
@@ -86,6 +89,32 @@ void installLuaHooks() {
         });
 }
 
+void installResourceServices() {
+    auto& s = ClientServices::current();
+    s.SceneLoadInit = [] { SceneLoadManager::Instance().Init(); };
+    s.ResourceInit = [] { return ResourceManager::Instance().Init(); };
+    s.BundleGC = [] { ABManager::BundleGC(); };
+    s.BundleOnLowMemory = [] { ABManager::OnLowMemory(); };
+    s.GCCollect = [] { ResourceManager::GCCollect(); };
+    s.InstantiateRes = [](const std::string& name, std::function<void(engine::Object*)> onClone) {
+        ResourceManager::InstantiateRes(
+            name, [onClone](const std::string&, int32_t, engine::Object* clone) { onClone(clone); }, false);
+    };
+    auto& r = ResourceManager::services();
+    r.InstallPostProcessingShaderLookup = [](ResourceManager::ShaderLookup lookup) {
+        QKPostProcessing::QKPostProcessingManager::GetShader = std::move(lookup);
+    };
+    r.LoadCRIPackage = [](const std::string& package, std::function<void()> onLoaded) {
+        if (auto* audio = CriAudioCtrl::Instance()) audio->LoadCRIPackage(package, std::move(onLoaded));
+    };
+    r.LoadCueSheet = [](const std::string& name) {
+        if (auto* audio = CriAudioCtrl::Instance()) audio->LoadCueSheet(name);
+    };
+    r.UnloadCueSheet = [](const std::string& name) {
+        if (auto* audio = CriAudioCtrl::Instance()) audio->UnloadCueSheet(name);
+    };
+}
+
 void installClientServices() {
     installLuaHooks();
     auto& s = ClientServices::current();
@@ -97,7 +126,7 @@ void installClientServices() {
     };
     s.LBSetPrivacyChecked = [] { sdk().LBSetPrivacyChecked(); };
     s.LBQueryUpdate = [](const std::string& tag, std::function<void(int)> answer) {
-        sdk().LBQueryUpdate(tag, std::make_shared<ForwardingUpdateCallback>(std::move(answer)));
+        return sdk().LBQueryUpdate(tag, std::make_shared<ForwardingUpdateCallback>(std::move(answer)));
     };
     s.ThinkTrack = [](const std::string& event, const AnalyticsProperties& props) {
         SDKManager::ThinkProperties map;
@@ -116,6 +145,7 @@ void installClientServices() {
         auto* audio = CriAudioCtrl::Instance();
         return audio && audio->LoadCRI();
     };
+    installResourceServices();
     s.HandleBackPress = [] {
         auto* web = Fishing::WView::WViewManager::Instance();
         return web && web->HandleBackPress();

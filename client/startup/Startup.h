@@ -13,6 +13,10 @@ namespace ROZazuvi::startup {
 // installs the Lua hooks too.
 void installClientServices();
 
+// The resource and scene managers behind the start-up seam, and the resource manager's own hooks
+// into post-processing and audio (part of installClientServices).
+void installResourceServices();
+
 // The ways of the lower layers into Lua: the logger's call stack, the SDK's script calls and the
 // touch relay, all through the Lua host.
 void installLuaHooks();

@@ -10,6 +10,7 @@ end
 
 function Game.LoadCoreFile()
     Demo.fish = require("demo.fish")
+    require("demo.sdk")
     require("demo.api_helpers").run()
     Demo.battle = require("demo.battle")
 end
@@ -38,6 +39,8 @@ function Game.InitRes()
     require("demo.api_core").run()
     require("demo.api_services").run()
     require("demo.update").report()
+    require("demo.resources").run()
+    require("demo.timeline").run()
     require("demo.net").run()
     Demo.started = true
 end

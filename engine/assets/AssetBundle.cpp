@@ -206,7 +206,7 @@ std::unique_ptr<AssetBundle> AssetBundle::parse(std::shared_ptr<Stream> stream, 
             Entry e;
             e.name = r.ReadString();
             uint8_t kind = r.ReadByte();
-            if (kind < 1 || kind > 6)
+            if (kind < 1 || kind > 7)
                 throw InvalidDataException("entry \"" + e.name + "\" has an unknown kind");
             e.kind = static_cast<AssetKind>(kind);
             e.offset = r.ReadUInt64();
@@ -368,6 +368,20 @@ void AssetBundle::decode(int index, const std::vector<uint8_t>& bytes, Loaded& o
             std::vector<std::string> props;
             for (uint32_t i = 0; i < n; ++i) props.push_back(r.ReadString());
             out.main = own(std::make_unique<Shader>(shaderName, std::move(props)));
+            break;
+        }
+        case AssetKind::ShaderVariants: {
+            uint32_t n = r.Read7BitEncodedInt();
+            if (n > r.Remaining() / 2) throw EndOfStreamException();
+            std::vector<ShaderVariantCollection::ShaderVariant> variants(n);
+            for (auto& v : variants) {
+                v.shader = r.ReadString();
+                uint32_t k = r.Read7BitEncodedInt();
+                if (k > r.Remaining()) throw EndOfStreamException();
+                for (uint32_t i = 0; i < k; ++i) v.keywords.push_back(r.ReadString());
+            }
+            out.main = own(std::make_unique<ShaderVariantCollection>(withoutExtension(fileName(e.name)),
+                                                                     std::move(variants)));
             break;
         }
         case AssetKind::Material: {
@@ -538,6 +552,17 @@ void AssetBundle::resetAll() {
     }
     bundles().clear();
     keptAssets().clear();
+}
+
+std::shared_ptr<UnloadUnusedAssetsOperation> Resources::UnloadUnusedAssets() {
+    auto op = std::make_shared<UnloadUnusedAssetsOperation>();
+    MainThreadQueue::post([op] {
+        auto kept = std::move(keptAssets());
+        keptAssets().clear();
+        for (auto& o : kept) Object::DestroyImmediate(o.get(), true);
+        op->finish();
+    });
+    return op;
 }
 
 int64_t AssetBundle::runtimeMemorySize() const {

@@ -23,7 +23,15 @@ class GameObject;
 class Scene;
 class AssetBundle;
 
-enum class AssetKind : uint8_t { Bytes = 1, Texture = 2, Shader = 3, Material = 4, Prefab = 5, Scene = 6 };
+enum class AssetKind : uint8_t {
+    Bytes = 1,
+    Texture = 2,
+    Shader = 3,
+    Material = 4,
+    Prefab = 5,
+    Scene = 6,
+    ShaderVariants = 7
+};
 
 // The 29 bytes every bundle file starts with, and the constants they are made of.
 struct BundleFormat {
@@ -166,6 +174,18 @@ private:
     std::vector<int> loading_;  // entries being decoded, to stop reference cycles
     std::vector<std::unique_ptr<Object>> owned_;
     std::vector<Ref<GameObject>> templates_;
+};
+
+class UnloadUnusedAssetsOperation : public AssetAsyncOperation {
+    friend class Resources;
+};
+
+class Resources {
+public:
+    // Assets that nothing keeps any more, those that outlived the bundle they came from (unloaded
+    // without its objects), are destroyed at the operation's completion, a later drain of the
+    // main-thread queue. A handle that still points at one sees null then.
+    static std::shared_ptr<UnloadUnusedAssetsOperation> UnloadUnusedAssets();
 };
 
 // Runtime memory of an object, in bytes (textures: pixels; text assets: bytes; bundles: see above).

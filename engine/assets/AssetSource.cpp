@@ -138,6 +138,27 @@ std::vector<uint8_t> AssetSource::EncodeShader(const std::string& name,
     return out;
 }
 
+std::vector<uint8_t> AssetSource::EncodeShaderVariants(const json& d) {
+    if (!d.is_object()) bad("a shader-variant collection must be a JSON object");
+    json variants = d.value("variants", json::array());
+    if (!variants.is_array()) bad("\"variants\" must be a list");
+    std::vector<uint8_t> out;
+    BinaryWriter w(out);
+    w.Write7BitEncodedInt(static_cast<uint32_t>(variants.size()));
+    for (const auto& v : variants) {
+        if (!v.is_object()) bad("a variant must be a JSON object");
+        w.WriteString(text(v, "shader", ""));
+        json keywords = v.value("keywords", json::array());
+        if (!keywords.is_array()) bad("\"keywords\" must be a list");
+        w.Write7BitEncodedInt(static_cast<uint32_t>(keywords.size()));
+        for (const auto& k : keywords) {
+            if (!k.is_string()) bad("keywords are texts");
+            w.WriteString(k.get<std::string>());
+        }
+    }
+    return out;
+}
+
 std::vector<uint8_t> AssetSource::EncodeMaterial(const json& d) {
     if (!d.is_object()) bad("a material must be a JSON object");
     std::vector<uint8_t> out;
@@ -209,6 +230,8 @@ BundleEntrySource AssetSource::Compile(const std::string& name, std::span<const 
     }
     if (ext == ".prefab") return {name, AssetKind::Prefab, EncodePrefab(parseJson(bytes, name))};
     if (ext == ".mat") return {name, AssetKind::Material, EncodeMaterial(parseJson(bytes, name))};
+    if (ext == ".shadervariants")
+        return {name, AssetKind::ShaderVariants, EncodeShaderVariants(parseJson(bytes, name))};
     if (ext == ".scene") return {name, AssetKind::Scene, EncodeScene(parseJson(bytes, name))};
     if (ext == ".shader") {
         json d = parseJson(bytes, name);

@@ -34,12 +34,15 @@ public:
                                               const std::vector<SpriteSource>& sprites);
     static std::vector<uint8_t> EncodeShader(const std::string& name,
                                              const std::vector<std::string>& properties);
+    // {"variants": [{"shader": name, "keywords": [texts]}]}
+    static std::vector<uint8_t> EncodeShaderVariants(const nlohmann::json& description);
     static std::vector<uint8_t> EncodeMaterial(const nlohmann::json& description);
     static std::vector<uint8_t> EncodePrefab(const nlohmann::json& description);
     static std::vector<uint8_t> EncodeScene(const nlohmann::json& description);
 
     // One source file as an entry, by its extension: ".png" a texture (with the optional sidecar
-    // "<file>.json" given as `settings`), ".prefab", ".mat", ".shader" and ".scene" JSON descriptions,
+    // "<file>.json" given as `settings`), ".prefab", ".mat", ".shader", ".shadervariants" and ".scene"
+    // JSON descriptions,
     // anything else bytes as they are. `name` is the asset's name in the bundle.
     static BundleEntrySource Compile(const std::string& name, std::span<const uint8_t> bytes,
                                      const nlohmann::json& settings = nullptr);

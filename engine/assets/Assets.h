@@ -1,6 +1,6 @@
 #pragma once
-// Asset kinds that only bundles bring: text assets, sprites cut from textures, and shaders. Textures
-// and materials live in engine/render; object templates (prefabs) are scene objects outside every
+// Asset kinds that only bundles bring: text assets and sprites cut from textures. Textures, materials
+// and shaders live in engine/render; object templates (prefabs) are scene objects outside every
 // scene (GameObject::CreateIn(nullptr)).
 #include <cstdint>
 #include <string>
@@ -8,6 +8,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
+#include "engine/render/Shader.h"
 #include "engine/render/Texture2D.h"
 
 namespace engine {
@@ -43,14 +44,6 @@ public:
     Rect rect;
     Vector2 pivot{0.5f, 0.5f};
     float pixelsPerUnit = 100;
-};
-
-// A shader as data: its name (what materials name) and the properties it declares.
-class Shader : public Object {
-public:
-    explicit Shader(std::string name, std::vector<std::string> properties = {})
-        : Object(std::move(name)), properties(std::move(properties)) {}
-    std::vector<std::string> properties;
 };
 
 }  // namespace engine

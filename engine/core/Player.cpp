@@ -21,7 +21,9 @@
 #include "engine/device/Screen.h"
 #include "engine/net/WebRequest.h"
 #include "engine/render/BuiltinResources.h"
+#include "engine/timeline/Director.h"
 #include "engine/ui/UI.h"
+#include "engine/ui/UIPackage.h"
 #include "engine/ui/UIToolkit.h"
 
 namespace engine {
@@ -95,6 +97,9 @@ Player::~Player() {
     ui::UIConfig::current() = {};
     ui::UIContentScaler::setScaleFactor(1.0f);
     ui::GRoot::reset();
+    ui::UIPackage::RemoveAllPackages();
+    ui::UIObjectFactory::Clear();
+    ui::ShaderConfig::Reset();
     QualitySettings::reset();
     BuiltinResources::reset();
     LayerMask::reset();
@@ -156,6 +161,7 @@ void Player::tick() {
     forEachBehaviour([](Behaviour* b) { b->runUpdate(); });
     net::WebRequests::update();
     forEachBehaviour([](Behaviour* b) { b->stepRoutines(); });
+    PlayableDirector::updateAll();
     forEachBehaviour([](Behaviour* b) { b->runLateUpdate(); });
     for (auto& [id, fn] : std::vector(renderHooks_)) runGuarded("a render hook", fn);
 

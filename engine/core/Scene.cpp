@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "engine/assets/AssetBundle.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 
@@ -15,11 +16,18 @@ struct SceneState {
     std::unique_ptr<Scene> persistent;
     Scene* active = nullptr;
     struct Pending {
-        int index;
+        int index;  // in the build list; -1 for a scene of a bundle
         LoadSceneMode mode;
         std::shared_ptr<AsyncOperation> op;
+        std::string name;
+        std::function<void(Scene&)> setup;
     };
     std::vector<Pending> pending;
+    struct PendingUnload {
+        int handle;
+        std::shared_ptr<AsyncOperation> op;
+    };
+    std::vector<PendingUnload> unloads;
     int nextHandler = 1;
     std::map<int, SceneManager::LoadedHandler> loadedHandlers;
     std::map<int, SceneManager::UnloadedHandler> unloadedHandlers;
@@ -35,6 +43,33 @@ void notifyUnloaded(const std::string& name) {
         runGuarded("a scene-unloaded handler", [&h = h, &name] { h(name); });
 }
 }  // namespace
+
+static std::string sceneNameOf(const std::string& path) {
+    auto slash = path.find_last_of('/');
+    std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+    auto dot = file.find_last_of('.');
+    return dot == std::string::npos ? file : file.substr(0, dot);
+}
+
+SceneRef::SceneRef(const Scene* scene) {
+    if (!scene) return;
+    handle_ = scene->handle();
+    name_ = scene->name();
+}
+
+Scene* SceneRef::get() const {
+    return handle_ ? SceneManager::GetSceneByHandle(handle_) : nullptr;
+}
+
+bool SceneRef::isLoaded() const {
+    Scene* s = get();
+    return s && s->isLoaded();
+}
+
+int SceneRef::buildIndex() const {
+    Scene* s = get();
+    return s ? s->buildIndex() : -1;
+}
 
 Scene::Scene(std::string name, int buildIndex, bool persistent)
     : name_(std::move(name)), buildIndex_(buildIndex), handle_(gNextHandle++), persistent_(persistent) {}
@@ -81,7 +116,7 @@ bool SceneManager::LoadScene(int buildIndex, LoadSceneMode mode) {
                         " couldn't be loaded because it has not been added to the build settings.");
         return false;
     }
-    st().pending.push_back({buildIndex, mode, nullptr});
+    st().pending.push_back({buildIndex, mode, nullptr, {}, {}});
     return true;
 }
 
@@ -101,7 +136,41 @@ bool SceneManager::LoadScene(const std::string& name, LoadSceneMode mode) {
     return false;
 }
 
+std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& sceneNameOrPath,
+                                                             LoadSceneParameters parameters) {
+    auto& b = st().build;
+    for (size_t i = 0; i < b.size(); ++i)
+        if (b[i].name == sceneNameOrPath)
+            return LoadSceneAsync(static_cast<int>(i), parameters.loadSceneMode);
+    for (AssetBundle* bundle : AssetBundle::GetAllLoadedAssetBundles()) {
+        if (bundle->unloading()) continue;
+        for (const std::string& path : bundle->GetAllScenePaths()) {
+            if (path != sceneNameOrPath && sceneNameOf(path) != sceneNameOrPath) continue;
+            auto op = std::make_shared<AsyncOperation>();
+            Ref<AssetBundle> from(bundle);
+            st().pending.push_back(
+                {-1, parameters.loadSceneMode, op, sceneNameOf(path), [from, path](Scene& scene) {
+                     if (AssetBundle* source = from.get())
+                         source->InstantiateScene(path, &scene);
+                     else
+                         Debug::LogError("The bundle of scene \"" + path + "\" was unloaded");
+                 }});
+            return op;
+        }
+    }
+    Debug::LogError("Scene '" + sceneNameOrPath +
+                    "' couldn't be loaded because it has not been added to the build settings or the "
+                    "AssetBundle has not been loaded.");
+    return nullptr;
+}
+
 Scene* SceneManager::loadNow(int buildIndex, LoadSceneMode mode) {
+    auto& def = st().build[static_cast<size_t>(buildIndex)];
+    return loadNow(def.name, buildIndex, def.setup, mode);
+}
+
+Scene* SceneManager::loadNow(const std::string& name, int buildIndex,
+                             const std::function<void(Scene&)>& setup, LoadSceneMode mode) {
     auto& s = st();
     if (mode == LoadSceneMode::Single) {
         auto old = std::move(s.loaded);
@@ -113,12 +182,11 @@ Scene* SceneManager::loadNow(int buildIndex, LoadSceneMode mode) {
             notifyUnloaded(sc->name());
         }
     }
-    auto& def = s.build[static_cast<size_t>(buildIndex)];
-    s.loaded.push_back(std::unique_ptr<Scene>(new Scene(def.name, buildIndex, false)));
+    s.loaded.push_back(std::unique_ptr<Scene>(new Scene(name, buildIndex, false)));
     Scene* scene = s.loaded.back().get();
     Scene* previous = s.active;
     s.active = scene;  // objects made by the set-up go to the new scene
-    if (def.setup) runGuarded("the set-up of scene '" + def.name + "'", [&] { def.setup(*scene); });
+    if (setup) runGuarded("the set-up of scene '" + name + "'", [&] { setup(*scene); });
     if (mode == LoadSceneMode::Additive && previous) s.active = previous;
     for (auto& [id, h] : std::map(s.loadedHandlers))
         runGuarded("a scene-loaded handler", [&h = h, scene, mode] { h(scene, mode); });
@@ -126,12 +194,39 @@ Scene* SceneManager::loadNow(int buildIndex, LoadSceneMode mode) {
 }
 
 void SceneManager::applyPendingLoads() {
+    auto unloads = std::move(st().unloads);
+    st().unloads.clear();
+    for (auto& u : unloads) {
+        if (Scene* scene = GetSceneByHandle(u.handle)) UnloadScene(scene);
+        u.op->done_ = true;
+    }
     auto pending = std::move(st().pending);
     st().pending.clear();
     for (auto& p : pending) {
-        loadNow(p.index, p.mode);
+        if (p.index >= 0 && p.index < sceneCountInBuildSettings())
+            loadNow(p.index, p.mode);
+        else if (p.index < 0)
+            loadNow(p.name, -1, p.setup, p.mode);
         if (p.op) p.op->done_ = true;
     }
+}
+
+std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(Scene* scene) {
+    auto& l = st().loaded;
+    if (!scene || std::none_of(l.begin(), l.end(), [&](auto& p) { return p.get() == scene; })) {
+        Debug::LogError("Scene to unload is invalid");
+        return nullptr;
+    }
+    auto op = std::make_shared<AsyncOperation>();
+    st().unloads.push_back({scene->handle(), op});
+    return op;
+}
+
+Scene* SceneManager::GetSceneByHandle(int handle) {
+    for (auto& p : st().loaded)
+        if (p->handle() == handle) return p.get();
+    if (st().persistent && st().persistent->handle() == handle) return st().persistent.get();
+    return nullptr;
 }
 
 Scene* SceneManager::CreateScene(const std::string& name) {
@@ -224,6 +319,7 @@ void SceneManager::reset() {
     if (s.persistent) s.persistent->destroyAll();
     s.persistent.reset();
     s.pending.clear();
+    s.unloads.clear();
     s.loadedHandlers.clear();
     s.unloadedHandlers.clear();
 }

@@ -41,8 +41,34 @@ private:
 };
 
 enum class LoadSceneMode { Single, Additive };
+enum class LocalPhysicsMode { None = 0, Physics2D = 1, Physics3D = 2 };
+struct LoadSceneParameters {
+    LoadSceneMode loadSceneMode = LoadSceneMode::Single;
+    LocalPhysicsMode localPhysicsMode = LocalPhysicsMode::None;
+};
 
-// Progress of an asynchronous load.
+// A scene held by its handle, safe to keep after the scene is gone: it is then no longer valid and
+// keeps only its name.
+class SceneRef {
+public:
+    SceneRef() = default;
+    explicit SceneRef(const Scene* scene);
+    int handle() const { return handle_; }
+    // Null once the scene is unloaded.
+    Scene* get() const;
+    bool IsValid() const { return get() != nullptr; }
+    bool isLoaded() const;
+    const std::string& name() const { return name_; }
+    // -1 when the scene is gone or not in the build list.
+    int buildIndex() const;
+    friend bool operator==(const SceneRef& a, const SceneRef& b) { return a.handle_ == b.handle_; }
+
+private:
+    int handle_ = 0;
+    std::string name_;
+};
+
+// Progress of an asynchronous scene load or unload: queued, then done at the end of a frame.
 class AsyncOperation {
 public:
     bool isDone() const { return done_; }
@@ -71,9 +97,17 @@ public:
     // for an unknown scene.
     static std::shared_ptr<AsyncOperation> LoadSceneAsync(int buildIndex,
                                                           LoadSceneMode mode = LoadSceneMode::Single);
+    // By build-list name, or by the path of a scene in a loaded streamed-scene bundle (its file
+    // name without extension is the scene's name). Loads at the end of the current frame; the
+    // scene-loaded notification comes then too. Null, logged, when there is no such scene.
+    static std::shared_ptr<AsyncOperation> LoadSceneAsync(const std::string& sceneNameOrPath,
+                                                          LoadSceneParameters parameters);
     // A new empty loaded scene, at once.
     static Scene* CreateScene(const std::string& name);
     static bool UnloadScene(Scene* scene);
+    // Unloads at the end of the current frame; null, logged, for a scene that is not loaded.
+    static std::shared_ptr<AsyncOperation> UnloadSceneAsync(Scene* scene);
+    static Scene* GetSceneByHandle(int handle);
 
     static Scene* GetActiveScene();
     static bool SetActiveScene(Scene* scene);
@@ -96,6 +130,8 @@ private:
     static void applyPendingLoads();
     static void reset();
     static Scene* loadNow(int buildIndex, LoadSceneMode mode);
+    static Scene* loadNow(const std::string& name, int buildIndex, const std::function<void(Scene&)>& setup,
+                          LoadSceneMode mode);
 };
 
 }  // namespace engine

@@ -58,6 +58,14 @@ void Application::Quit(int exitCode) {
     s().exitCode = exitCode;
 }
 
+void Application::OpenURL(const std::string& url) {
+    // Scripts decide how often this runs: only the latest addresses are kept.
+    constexpr std::size_t kKept = 64;
+    auto& opened = s().openedURLs;
+    if (opened.size() >= kKept) opened.erase(opened.begin());
+    opened.push_back(url);
+}
+
 int Application::addLowMemory(std::function<void()> fn) {
     int id = handlers().next++;
     handlers().lowMemory[id] = std::move(fn);

@@ -2,6 +2,7 @@
 // The running application: folders, platform, frame rate and process events.
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -59,6 +60,11 @@ public:
     static bool quitRequested() { return s().quitRequested; }
     static int exitCode() { return s().exitCode; }
 
+    // Hands an address to the system's handler for addresses. The stand-in device has none: it
+    // records the address (the latest 64) and opens nothing.
+    static void OpenURL(const std::string& url);
+    static const std::vector<std::string>& openedURLs() { return s().openedURLs; }
+
     // Process notifications; handlers run on the main thread.
     static int addLowMemory(std::function<void()> fn);
     static int addMemoryUsageChanged(std::function<void(MemoryUsageLevel)> fn);
@@ -81,6 +87,7 @@ private:
         NetworkReachability reachability = NetworkReachability::ReachableViaLocalAreaNetwork;
         bool quitRequested = false;
         int exitCode = 0;
+        std::vector<std::string> openedURLs;
     };
     static State& s();
     static void raiseQuitting();

@@ -5,6 +5,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/device/Application.h"
+#include "engine/device/SystemInfo.h"
 
 namespace engine {
 
@@ -57,6 +58,8 @@ void resetDeviceServices() {
     gAvailable = true;
     Physics::setSimulationMode(SimulationMode::FixedUpdate);
     SplashScreen::setFinished(true);
+    SystemInfo::resetIdentity();
+    Clipboard::setText({});
 }
 
 }  // namespace engine

@@ -1,8 +1,10 @@
 #include "engine/device/SystemInfo.h"
 
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 
@@ -28,6 +30,35 @@ int64_t pagesBytes(int name) {
     long size = sysconf(_SC_PAGESIZE);
     return pages > 0 && size > 0 ? static_cast<int64_t>(pages) * size : 0;
 }
+
+// The host's system name, release and machine, e.g. "Linux 6.1.0 x86_64".
+std::string hostSystem() {
+    utsname u{};
+    if (uname(&u) != 0) return "unknown";
+    return std::string(u.sysname) + " " + u.release + " " + u.machine;
+}
+
+struct Identity {
+    std::string uniqueId = "fishclient-stand-in-device";
+    std::string graphicsDevice = "fishclient software renderer";
+    std::string system = hostSystem();
+};
+
+struct DeviceState {
+    std::mutex mutex;
+    Identity identity;
+    std::string clipboard;
+};
+DeviceState& state() {
+    static DeviceState s;
+    return s;
+}
+
+template <class F>
+auto locked(F&& fn) {
+    std::lock_guard lock(state().mutex);
+    return fn(state());
+}
 }  // namespace
 
 int64_t SystemInfo::totalMemoryBytes() {
@@ -38,6 +69,35 @@ int64_t SystemInfo::totalMemoryBytes() {
 int64_t SystemInfo::availableMemoryBytes() {
     int64_t v = meminfoBytes("MemAvailable");
     return v >= 0 ? v : pagesBytes(_SC_AVPHYS_PAGES);
+}
+
+std::string SystemInfo::deviceUniqueIdentifier() {
+    return locked([](DeviceState& s) { return s.identity.uniqueId; });
+}
+void SystemInfo::setDeviceUniqueIdentifier(std::string id) {
+    locked([&](DeviceState& s) { s.identity.uniqueId = std::move(id); });
+}
+std::string SystemInfo::graphicsDeviceName() {
+    return locked([](DeviceState& s) { return s.identity.graphicsDevice; });
+}
+void SystemInfo::setGraphicsDeviceName(std::string name) {
+    locked([&](DeviceState& s) { s.identity.graphicsDevice = std::move(name); });
+}
+std::string SystemInfo::operatingSystem() {
+    return locked([](DeviceState& s) { return s.identity.system; });
+}
+void SystemInfo::setOperatingSystem(std::string description) {
+    locked([&](DeviceState& s) { s.identity.system = std::move(description); });
+}
+void SystemInfo::resetIdentity() {
+    locked([](DeviceState& s) { s.identity = Identity{}; });
+}
+
+std::string Clipboard::text() {
+    return locked([](DeviceState& s) { return s.clipboard; });
+}
+void Clipboard::setText(std::string text) {
+    locked([&](DeviceState& s) { s.clipboard = std::move(text); });
 }
 
 }  // namespace engine

@@ -3,8 +3,11 @@
 #include <fmt/format.h>
 #include <glm/geometric.hpp>
 
+#include "engine/assets/AssetBundle.h"
+#include "engine/assets/Assets.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
 #include "engine/device/Input.h"
 #include "engine/lua/Bind.h"
@@ -12,7 +15,9 @@
 #include "engine/lua/LuaCore.h"
 #include "engine/render/AnimationCurve.h"
 #include "engine/render/Camera.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderTexture.h"
+#include "engine/render/Shader.h"
 #include "engine/render/Texture2D.h"
 #include "engine/ui/UIToolkit.h"
 
@@ -242,6 +247,28 @@ void bindEngineTypes(Registrar& r) {
 
     r.beginClass<Camera, Behaviour>("Camera").property("targetTexture", &Camera::targetTexture,
                                                        &Camera::setTargetTexture);
+
+    // What the resource layer hands out: bundles, text assets, sprites, shaders, particle systems,
+    // and scenes by handle (an unloaded scene is no longer valid).
+    r.beginClass<AssetBundle, Object>("AssetBundle")
+        .property("isStreamedSceneAssetBundle", &AssetBundle::isStreamedSceneAssetBundle)
+        .method("GetAllAssetNames", &AssetBundle::GetAllAssetNames)
+        .method("GetAllScenePaths", &AssetBundle::GetAllScenePaths)
+        .method("Contains", &AssetBundle::Contains);
+    r.beginClass<TextAsset, Object>("TextAsset").property("text", &TextAsset::text);
+    r.beginClass<Sprite, Object>("Sprite").property("texture", &Sprite::texture);
+    r.beginClass<Shader, Object>("Shader");
+    r.beginClass<ParticleSystem, Component>("ParticleSystem")
+        .property("spriteCount",
+                  [](const ParticleSystem& p) { return p.textureSheetAnimation.spriteCount(); })
+        .method("GetSprite",
+                [](const ParticleSystem& p, int i) { return p.textureSheetAnimation.GetSprite(i); });
+    r.beginValue<SceneRef>("Scene")
+        .property("name", [](const SceneRef& s) { return s.name(); })
+        .property("buildIndex", &SceneRef::buildIndex)
+        .property("isLoaded", &SceneRef::isLoaded)
+        .property("handle", &SceneRef::handle)
+        .method("IsValid", &SceneRef::IsValid);
 
     // The interface toolkit's objects are owned by their parents; scripts borrow them.
     r.beginClass<ui::GComponent>("GComponent")

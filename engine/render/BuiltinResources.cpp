@@ -18,6 +18,7 @@ struct State {
     std::mutex mutex;
     std::map<std::string, std::string> texts;
     std::map<std::string, std::unique_ptr<Font>> fonts;
+    std::map<std::string, Ref<Object>> objects;
 };
 State& s() {
     static State st;
@@ -79,10 +80,22 @@ void BuiltinResources::addText(const std::string& path, std::string text) {
     s().texts[path] = std::move(text);
 }
 
+void BuiltinResources::addObject(const std::string& path, Object* object) {
+    std::lock_guard lock(s().mutex);
+    s().objects[path] = Ref<Object>(object);
+}
+
+Object* BuiltinResources::LoadObject(const std::string& path) {
+    std::lock_guard lock(s().mutex);
+    auto it = s().objects.find(path);
+    return it == s().objects.end() ? nullptr : it->second.get();
+}
+
 void BuiltinResources::reset() {
     std::lock_guard lock(s().mutex);
     s().texts.clear();
     s().fonts.clear();
+    s().objects.clear();
 }
 
 }  // namespace engine

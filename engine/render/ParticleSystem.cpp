@@ -1,8 +1,22 @@
 #include "engine/render/ParticleSystem.h"
 
+#include "engine/assets/Assets.h"
+
 namespace engine {
 
 ENGINE_REGISTER_COMPONENT(ParticleSystem);
+
+Sprite* ParticleSystem::TextureSheetAnimationModule::GetSprite(int index) const {
+    return index >= 0 && index < spriteCount() ? sprites[static_cast<std::size_t>(index)].get() : nullptr;
+}
+
+void ParticleSystem::TextureSheetAnimationModule::SetSprite(int index, Sprite* sprite) {
+    if (index >= 0 && index < spriteCount()) sprites[static_cast<std::size_t>(index)] = Ref<Sprite>(sprite);
+}
+
+void ParticleSystem::TextureSheetAnimationModule::AddSprite(Sprite* sprite) {
+    sprites.emplace_back(sprite);
+}
 
 MinMaxCurve MinMaxCurve::TwoConstants(float min, float max) {
     MinMaxCurve c;

@@ -1,10 +1,14 @@
 #pragma once
 // Particle systems as data: the main and emission settings that the framework reads. Simulation and
 // drawing belong to the renderer.
+#include <vector>
+
 #include "engine/core/Component.h"
 #include "engine/render/AnimationCurve.h"
 
 namespace engine {
+
+class Sprite;
 
 enum class ParticleSystemCurveMode { Constant = 0, Curve = 1, TwoCurves = 2, TwoConstants = 3 };
 
@@ -41,8 +45,21 @@ public:
         MinMaxCurve rateOverTime{10};
     };
 
+    // Frames of the particles' sprite sheet: the sprites in slot order.
+    struct TextureSheetAnimationModule {
+        bool enabled = false;
+        int spriteCount() const { return static_cast<int>(sprites.size()); }
+        // Null for a slot out of range or a sprite that is gone.
+        Sprite* GetSprite(int index) const;
+        // Nothing for a slot out of range.
+        void SetSprite(int index, Sprite* sprite);
+        void AddSprite(Sprite* sprite);
+        std::vector<Ref<Sprite>> sprites;
+    };
+
     MainModule main;
     EmissionModule emission;
+    TextureSheetAnimationModule textureSheetAnimation;
 
     ENGINE_CLONEABLE(ParticleSystem)
 };

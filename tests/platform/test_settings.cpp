@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/Player.h"
+#include "engine/device/SystemInfo.h"
 #include "platform/PlatformSettings.h"
+#include "platform/StandIns.h"
 #include "support.h"
 
 namespace platform {
@@ -62,6 +65,11 @@ TEST(PlatformSettings, RejectsWhatItCannotApply) {
         {R"({"appUpdate": {"queryUpdateResult": "1"}})",
          "\"appUpdate.queryUpdateResult\" must be an integer"},
         {R"({"appUpdate": {"answerOnSdkThread": 1}})", "must be true or false"},
+        {R"({"appUpdate": {"totalSize": 1.5}})", "\"appUpdate.totalSize\" must be an integer"},
+        {R"({"appUpdate": {"totalSize": 18446744073709551615}})", "must be a 64-bit integer"},
+        {R"({"appUpdate": {"resCachePath": 3}})", "\"appUpdate.resCachePath\" must be a text or null"},
+        {R"({"device": {"uniqueID": "x"}})", "unknown setting \"device.uniqueID\""},
+        {R"({"device": {"clipboard": null}})", "\"device.clipboard\" must be a text"},
         // A typo in a section's name would otherwise leave the whole section at its defaults.
         {R"({"publsher": {"privacy": "refuse"}})", "unknown setting \"publsher\""},
         {R"({"publisher": {}, "PackageDef": {"LuaEnc": false}})", "unknown setting \"PackageDef\""},
@@ -71,6 +79,44 @@ TEST(PlatformSettings, RejectsWhatItCannotApply) {
         EXPECT_FALSE(PlatformSettings::fromJson(json::parse(text), error)) << text;
         EXPECT_NE(error.find(fragment), std::string::npos) << text << " -> " << error;
     }
+}
+
+TEST(PlatformSettings, DeviceAndUpdateAnswersAreReadAndTheDeviceIsApplied) {
+    json doc = json::parse(R"({
+        "appUpdate": {"downloadFinished": false, "twloadFinished": false, "smallPkg": true,
+                      "singleFileDownload": -2, "currentDlSize": 5000000000, "totalSize": 7,
+                      "compressedTotalSize": 4, "resCachePath": null, "downloadProportion": 40,
+                      "downloadResult": 1},
+        "device": {"uniqueId": "android-7", "graphicsDeviceName": "", "operatingSystem": "Android OS 13",
+                   "clipboard": "copied"}
+    })");
+    std::string error;
+    auto s = PlatformSettings::fromJson(doc, error);
+    ASSERT_TRUE(s) << error;
+    const auto& u = s->appUpdate;
+    EXPECT_FALSE(u.downloadFinished);
+    EXPECT_FALSE(u.twloadFinished);
+    EXPECT_TRUE(u.smallPkg);
+    EXPECT_EQ(u.singleFileDownload, -2);
+    EXPECT_EQ(u.currentDlSize, 5'000'000'000);
+    EXPECT_EQ(u.totalSize, 7);
+    EXPECT_EQ(u.compressedTotalSize, 4);
+    EXPECT_EQ(u.resCachePath, std::nullopt);
+    EXPECT_EQ(u.downloadProportion, 40);
+    EXPECT_EQ(u.downloadResult, 1);
+
+    engine::Player player{engine::Player::Options::fixed(0.02)};
+    const std::string hostSystem = engine::SystemInfo::operatingSystem();
+    applyDeviceSettings(s->device);
+    EXPECT_EQ(engine::SystemInfo::deviceUniqueIdentifier(), "android-7");
+    EXPECT_EQ(engine::SystemInfo::graphicsDeviceName(), "");
+    EXPECT_EQ(engine::SystemInfo::operatingSystem(), "Android OS 13");
+    EXPECT_EQ(engine::Clipboard::text(), "copied");
+    // Unset values are the engine's own again.
+    applyDeviceSettings({});
+    EXPECT_EQ(engine::SystemInfo::operatingSystem(), hostSystem);
+    EXPECT_FALSE(engine::SystemInfo::graphicsDeviceName().empty());
+    EXPECT_EQ(engine::Clipboard::text(), "copied");  // the clipboard keeps what it holds
 }
 
 TEST(PlatformSettings, LoadReportsUnreadableFiles) {

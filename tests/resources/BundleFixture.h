@@ -16,6 +16,8 @@
 #include "client/resources/ABManager.h"
 #include "client/resources/AssetBundleDependencyManifest.h"
 #include "client/resources/EncryptTool.h"
+#include "client/resources/IResLoader.h"
+#include "client/resources/ResourceManager.h"
 #include "engine/assets/AssetSource.h"
 #include "engine/core/Log.h"
 #include "engine/core/Player.h"
@@ -43,6 +45,25 @@ inline Asset texture(const std::string& name, int mips) {
     return {name, fishtest::samplePng(4, 4), {{"mipCount", mips}}};
 }
 
+// Answers the registry's cipher question from the fixture's set; loads nothing itself.
+class FixtureLoader final : public IResLoader {
+public:
+    explicit FixtureLoader(const std::set<std::string>& enciphered) : enciphered_(enciphered) {}
+    bool IsEncrypt(const std::string& key) override { return enciphered_.count(key) > 0; }
+    std::string GetResPath(const std::string&) override { return {}; }
+    void LoadResource(const std::string&, ObjectCallback cb, bool, bool) override {
+        if (cb) cb(nullptr);
+    }
+    void InstantiateRes(const std::string& name, InstanceCallback cb, bool, bool) override {
+        if (cb) cb(name, 0, nullptr);
+    }
+    void ReleaseRes(const std::string&, bool) override {}
+    void Dispose() override {}
+
+private:
+    const std::set<std::string>& enciphered_;
+};
+
 class BundleFixture : public ::testing::Test {
 protected:
     fishtest::ScratchDir dir{"bundles"};
@@ -51,6 +72,7 @@ protected:
     std::vector<std::string> names;
     std::vector<std::vector<std::string>> deps;
     std::set<std::string> enciphered;
+    double step = 0.01;  // a fixture may pick another before SetUp
 
     void SetUp() override {
         auto keys = std::make_shared<KeySettings>();
@@ -60,13 +82,15 @@ protected:
         KeySettings::SetCurrent(keys);
         ABManager::Reset();
         ABData::ResetStatics();
-        player = std::make_unique<engine::Player>(fishtest::playerIn(dir, 0.01));
-        ABManager::SetResourceQueries([this](const std::string& key) { return enciphered.count(key) > 0; },
-                                      [this] { return manifest(); });
+        player = std::make_unique<engine::Player>(fishtest::playerIn(dir, step));
+        ResourceManager::SetLoader(std::make_shared<FixtureLoader>(enciphered));
+        ResourceManager::Instance().SetBundleDependencies(manifest());
     }
     void TearDown() override {
         settle();
         ABManager::Reset();
+        ResourceManager::DestroyInstance();
+        ResourceManager::ResetStatics();
         player.reset();
         KeySettings::SetCurrent(nullptr);
     }
@@ -98,6 +122,7 @@ protected:
         }
         deps[i].clear();
         for (const auto& d : dependencies) deps[i].push_back(d + ".qka");
+        ResourceManager::Instance().SetBundleDependencies(manifest());
     }
     std::shared_ptr<const AssetBundleDependencyManifest> manifest() const {
         std::vector<std::string> all = names;
@@ -139,7 +164,7 @@ protected:
             [] { return engine::AsyncLoop::pendingWaits() == 0 && engine::MainThreadQueue::pending() == 0; });
         for (int i = 0; i < 5; ++i) player->tick();
     }
-    void seconds(double s) { tick(static_cast<int>(s / 0.01 + 0.5)); }
+    void seconds(double s) { tick(static_cast<int>(s / step + 0.5)); }
 
     engine::Object* getAsset(const std::string& path, const std::string& asset, bool sync = true) {
         engine::Object* out = nullptr;

@@ -51,7 +51,11 @@ TEST_F(BundlePack, TheDemoBundlesLoadAsShipped) {
     }
     auto deps = AssetBundleDependencyManifest::Load(*ms);
     EXPECT_EQ(deps->GetAllDependencies("fish/clownfish.qka"), std::vector<std::string>{"ui/demo.qka"});
-    ABManager::SetResourceQueries([](const std::string&) { return true; }, [deps] { return deps; });
+    // The resource API reads the packer's asset list and manifest, and answers the registry from them.
+    ResourceManager::CreateLoader();
+    ResourceManager::Instance().InitManifest();
+    EXPECT_TRUE(ResourceManager::IsEncrypt("fish/clownfish.qka"));
+    EXPECT_EQ(ResourceManager::GetResourcesPath("clownfish.prefab"), "fish/clownfish");
 
     // Shipped files lack the header and are enciphered.
     auto stored = fishtest::readFile(out + "RsFls/ui/demo.qka");

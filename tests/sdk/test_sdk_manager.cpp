@@ -246,7 +246,9 @@ TEST_F(SDKManagerTest, AFailedQueryUpdateIsLoggedAndNeverAnswers) {
     platform::removeStandIns();
     engine::LogCapture log;
     auto cb = std::make_shared<UpdateAnswer>();
-    EXPECT_NO_THROW(m.LBQueryUpdate("GameStart", cb));
+    bool reached = true;
+    EXPECT_NO_THROW(reached = m.LBQueryUpdate("GameStart", cb));
+    EXPECT_FALSE(reached);
     EXPECT_EQ(cb->result, -1);
     EXPECT_EQ(log.count(engine::LogSeverity::Plain, "queryUpdate:GameStart"), 1u);
     EXPECT_EQ(log.count(engine::LogSeverity::Plain, "ClassNotFoundException"), 1u);

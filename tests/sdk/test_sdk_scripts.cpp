@@ -1,12 +1,16 @@
-// The SDK manager as the scripts use it: Lua functions as completion and privacy callbacks, absent
-// stamps as nil, channel queries, and the two script forms of analytics events.
+// The SDK manager as the scripts use it: Lua functions as completion, privacy and app-update
+// callbacks, absent stamps and device values as nil, channel queries, role and payment reports with
+// numbers and nils where texts go, and the two script forms of analytics events.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "client/core/app/ClientServices.h"
 #include "client/services/sdk/SDKManager.h"
+#include "engine/async/Threading.h"
 #include "engine/core/Log.h"
+#include "engine/device/Application.h"
+#include "engine/device/SystemInfo.h"
 #include "engine/lua/LuaState.h"
 #include "support.h"
 #include "tests/lua/LuaTestSupport.h"
@@ -134,6 +138,99 @@ TEST_F(SdkScripts, AScriptHoldingTheManagerOutlivesItsDestruction) {
     EXPECT_EQ(eval("held:GetCPS()"), "10000");
     lua.DoString("SDKManager.CreateInstance()");
     EXPECT_TRUE(SDKManager::HasInstance());
+}
+
+TEST_F(SdkScripts, PurchasesAndRolesFromLuaReachTheSdkAsJson) {
+    install();
+    lua.DoString(R"(
+        local m = SDKManager.Instance
+        m:QuickPay("g-6", "Pearls", "60 pearls", "extra", 2, 6, 0.999, "https://pay.example/cb", "cp-1",
+                   "S1", 101, "Ann", nil, "250", 3, "17", "1700000000123")
+        m:QuickCreatRole("S1", 101, "Ann", "r-9", nil)
+    )");
+    auto sent = [](const std::string& method, std::size_t arg) {
+        return json::parse(platform::publisherSdk()->calls().last(method)->at(arg).asString());
+    };
+    auto order = sent("pay", 0);
+    EXPECT_EQ(order["amount"], 600);
+    EXPECT_EQ(order["price"], 99);
+    EXPECT_EQ(order["count"], 2);
+    EXPECT_EQ(order["quantifier"], "张");
+    EXPECT_EQ(order["extrasParams"], "extra");
+    auto role = sent("pay", 1);
+    EXPECT_EQ(role["serverID"], "101");  // numbers are sent as their text
+    EXPECT_EQ(role["vipLevel"], "3");
+    EXPECT_TRUE(role["gameRoleID"].is_null());
+    EXPECT_EQ(role["roleCreateTime"], "1700000000");
+    auto created = sent("createRole", 0);
+    EXPECT_TRUE(created["roleCreateTime"].is_null());
+    EXPECT_EQ(created["gameRoleLevel"], "1");
+
+    // What the stand-in answers reaches the scripts' pay handler.
+    std::vector<std::vector<zozad::Text>> paid;
+    SDKManager::SetLuaHooks({[] { return true; },
+                             [&](const std::string& f, const std::vector<zozad::Text>& a) {
+                                 if (f == "LQuickSDKManager.OnPaySuccess") paid.push_back(a);
+                             }});
+    frame();
+    ASSERT_EQ(paid.size(), 1u);
+    EXPECT_EQ(paid[0].at(0), "cp-1");
+    EXPECT_EQ(paid[0].at(2), "extra");
+}
+
+// The SDK answers on its own thread; the scripts' functions run on the main thread at the next drain,
+// in the order the SDK answered.
+TEST_F(SdkScripts, AppUpdateCallbacksFromLuaRunOnTheMainThread) {
+    platform::PlatformSettings s;
+    s.appUpdate.downloadProportion = 40;
+    s.appUpdate.downloadResult = 7;
+    install(s);
+    lua.DoString(R"(
+        local m = SDKManager.Instance
+        m:LBGetDownloadProportion(function(p) calls[#calls + 1] = "proportion " .. p end)
+        reached = m:LBQueryUpdate("GameStart", function(r) calls[#calls + 1] = "update " .. r end)
+        m:LBDownloadFullRes(function() error("the script's callback broke") end)
+        m:LBDownloadFullRes(true, function(r) calls[#calls + 1] = "full " .. r end)
+    )");
+    platform::appUpdateSdk()->waitIdle();
+    EXPECT_EQ(trail(), "");  // nothing ran on the SDK's thread
+    EXPECT_EQ(engine::MainThreadQueue::pending(), 4u);
+    EXPECT_EQ(eval("reached"), "true");
+    engine::LogCapture log;
+    player.tick();
+    EXPECT_EQ(trail(), "proportion 40 update 0 full 7");
+    EXPECT_EQ(log.count(engine::LogSeverity::Error, "the script's callback broke"), 1u);
+    EXPECT_EQ(platform::appUpdateSdk()->calls().count("queryUpdate:downloadWithCallback"), 2);
+
+    // Without the SDK: the failure values, and no callback ever.
+    platform::AndroidBridge::unregisterClass(platform::AppUpdateStandIn::kClassName);
+    EXPECT_EQ(eval("SDKManager.Instance:LBQueryUpdate('GameStart', note('never'))"), "false");
+    EXPECT_EQ(eval("SDKManager.Instance:LBSingleFileDownload('a.bin')"), "-6");
+    EXPECT_EQ(eval("SDKManager.Instance:LBGetResCachePath()"), "nil");
+    EXPECT_EQ(eval("SDKManager.Instance:LBGetTotalSize(true)"), "0");
+    frames(3);
+    EXPECT_EQ(trail(), "proportion 40 update 0 full 7");
+}
+
+TEST_F(SdkScripts, DeviceQueriesAndPlatformServicesFromLua) {
+    platform::PlatformSettings s;
+    s.device.uniqueId = "android-7";
+    s.device.operatingSystem = "Android OS 13 / API-33";
+    s.appUpdate.totalSize = 5'000'000'000;
+    install(s);
+    EXPECT_EQ(eval("SDKManager.Instance:GetDeviceOAID()"), "nil");  // the SDK's "null"
+    EXPECT_EQ(eval("SDKManager.Instance:GetDeviceIDFA()"), "nil");
+    EXPECT_EQ(eval("SDKManager.Instance:GetIMEI(), SDKManager.Instance:GetUA()"), ",");
+    EXPECT_EQ(eval("SDKManager.Instance:GetAndroidID()"), "android-7");
+    EXPECT_EQ(eval("SDKManager.Instance:GetSystemName()"), "Android OS 13 / API-33");
+    EXPECT_EQ(eval("SDKManager.Instance:LBGetTotalSize()"), "5000000000");
+    lua.DoString(R"(
+        SDKManager.Instance:Copy("invite 42")
+        SDKManager.Instance:QuickUpdateApp("new version", "https://download.example/app.apk", 12, nil)
+    )");
+    EXPECT_EQ(engine::Clipboard::text(), "invite 42");
+    EXPECT_EQ(engine::Application::openedURLs(),
+              std::vector<std::string>{"https://download.example/app.apk"});
 }
 
 }  // namespace

@@ -12,8 +12,10 @@
 #include "client/core/lua/LuaScriptManager.h"
 #include "client/services/sdk/SDKManager.h"
 #include "client/startup/Startup.h"
+#include "client/update/ServerUrlManager.h"
 #include "client/update/ServerVersionManager.h"
 #include "client/update/XZManager.h"
+#include "engine/core/Log.h"
 #include "engine/core/Player.h"
 #include "engine/core/Scene.h"
 #include "engine/device/Application.h"
@@ -110,11 +112,36 @@ TEST_F(StartupChainTest, RefusedPrivacyTracksTheRefusalAndQuits) {
     EXPECT_TRUE(engine::Application::quitRequested());
 }
 
-TEST_F(StartupChainTest, ForcedUpdateAnswerStopsBeforeTheEnd) {
-    boot({{"appUpdate", {{"queryUpdateResult", 1}}}});
+// Only a forced update (1) stops start-up; the update SDK carries it out itself.
+TEST_F(StartupChainTest, OnlyAForcedUpdateAnswerStopsBeforeTheEnd) {
+    for (int answer : {0, 1, 2}) {
+        boot({{"appUpdate", {{"queryUpdateResult", answer}}}});
+        ticks(80);
+        std::vector<std::string> expected{kAgree, kHotFixStart};
+        if (answer != 1) expected.push_back(kHotFixEnd);
+        EXPECT_EQ(only(events(), {kAgree, kHotFixStart, kHotFixEnd}), expected) << answer;
+        shutDown();
+    }
+}
+
+// A device without the app-update SDK: the privacy step and the update query fail, both are
+// logged, and start-up goes on as without an update.
+TEST_F(StartupChainTest, WithoutTheAppUpdateSdkStartUpGoesOnAndSaysWhy) {
+    engine::LogCapture log;
+    boot();
+    platform::AndroidBridge::unregisterClass(platform::AppUpdateStandIn::kClassName);
     ticks(80);
     EXPECT_EQ(only(events(), {kAgree, kHotFixStart, kHotFixEnd}),
-              (std::vector<std::string>{kAgree, kHotFixStart}));
+              (std::vector<std::string>{kAgree, kHotFixStart, kHotFixEnd}));
+    EXPECT_TRUE(DOZuvora::Instance()->Started());
+    EXPECT_EQ(log.count(engine::LogSeverity::Error,
+                        "LBQueryUpdate did not reach the app-update SDK, starting without it."),
+              1u);
+    // The privacy step's failure, and the query's own line in the plain log.
+    EXPECT_EQ(
+        log.count(engine::LogSeverity::Error, "ClassNotFoundException: com.excelliance.lbsdk.LebianSdk"), 1u);
+    EXPECT_EQ(
+        log.count(engine::LogSeverity::Plain, "ClassNotFoundException: com.excelliance.lbsdk.LebianSdk"), 1u);
 }
 
 TEST_F(StartupChainTest, ChannelBuildsInitialiseTheSdkWithoutThePrompt) {
@@ -125,6 +152,21 @@ TEST_F(StartupChainTest, ChannelBuildsInitialiseTheSdkWithoutThePrompt) {
         EXPECT_EQ(only(events(), {kAgree, kHotFixStart, kHotFixEnd}),
                   (std::vector<std::string>{kAgree, kHotFixStart, kHotFixEnd}))
             << pub.dump();
+        shutDown();
+    }
+}
+
+// The login gate's address is chosen by the publisher SDK's name, as the SDK manager reports it.
+TEST_F(StartupChainTest, TheGateAddressFollowsThePublisherSdk) {
+    const std::pair<const char*, const char*> cases[] = {{"Standard", "/orvanSdk/auth"},
+                                                         {"HaoLan", "/haolanSdk/auth"}};
+    for (auto [sdkName, path] : cases) {
+        boot({{"publisher", {{"sdkName", sdkName}}}});
+        ServerUrlManager::Reset();
+        const std::string gate = ServerUrlManager::GateServerUrl();
+        EXPECT_EQ(gate.rfind("https://", 0), 0u) << gate;
+        EXPECT_EQ(gate.substr(gate.size() - std::string(path).size()), path) << gate;
+        ServerUrlManager::Reset();
         shutDown();
     }
 }

@@ -5,12 +5,13 @@
 // The manifest (JSON) lists the bundles:
 //   {"encryptManifest": true,
 //    "bundles": [{"name": "ui/demo", "assets": ["ui/title.txt", "ui/coin.png"],
-//                 "dependencies": ["shader/shader"], "encrypt": true}]}
+//                 "dependencies": ["shader/shader"], "encrypt": true, "listAs": ["DemoUI"]}]}
 // Asset paths are relative to --src and become the assets' names; a PNG may have settings beside it
 // ("coin.png.json": mip count and sprites). Each bundle goes to OUT/RsFls/<name>.qka without its
 // 29-byte header, enciphered with the asset key when "encrypt" is set; the dependency manifest goes to
-// OUT/RsDeps.bytes (enciphered unless "encryptManifest" is false). Paths that leave --src or the
-// bundle folder are refused.
+// OUT/RsDeps.bytes (enciphered unless "encryptManifest" is false). The asset list OUT/RsVs names
+// every asset by its file name (and a bundle by each "listAs" name) with its bundle and cipher flag.
+// Paths that leave --src or the bundle folder are refused.
 // Exit codes: 0 done, 1 a bundle could not be built, 2 wrong usage, unreadable keys or manifest.
 #include <filesystem>
 #include <fstream>
@@ -93,6 +94,7 @@ int main(int argc, char** argv) {
         return usage(std::string("bad manifest: ") + e.what());
     }
 
+    std::string assetList;
     std::vector<std::string> keysInOrder;
     std::vector<std::vector<std::string>> depNames;
     int rc = 0;
@@ -113,7 +115,16 @@ int main(int argc, char** argv) {
                 entries.push_back(engine::AssetSource::Compile(rel, readBytes(file), settings));
             }
             auto bytes = engine::AssetSource::WriteBundle(name, entries, false);
-            writeStored(fs::path(out) / ABManager::BundleFolder / key, bytes, b.value("encrypt", true));
+            const bool encrypt = b.value("encrypt", true);
+            writeStored(fs::path(out) / ABManager::BundleFolder / key, bytes, encrypt);
+            std::vector<std::string> listed;
+            for (const auto& e : entries) listed.push_back(fs::path(e.name).filename().string());
+            for (const auto& n : b.value("listAs", json::array())) listed.push_back(n.get<std::string>());
+            for (const auto& n : listed) {
+                if ((n + name).find_first_of("\r\n") != std::string::npos || n.empty())
+                    throw std::runtime_error("the asset name \"" + n + "\" is empty or holds a line break");
+                assetList += n + "\n" + name + "\n" + (encrypt ? "1" : "0") + "\n";
+            }
             keysInOrder.push_back(key);
             std::vector<std::string> deps;
             for (const auto& d : b.value("dependencies", json::array()))
@@ -135,6 +146,8 @@ int main(int argc, char** argv) {
         for (const auto& d : depNames[i])
             indices[i].push_back(static_cast<int32_t>(std::find(all.begin(), all.end(), d) - all.begin()));
     try {
+        fs::create_directories(out);
+        engine::writeFileAtomically((fs::path(out) / "RsVs").string(), assetList);
         writeStored(fs::path(out) / "RsDeps.bytes",
                     AssetBundleDependencyManifest::Write(all, indices, "fishbundlepack"),
                     manifest.value("encryptManifest", true));

@@ -18,6 +18,7 @@ ClientServices defaults() {
     s.LBSetPrivacyChecked = [] {};
     s.LBQueryUpdate = [](const std::string&, std::function<void(int)> cb) {
         if (cb) cb(0);
+        return true;
     };
     s.ThinkTrack = [](const std::string&, const AnalyticsProperties&) {};
     s.ExitGame = [] { engine::Application::Quit(0); };
@@ -33,6 +34,9 @@ ClientServices defaults() {
     s.BundleGC = [] {};
     s.BundleOnLowMemory = [] {};
     s.GCCollect = [] {};
+    s.InstantiateRes = [](const std::string&, std::function<void(engine::Object*)> onClone) {
+        if (onClone) onClone(nullptr);
+    };
     s.HandleBackPress = [] { return false; };
     s.LoadCRI = [] { return false; };
     s.NotifyScreenSafeArea = [] {};

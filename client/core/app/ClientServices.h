@@ -11,6 +11,10 @@
 
 #include "engine/async/Task.h"
 
+namespace engine {
+class Object;
+}
+
 namespace ROZazuvi {
 
 using AnalyticsValue = std::variant<bool, float, std::string>;
@@ -22,9 +26,11 @@ struct ClientServices {
     std::function<std::string()> GetSDKName;
     std::function<void(std::function<void()> onCompleted)> InitSDK;
     std::function<void(std::function<void()> onAgree, std::function<void()> onRefuse)> ShowPrivace;
+    // Failures reach the caller.
     std::function<void()> LBSetPrivacyChecked;
-    // Asks the app-update SDK; the answer may come on another thread.
-    std::function<void(const std::string& tag, std::function<void(int)> onUpdateResult)> LBQueryUpdate;
+    // Asks the app-update SDK; the answer may come on another thread. False when the question did
+    // not reach the SDK (no answer will come).
+    std::function<bool(const std::string& tag, std::function<void(int)> onUpdateResult)> LBQueryUpdate;
     std::function<void(const std::string& event, const AnalyticsProperties& properties)> ThinkTrack;
     std::function<void()> ExitGame;
     std::function<void()> QuickLogin;
@@ -43,6 +49,10 @@ struct ClientServices {
     std::function<void()> BundleGC;
     std::function<void()> BundleOnLowMemory;
     std::function<void()> GCCollect;
+    // Clones an object template by resource name, synchronously (the resource API's InstantiateRes);
+    // the callback gets the clone or null.
+    std::function<void(const std::string& resName, std::function<void(engine::Object*)> onClone)>
+        InstantiateRes;
 
     // Services.
     std::function<bool()> HandleBackPress;

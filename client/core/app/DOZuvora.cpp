@@ -31,6 +31,15 @@ void track(const std::string& event, AnalyticsProperties props) {
     services().ThinkTrack(event, props);
 }
 
+// A device without the app-update SDK still starts: the failure is logged and the privacy step goes on.
+void setPrivacyChecked() {
+    try {
+        services().LBSetPrivacyChecked();
+    } catch (...) {
+        DIDid::Exception(std::current_exception());
+    }
+}
+
 const char* memoryLevelName(engine::MemoryUsageLevel level) {
     switch (level) {
         case engine::MemoryUsageLevel::Unknown:
@@ -98,7 +107,7 @@ void DOZuvora::PrivacyOrSdk() {
         services().InitSDK([self, accepted, agreeEvent] {
             if (!accepted()) return;
             self->StartInitApp();
-            services().LBSetPrivacyChecked();
+            setPrivacyChecked();
             agreeEvent();
         });
         return;
@@ -109,7 +118,7 @@ void DOZuvora::PrivacyOrSdk() {
             services().InitSDK([self] {
                 if (self) self->StartInitApp();
             });
-            services().LBSetPrivacyChecked();
+            setPrivacyChecked();
             agreeEvent();
         },
         [self] {
@@ -146,9 +155,14 @@ engine::Routine DOZuvora::AsyncInitApp() {
             return;
         }
         if (!self) return;
-        services().LBQueryUpdate("GameStart", LBUpdateCB([self] {
-                                     if (self) self->ContinueAfterUpdateQuery().forget();
-                                 }));
+        LBUpdateCB answer([self] {
+            if (self) self->ContinueAfterUpdateQuery().forget();
+        });
+        // A question that never reached the SDK gets no answer: go on as without an update.
+        if (!services().LBQueryUpdate("GameStart", answer)) {
+            DIDid::Error("DOZuvora : LBQueryUpdate did not reach the app-update SDK, starting without it.");
+            answer.onUpdateResult(0);
+        }
     });
 }
 

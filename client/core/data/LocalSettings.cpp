@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "client/core/app/DOZuvora.h"
 #include "client/core/app/PackageDef.h"
+#include "client/core/app/RoutineHost.h"
 #include "client/core/data/XMLUtils.h"
 #include "client/core/helpers/FileUtils.h"
 #include "client/core/helpers/Singleton.h"
@@ -15,23 +15,10 @@
 
 namespace ROZazuvi {
 
-// Hosts save routines when there is no application root (tools, tests); kept across scene loads
-// so that a pending save is not cut off.
-class SettingsSaveHost : public MonoSingleton<SettingsSaveHost> {
-protected:
-    void Init() override { engine::Object::DontDestroyOnLoad(gameObject()); }
-};
-
 namespace {
 
 void startSave(engine::Routine routine) {
-    engine::Behaviour* host = nullptr;
-    if (DOZuvora::HasInstance()) {
-        DOZuvora* root = DOZuvora::Instance();
-        if (root && root->gameObject()->activeInHierarchy()) host = root;
-    }
-    if (!host) host = SettingsSaveHost::Instance();
-    if (host) host->StartCoroutine(std::move(routine));
+    StartOnApplicationRoot(std::move(routine));
 }
 
 // A relative path that stays inside its root: not absolute, no drive, no "..", no NUL.

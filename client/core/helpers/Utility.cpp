@@ -1,6 +1,5 @@
 #include "client/core/helpers/Utility.h"
 
-#include <curl/curl.h>
 #include <fmt/format.h>
 #include <openssl/evp.h>
 
@@ -11,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "client/core/app/DOZuvora.h"
 #include "client/core/app/FxLevel.h"
@@ -23,6 +23,7 @@
 #include "engine/device/FileIO.h"
 #include "engine/device/Quality.h"
 #include "engine/device/Screen.h"
+#include "engine/net/WebRequest.h"
 #include "engine/render/BuiltinResources.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderTexture.h"
@@ -450,7 +451,7 @@ void setTimelineSpeed(engine::GameObject* go, double speed) {
     if (engine::isNull(go)) return;
     auto* director = go->GetComponent<engine::PlayableDirector>();
     if (!director) return;
-    if (auto* root = director->playableGraph().GetRootPlayable(0)) root->speed = speed;
+    director->playableGraph().GetRootPlayable(0).SetSpeed(speed);  // no graph: nothing happens
 }
 }  // namespace
 
@@ -577,10 +578,16 @@ struct ImageWaiter {
 struct ImageDownload {
     std::string url;
     std::vector<ImageWaiter> waiters;
+    std::string cacheFile;
+    uint64_t generation = 0;
+    // While on the network.
+    std::unique_ptr<engine::net::WebRequest> request;
 };
 
 // Main thread only, except `generation`, which workers read to learn that the caches were cleared.
 struct ImageCache {
+    // The web requests' own state is made first, so that it outlives the requests held here at exit.
+    ImageCache() { engine::net::WebRequests::running(); }
     std::map<std::string, std::shared_ptr<engine::Texture2D>> memory;
     std::map<uint64_t, ImageDownload> running;
     // The download that fills the caches for an address; cleared with the caches.
@@ -596,12 +603,20 @@ ImageCache& imageCache() {
 // What one remote image may take, on the wire and in the disk cache: remote images are pictures
 // for the interface, far smaller than this.
 constexpr std::size_t kMaxRemoteImageBytes = 32 << 20;
+// A server that sends nothing for half a minute has failed.
+constexpr int kImageStallSeconds = 30;
 
 struct FetchResult {
     bool ok = false;
     engine::DecodedImage image;
     std::string error;
 };
+
+FetchResult failed(std::string error) {
+    FetchResult r;
+    r.error = std::move(error);
+    return r;
+}
 
 bool isWebAddress(const std::string& url) {
     auto lower = url.substr(0, 8);
@@ -641,126 +656,45 @@ std::span<const uint8_t> asBytes(const std::string& s) {
     return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
 }
 
-struct CurlEasy {
-    CURL* handle = curl_easy_init();
-    CurlEasy() = default;
-    ~CurlEasy() {
-        if (handle) curl_easy_cleanup(handle);
-    }
-    CurlEasy(const CurlEasy&) = delete;
-    CurlEasy& operator=(const CurlEasy&) = delete;
-};
-
-struct TransferProgress {
-    std::function<void(float)> report;
-    int lastPercent = -1;
-};
-
-// The answer's bytes, up to a limit: a server that sends more has failed.
-struct BoundedBody {
-    std::string& bytes;
-    std::size_t limit;
-    bool tooLarge = false;
-};
-
-size_t appendBody(char* data, size_t size, size_t count, void* user) {
-    auto* body = static_cast<BoundedBody*>(user);
-    const std::size_t n = size * count;
-    if (n > body->limit - body->bytes.size()) {
-        body->tooLarge = true;
-        return 0;  // ends the transfer
-    }
-    body->bytes.append(data, n);
-    return n;
-}
-
-int reportProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
-    auto* p = static_cast<TransferProgress*>(user);
-    if (total <= 0 || !p->report) return 0;
-    int percent = static_cast<int>(std::clamp<curl_off_t>(now * 100 / total, 0, 100));
-    if (percent != p->lastPercent) {
-        p->lastPercent = percent;
-        p->report(static_cast<float>(percent) / 100.0f);
-    }
-    return 0;
-}
-
-// At most `maxBytes` of answer; a larger one (announced or sent) fails.
-bool httpGet(const std::string& url, std::string& body, std::size_t maxBytes,
-             std::function<void(float)> progress, std::string& error) {
-    static std::once_flag init;
-    std::call_once(init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    CurlEasy curl;
-    if (!curl.handle) {
-        error = "cannot start a download";
-        return false;
-    }
-    CURL* h = curl.handle;
-    char message[CURL_ERROR_SIZE] = {};
-    TransferProgress transfer{std::move(progress)};
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    // Web addresses only, redirects included: never a local file or another scheme.
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 15L);
-    // A server that stops sending for half a minute has failed.
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 30L);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, message);
-    BoundedBody bounded{body, maxBytes};
-    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, appendBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &bounded);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, reportProgress);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    CURLcode rc = curl_easy_perform(h);
-    if (bounded.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
-        error = fmt::format("the answer is larger than {} bytes", maxBytes);
-        return false;
-    }
-    if (rc != CURLE_OK) {
-        error = message[0] ? message : curl_easy_strerror(rc);
-        return false;
-    }
-    long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-    if (status < 200 || status >= 300) {
-        error = "HTTP status " + std::to_string(status);
-        return false;
-    }
-    return true;
-}
-
-// On a worker: the disk cache first, then the network.
-FetchResult fetchImage(const std::string& url, const std::string& cacheFile, uint64_t generation,
-                       std::function<void(float)> progress) {
+// On a worker. Not ok when the disk cache has no usable copy; a damaged one is removed.
+FetchResult readCachedImage(const std::string& cacheFile) {
     FetchResult r;
     std::string bytes;
     std::error_code ec;
-    if (!cacheFile.empty() && fs::file_size(cacheFile, ec) <= kMaxRemoteImageBytes &&
-        readWholeFile(cacheFile, bytes)) {
-        if (engine::Texture2D::DecodeImage(asBytes(bytes), r.image, r.error)) {
-            r.ok = true;
-            return r;
-        }
-        fs::remove(cacheFile, ec);  // damaged: fetched again
-    }
-    bytes.clear();
-    if (!httpGet(url, bytes, kMaxRemoteImageBytes, std::move(progress), r.error)) return r;
-    std::string why;
-    if (!engine::Texture2D::DecodeImage(asBytes(bytes), r.image, why)) {
-        r.error = "the answer is not an image (" + why + ")";
+    if (cacheFile.empty() || fs::file_size(cacheFile, ec) > kMaxRemoteImageBytes || ec ||
+        !readWholeFile(cacheFile, bytes))
         return r;
-    }
+    if (engine::Texture2D::DecodeImage(asBytes(bytes), r.image, r.error))
+        r.ok = true;
+    else
+        fs::remove(cacheFile, ec);  // fetched again
+    return r;
+}
+
+// On a worker: the downloaded answer becomes the image, and the disk cache's copy unless the caches
+// were cleared meanwhile.
+FetchResult decodeDownloaded(const std::string& bytes, const std::string& cacheFile, uint64_t generation) {
+    FetchResult r;
+    std::string why;
+    if (!engine::Texture2D::DecodeImage(asBytes(bytes), r.image, why))
+        return failed("the answer is not an image (" + why + ")");
     if (!cacheFile.empty() && generation == imageCache().generation.load()) storeAtomically(cacheFile, bytes);
     r.ok = true;
     return r;
+}
+
+// Runs `work` on a worker and hands its result to `then` on the main thread; a throw is a failure.
+void offMainThread(std::function<FetchResult()> work, std::function<void(FetchResult)> then) {
+    engine::ThreadPool::shared().post([work = std::move(work), then = std::move(then)] {
+        FetchResult result;
+        try {
+            result = work();
+        } catch (const std::exception& e) {
+            result = failed(e.what());
+        }
+        auto done = std::make_shared<FetchResult>(std::move(result));
+        engine::MainThreadQueue::post([then, done] { then(std::move(*done)); });
+    });
 }
 
 // One caller's failing callback must not keep the others from their answer.
@@ -782,23 +716,130 @@ void reportImageProgress(uint64_t id, float fraction) {
     for (const auto& w : waiters) answer(w.onProgress, fraction);
 }
 
-void finishImage(uint64_t id, FetchResult result) {
+// Takes the download out; `fillsCache` tells whether it is still the one of its address.
+std::optional<ImageDownload> takeDownload(uint64_t id, bool& fillsCache) {
     auto& cache = imageCache();
     auto node = cache.running.extract(id);
-    if (node.empty()) return;
+    if (node.empty()) return std::nullopt;
     ImageDownload download = std::move(node.mapped());
     auto pending = cache.pending.find(download.url);
-    bool fillsCache = pending != cache.pending.end() && pending->second == id;
+    fillsCache = pending != cache.pending.end() && pending->second == id;
     if (fillsCache) cache.pending.erase(pending);
+    return download;
+}
+
+void finishImage(uint64_t id, FetchResult result) {
+    bool fillsCache = false;
+    auto download = takeDownload(id, fillsCache);
+    if (!download) return;
     if (!result.ok) {
-        DIDid::Error("LoadRemoteImage failed: " + download.url + ", " + result.error);
-        for (const auto& w : download.waiters) answer(w.onFailed, result.error);
+        DIDid::Error("LoadRemoteImage failed: " + download->url + ", " + result.error);
+        for (const auto& w : download->waiters) answer(w.onFailed, result.error);
         return;
     }
-    auto texture = std::make_shared<engine::Texture2D>(download.url);
+    auto texture = std::make_shared<engine::Texture2D>(download->url);
     texture->SetImage(std::move(result.image));
-    if (fillsCache) cache.memory[download.url] = texture;
-    for (const auto& w : download.waiters) answer(w.onLoaded, texture);
+    if (fillsCache) imageCache().memory[download->url] = texture;
+    for (const auto& w : download->waiters) answer(w.onLoaded, texture);
+}
+
+// The answer's bytes, up to the limit of one image: a larger answer, announced or sent, is refused.
+class ImageBody : public engine::net::DownloadHandler {
+public:
+    explicit ImageBody(uint64_t id) : id_(id) {}
+
+    bool ReceiveData(const uint8_t* data, int length) override {
+        if (length < 0) return false;
+        const auto n = static_cast<std::size_t>(length);
+        if (tooLarge_ || n > kMaxRemoteImageBytes - bytes_.size()) {
+            tooLarge_ = true;
+            return false;
+        }
+        bytes_.append(reinterpret_cast<const char*>(data), n);
+        reportProgress();
+        return true;
+    }
+    void ReceiveResponseCode(long code) override { image_ = code >= 200 && code < 300; }
+    void ReceiveContentLengthHeader(uint64_t length) override {
+        expected_ = length;
+        if (length > kMaxRemoteImageBytes) tooLarge_ = true;
+    }
+    float GetProgress() const override {
+        return expected_ ? static_cast<float>(static_cast<double>(bytes_.size()) / expected_) : 0.0f;
+    }
+    void Dispose() override { std::string().swap(bytes_); }
+
+    bool tooLarge() const { return tooLarge_; }
+    std::string take() { return std::exchange(bytes_, {}); }
+
+private:
+    // Whole percents of an image whose size is known.
+    void reportProgress() {
+        if (!image_ || expected_ == 0) return;
+        const int percent = static_cast<int>(std::min<uint64_t>(bytes_.size() * 100 / expected_, 100));
+        if (percent == lastPercent_) return;
+        lastPercent_ = percent;
+        // This runs inside the transfer: callers hear of it once the network code has returned.
+        engine::MainThreadQueue::post([id = id_, fraction = static_cast<float>(percent) / 100.0f] {
+            reportImageProgress(id, fraction);
+        });
+    }
+
+    uint64_t id_;
+    std::string bytes_;
+    uint64_t expected_ = 0;
+    int lastPercent_ = -1;
+    bool image_ = false;
+    bool tooLarge_ = false;
+};
+
+void imageDownloaded(uint64_t id, ImageBody& body, bool canceled) {
+    auto& cache = imageCache();
+    auto it = cache.running.find(id);
+    if (it == cache.running.end()) return;
+    if (canceled) {
+        // The player is going away: nobody is left to answer.
+        bool fillsCache = false;
+        takeDownload(id, fillsCache);
+        return;
+    }
+    ImageDownload& download = it->second;
+    auto request = std::move(download.request);
+    const long status = request->responseCode();
+    if (body.tooLarge())
+        return finishImage(id,
+                           failed(fmt::format("the answer is larger than {} bytes", kMaxRemoteImageBytes)));
+    if (request->result() != engine::net::WebRequestResult::Success &&
+        request->result() != engine::net::WebRequestResult::ProtocolError)
+        return finishImage(id, failed(request->error()));
+    if (status < 200 || status >= 300)
+        return finishImage(id, failed("HTTP status " + std::to_string(status)));
+    auto work = [bytes = body.take(), file = download.cacheFile, generation = download.generation] {
+        return decodeDownloaded(bytes, file, generation);
+    };
+    offMainThread(work, [id](FetchResult r) { finishImage(id, std::move(r)); });
+}
+
+// The disk cache had no copy: the image comes from the network.
+void startImageDownload(uint64_t id) {
+    auto it = imageCache().running.find(id);
+    if (it == imageCache().running.end()) return;
+    ImageDownload& download = it->second;
+    try {
+        auto body = std::make_shared<ImageBody>(id);
+        download.request = engine::net::WebRequest::Get(download.url);
+        auto& request = *download.request;
+        request.downloadHandler = body;
+        request.redirectLimit = 5;
+        request.replyTimeout = kImageStallSeconds;
+        request.stallTimeout = kImageStallSeconds;
+        request.SendWebRequest();
+        // May answer at once (an address the request refuses), so nothing of the download is used after.
+        request.completion().onCompleted(
+            [id, body](const engine::Task<>& done) { imageDownloaded(id, *body, done.isCanceled()); });
+    } catch (const std::exception& e) {
+        finishImage(id, failed(e.what()));
+    }
 }
 
 }  // namespace
@@ -826,24 +867,17 @@ void Utility::LoadRemoteImage(const std::string& url, ImageLoaded onLoaded, Imag
     ImageDownload& download = cache.running[id];
     download.url = url;
     download.waiters.push_back(std::move(waiter));
+    download.cacheFile = imageCacheFile(imageCacheFolder(), url);
+    download.generation = cache.generation.load();
     cache.pending[url] = id;
 
-    std::string file = imageCacheFile(imageCacheFolder(), url);
-    uint64_t generation = cache.generation.load();
-    engine::ThreadPool::shared().post([id, url, file, generation] {
-        auto progress = [id](float f) {
-            engine::MainThreadQueue::post([id, f] { reportImageProgress(id, f); });
-        };
-        FetchResult result;
-        try {
-            result = fetchImage(url, file, generation, progress);
-        } catch (const std::exception& e) {
-            result = FetchResult{};
-            result.error = e.what();
-        }
-        auto done = std::make_shared<FetchResult>(std::move(result));
-        engine::MainThreadQueue::post([id, done] { finishImage(id, std::move(*done)); });
-    });
+    offMainThread([file = download.cacheFile] { return readCachedImage(file); },
+                  [id](FetchResult cached) {
+                      if (cached.ok)
+                          finishImage(id, std::move(cached));
+                      else
+                          startImageDownload(id);
+                  });
 }
 
 void Utility::RemoveImageFromCache(const std::string& url) {

@@ -132,7 +132,7 @@ public:
     // Loads a PNG image from an http(s) address, from the memory cache, the disk cache (under the
     // temporary-cache folder) or the network; callers asking for an address already on its way
     // wait for that download. Callbacks run on the main thread; a memory-cache hit answers at once.
-    // Server certificates are always verified.
+    // Server certificates are always verified (the engine's web request and its trust settings).
     static void LoadRemoteImage(const std::string& url, ImageLoaded onLoaded, ImageProgress onProgress = {},
                                 ImageFailed onFailed = {});
     // Drops the address from the memory and disk caches.

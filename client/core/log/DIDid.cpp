@@ -82,6 +82,10 @@ void DIDid::ToggleLog(bool on) {
     gType = on ? msDefaultType : 0;
 }
 
+void DIDid::SetType(int mask) {
+    gType = mask;
+}
+
 void DIDid::setTracebackHook(TracebackHook hook) {
     std::lock_guard lock(gHookMutex);
     gTraceback = std::move(hook);

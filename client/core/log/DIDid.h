@@ -33,6 +33,9 @@ public:
     static void Exception(const std::string& exception = "", bool threadcall = false, bool luaCall = false);
     static void Exception(const std::exception_ptr& exception, bool threadcall = false);
     static void ToggleLog(bool on);
+    // The mask itself, for tests and tools that must see the levels the build leaves out; the client
+    // changes it only through ToggleLog.
+    static void SetType(int mask);
 
     // Installed by the Lua host: the message followed by the current Lua call stack.
     using TracebackHook = std::function<std::string(const std::string&)>;

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <ctime>
 #include <stdexcept>
@@ -11,8 +12,10 @@
 #include "client/core/log/DIDid.h"
 #include "client/services/sdk/ZOZAD.h"
 #include "client/update/DADav.h"
+#include "engine/async/Task.h"
 #include "engine/core/Log.h"
 #include "engine/device/Application.h"
+#include "engine/device/SystemInfo.h"
 #include "platform/AnalyticsTracker.h"
 
 namespace ROZazuvi {
@@ -22,6 +25,22 @@ using nlohmann::json;
 using zozad::ZOZAD;
 
 constexpr const char* APP_UPDATE_CLASS = "com.excelliance.lbsdk.LebianSdk";
+// What a role reports for the members the game has no value for, and the unit word of purchases.
+constexpr const char* ROLE_DEFAULT = "default";
+constexpr const char* ROLE_DEFAULT_ID = "1";
+constexpr const char* ROLE_NO_FRIENDS = "无";
+constexpr const char* QUANTIFIER = "张";
+
+// The first `n` characters of UTF-8 text (all of it when shorter); a character is a lead byte with
+// its continuation bytes, so a cut never splits one.
+std::string firstCharacters(const std::string& text, std::size_t n) {
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+        if (chars++ == n) return text.substr(0, i);
+    }
+    return text;
+}
 constexpr int AUTO_TRACK_FLAGS = platform::AnalyticsTracker::AppStart | platform::AnalyticsTracker::AppEnd |
                                  platform::AnalyticsTracker::AppCrash |
                                  platform::AnalyticsTracker::AppInstall;
@@ -246,8 +265,107 @@ void SDKManager::QuickLogin() {
     }
 }
 
+void SDKManager::QuickLogout() {
+    ZOZAD::GetInstance().Logout();
+}
+
+void SDKManager::LoginInfo(const zozad::Text& content) {
+    ZOZAD::GetInstance().LoginInfo(content);
+}
+
+void SDKManager::Exit() {
+    ZOZAD::GetInstance().Exit();
+}
+
 void SDKManager::ExitGame() {
     engine::Application::Quit(0);
+}
+
+void SDKManager::ShowCustomService() {
+    ZOZAD::GetInstance().ShowCustomService();
+}
+
+void SDKManager::QuickUpdateApp(const zozad::Text& /*msg*/, const std::string& url,
+                                const zozad::Text& /*versionCode*/, const zozad::Text& /*md5*/) {
+    engine::Application::OpenURL(url);
+}
+
+void SDKManager::Copy(const std::string& copyStr) {
+    engine::Clipboard::setText(copyStr);
+}
+
+// --- Roles and payment ----------------------------------------------------------------------------
+
+zozad::GameRoleInfo SDKManager::MakeRoleInfo(const zozad::Text& serverName, const zozad::Text& serverID,
+                                             const zozad::Text& roleName, const zozad::Text& roleID,
+                                             const zozad::Text& roleBalance, const zozad::Text& vipLevel,
+                                             const zozad::Text& roleLevel, const zozad::Text& createTime) {
+    zozad::GameRoleInfo r;
+    r.serverName = serverName;
+    r.serverID = serverID;
+    r.gameRoleName = roleName;
+    r.gameRoleID = roleID;
+    r.gameRoleBalance = roleBalance;
+    r.vipLevel = vipLevel;
+    r.gameRoleLevel = roleLevel;
+    r.roleCreateTime = createTime ? zozad::Text(firstCharacters(*createTime, 10)) : zozad::Text();
+    r.partyName = r.gameRoleGender = r.profession = r.partyRoleName = ROLE_DEFAULT;
+    r.gameRolePower = r.partyId = r.professionId = r.partyRoleId = ROLE_DEFAULT_ID;
+    r.friendlist = ROLE_NO_FRIENDS;
+    return r;
+}
+
+int32_t SDKManager::Hundredths(double units) {
+    double h = std::trunc(units * 100);
+    if (std::isnan(h)) return 0;
+    if (h <= static_cast<double>(INT32_MIN)) return INT32_MIN;
+    if (h >= static_cast<double>(INT32_MAX)) return INT32_MAX;
+    return static_cast<int32_t>(h);
+}
+
+void SDKManager::QuickCreatRole(const zozad::Text& serverName, const zozad::Text& serverID,
+                                const zozad::Text& roleName, const zozad::Text& roleID,
+                                const zozad::Text& createTime) {
+    ZOZAD::GetInstance().CreateRole(
+        MakeRoleInfo(serverName, serverID, roleName, roleID, "0", "0", "1", createTime));
+}
+
+void SDKManager::QuickEnterGame(const zozad::Text& serverName, const zozad::Text& serverID,
+                                const zozad::Text& roleName, const zozad::Text& roleID,
+                                const zozad::Text& roleBalance, const zozad::Text& vipLevel,
+                                const zozad::Text& roleLevel, const zozad::Text& createTime) {
+    ZOZAD::GetInstance().EnterGame(
+        MakeRoleInfo(serverName, serverID, roleName, roleID, roleBalance, vipLevel, roleLevel, createTime));
+}
+
+void SDKManager::QuickUpdateRoleInfo(const zozad::Text& serverName, const zozad::Text& serverID,
+                                     const zozad::Text& roleName, const zozad::Text& roleID,
+                                     const zozad::Text& roleBalance, const zozad::Text& vipLevel,
+                                     const zozad::Text& roleLevel, const zozad::Text& createTime) {
+    ZOZAD::GetInstance().UpdateRole(
+        MakeRoleInfo(serverName, serverID, roleName, roleID, roleBalance, vipLevel, roleLevel, createTime));
+}
+
+void SDKManager::QuickPay(const zozad::Text& goodsID, const zozad::Text& goodsName,
+                          const zozad::Text& goodsDesc, const zozad::Text& extparma, int32_t count,
+                          double amount, double price, const zozad::Text& callbackUrl,
+                          const zozad::Text& cpOrderID, const zozad::Text& serverName,
+                          const zozad::Text& serverID, const zozad::Text& roleName, const zozad::Text& roleID,
+                          const zozad::Text& roleBalance, const zozad::Text& vipLevel,
+                          const zozad::Text& roleLevel, const zozad::Text& createTime) {
+    zozad::OrderInfo order;
+    order.goodsID = goodsID;
+    order.goodsName = goodsName;
+    order.goodsDesc = goodsDesc;
+    order.quantifier = QUANTIFIER;
+    order.extrasParams = extparma;
+    order.count = count;
+    order.amount = Hundredths(amount);
+    order.price = Hundredths(price);
+    order.callbackUrl = callbackUrl;
+    order.cpOrderID = cpOrderID;
+    ZOZAD::GetInstance().Pay(order, MakeRoleInfo(serverName, serverID, roleName, roleID, roleBalance,
+                                                 vipLevel, roleLevel, createTime));
 }
 
 // --- Channel queries ------------------------------------------------------------------------------
@@ -275,6 +393,52 @@ std::string SDKManager::GetChannelID() {
     return mChannelID;
 }
 
+zozad::Text SDKManager::GetDeviceOAID() {
+    if (mDeviceOAID.empty()) {
+        zozad::Text oaid = ZOZAD::GetInstance().GetOaid();
+        if (!oaid) return std::nullopt;
+        mDeviceOAID = *oaid == "0" ? std::string() : *oaid;
+    }
+    return mDeviceOAID;
+}
+
+zozad::Text SDKManager::GetDeviceIDFA() {
+    if (mDeviceIDFA.empty()) {
+        zozad::Text idfa = ZOZAD::GetInstance().GetIDFA();
+        if (!idfa) return std::nullopt;
+        mDeviceIDFA = *idfa;
+    }
+    return mDeviceIDFA;
+}
+
+std::string SDKManager::GetDeviceID() {
+    // Not flagged important: device ids stay out of the log.
+    DIDid::Debug("ZOZAD GetDeviceId " + mDeviceID);
+    if (mDeviceID.empty()) mDeviceID = tracker()->deviceId();
+    return mDeviceID;
+}
+
+std::string SDKManager::GetAndroidID() {
+    if (mAndroidID.empty()) mAndroidID = engine::SystemInfo::deviceUniqueIdentifier();
+    return mAndroidID;
+}
+
+std::string SDKManager::GetGPUName() {
+    if (mGPUName.empty()) {
+        mGPUName = engine::SystemInfo::graphicsDeviceName();
+        if (mGPUName.empty()) DIDid::Warning("GetGPUName is null, AndroidID : " + GetAndroidID());
+    }
+    return mGPUName;
+}
+
+std::string SDKManager::GetSystemVersion() {
+    return engine::SystemInfo::operatingSystem();
+}
+
+std::string SDKManager::GetSystemName() {
+    return engine::SystemInfo::operatingSystem();
+}
+
 std::string SDKManager::GetDistinctID(bool forceRefresh) {
     if (!mDistinctID.empty() && !forceRefresh) return mDistinctID;
     mDistinctID = defaultTracker()->distinctId();
@@ -295,22 +459,167 @@ void SDKManager::IQueryUpdateCallback::onUpdateResult(int32_t result) {
     engine::Debug::Log("onUpdateResult:" + std::to_string(result));
 }
 
+SDKManager::IDownloadFullResCallback::IDownloadFullResCallback(std::string interfaceName)
+    : platform::JavaProxy(std::move(interfaceName)) {
+    addMethod("onDownloadResult", [this](const platform::JavaArgs& args) {
+        onDownloadResult(platform::argAt(args, 0, "onDownloadResult").asInt());
+        return platform::JavaValue();
+    });
+}
+
+void SDKManager::IDownloadFullResCallback::onDownloadResult(int32_t result) {
+    engine::Debug::Log("onDownloadResult:" + std::to_string(result));
+}
+
+SDKManager::IDownloadProportionCallback::IDownloadProportionCallback() : platform::JavaProxy(INTERFACE_NAME) {
+    addMethod("onDownloadProportion", [this](const platform::JavaArgs& args) {
+        onDownloadProportion(platform::argAt(args, 0, "onDownloadProportion").asInt());
+        return platform::JavaValue();
+    });
+}
+
+void SDKManager::IDownloadProportionCallback::onDownloadProportion(int32_t proportion) {
+    engine::Debug::Log("onDownloadProportion:" + std::to_string(proportion));
+}
+
+namespace {
+platform::AndroidJavaClass lebian() {
+    return platform::AndroidJavaClass(APP_UPDATE_CLASS);
+}
+
+// Runs one call into the app-update SDK; a failure is written to the plain log and gives `failure`.
+template <class R, class F>
+R guardedUpdateCall(R failure, F&& call) {
+    try {
+        return call();
+    } catch (...) {
+        engine::Debug::Log(engine::describeException(std::current_exception()));
+        return failure;
+    }
+}
+
+// A static method of the SDK that takes the current activity first, with nothing to return.
+template <class... A>
+bool callWithActivity(const char* method, A&&... args) {
+    return guardedUpdateCall(false, [&] {
+        lebian().CallStatic(method, platform::currentActivity(), std::forward<A>(args)...);
+        return true;
+    });
+}
+
+// The same with a result.
+template <class R, class... A>
+R queryWithActivity(R failure, const char* method, A&&... args) {
+    return guardedUpdateCall(failure, [&] {
+        return lebian().CallStatic<R>(method, platform::currentActivity(), std::forward<A>(args)...);
+    });
+}
+}  // namespace
+
 void SDKManager::LBSetPrivacyChecked() {
     auto activity = platform::currentActivity();
     if (!activity) throw platform::BridgeException("java.lang.NullPointerException: no current activity");
     auto application = activity->Call<platform::JavaObjectPtr>("getApplication");
     if (!application) return;
-    platform::AndroidJavaClass(APP_UPDATE_CLASS).CallStatic("setPrivacyChecked", application);
+    lebian().CallStatic("setPrivacyChecked", application);
 }
 
-void SDKManager::LBQueryUpdate(const std::string& tag, std::shared_ptr<IQueryUpdateCallback> callback) {
+bool SDKManager::LBQueryUpdate(const std::string& tag, std::shared_ptr<IQueryUpdateCallback> callback) {
     engine::Debug::Log("queryUpdate:" + tag);
-    try {
-        platform::AndroidJavaClass(APP_UPDATE_CLASS)
-            .CallStatic("queryUpdate", platform::currentActivity(), std::move(callback), tag);
-    } catch (const std::exception& e) {
-        engine::Debug::Log(e.what());
-    }
+    return callWithActivity("queryUpdate", std::move(callback), tag);
+}
+
+bool SDKManager::LBAfterUpdate() {
+    return guardedUpdateCall(false, [] {
+        bool res = lebian().CallStatic<bool>("afterUpdate");
+        engine::Debug::Log(std::string("afterUpdate res:") + (res ? "True" : "False"));
+        return res;
+    });
+}
+
+void SDKManager::LBDownloadFullRes() {
+    engine::Debug::Log("downloadFullRes");
+    callWithActivity("downloadFullRes");
+}
+
+void SDKManager::LBDownloadFullRes(bool noPrompt) {
+    callWithActivity("queryUpdate", noPrompt);
+}
+
+void SDKManager::LBDownloadFullRes(bool noPrompt, std::shared_ptr<IDownloadFullResCallback> callback) {
+    callWithActivity("queryUpdate", noPrompt, std::move(callback));
+}
+
+void SDKManager::LBDownloadFullRes(std::shared_ptr<IDownloadFullResCallback> callback) {
+    LBDownloadFullRes(false, std::move(callback));
+}
+
+void SDKManager::LBRestartGame() {
+    callWithActivity("queryUpdate");
+}
+
+void SDKManager::LBOpenDownload() {
+    callWithActivity("openDownload");
+}
+void SDKManager::LBCloseDownload() {
+    callWithActivity("closeDownload");
+}
+bool SDKManager::LBIsDownloadFinished() {
+    return queryWithActivity(false, "isDownloadFinished");
+}
+bool SDKManager::LBIsTwloadFinished() {
+    return queryWithActivity(false, "isTwloadFinished");
+}
+void SDKManager::LBGetDownloadProportion(std::shared_ptr<IDownloadProportionCallback> callback) {
+    callWithActivity("getDownloadProportion", std::move(callback));
+}
+void SDKManager::LBShowDownloadRemainingRes() {
+    callWithActivity("showDownloadRemainingRes");
+}
+int32_t SDKManager::LBSingleFileDownload(const std::string& filename) {
+    return queryWithActivity(int32_t{-6}, "singleFileDownload", filename);
+}
+void SDKManager::LBOpenShowLoadAnimImmediately() {
+    callWithActivity("openShowLoadAnimImmediately");
+}
+void SDKManager::LBCloseShowLoadAnimImmediately() {
+    callWithActivity("closeShowLoadAnimImmediately");
+}
+int64_t SDKManager::LBGetCurrentDlSize() {
+    return queryWithActivity(int64_t{0}, "getCurrentDlSize");
+}
+int64_t SDKManager::LBGetTotalSize() {
+    return queryWithActivity(int64_t{0}, "getTotalSize");
+}
+int64_t SDKManager::LBGetTotalSize(bool compress) {
+    return queryWithActivity(int64_t{0}, "getTotalSize", compress);
+}
+bool SDKManager::LBIsSmallPkg() {
+    return queryWithActivity(false, "isSmallPkg");
+}
+void SDKManager::LBTwiceLoad() {
+    callWithActivity("twiceLoad");
+}
+zozad::Text SDKManager::LBGetResCachePath() {
+    return queryWithActivity(zozad::Text(), "getResCachePath");
+}
+void SDKManager::LBSetResExtracting(bool isExtracting) {
+    callWithActivity("setResExtracting", isExtracting);
+}
+void SDKManager::LBAllowPermission() {
+    callWithActivity("allowPermission");
+}
+void SDKManager::LBSetGlobalSettingsInt(const std::string& key, int32_t value) {
+    callWithActivity("setGlobalSettingsInt", key, value);
+}
+void SDKManager::LBSetGlobalSettingsBoolean(const std::string& key, bool value) {
+    callWithActivity("setGlobalSettingsBoolean", key, value);
+}
+void SDKManager::LBQuitGame() {
+    callWithActivity("quitGame");
+}
+void SDKManager::LBCancelHotUpdateDownload() {
+    callWithActivity("cancelHotUpdateDownload");
 }
 
 // --- Analytics ------------------------------------------------------------------------------------

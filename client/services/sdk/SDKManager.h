@@ -56,14 +56,31 @@ public:
         void onAccountRegister(const zozad::Text& userId, const zozad::Text& userName) override;
     };
 
-    // The app-update SDK's answer to LBQueryUpdate, on the SDK's thread (not the main thread):
-    // a receiver that touches the engine or Lua switches to the main thread itself.
+    // The app-update SDK's callbacks run on the SDK's thread (not the main thread): a receiver that
+    // touches the engine or Lua switches to the main thread itself. Each default writes the callback's
+    // name and number to the engine's plain log.
+
+    // The answer to LBQueryUpdate; 1 is a forced update that the SDK carries out itself.
     class IQueryUpdateCallback : public platform::JavaProxy {
     public:
         static constexpr const char* INTERFACE_NAME = "com.excelliance.lbsdk.IQueryUpdateCallback";
         IQueryUpdateCallback();
-        // 1 is a forced update that the SDK carries out itself.
         virtual void onUpdateResult(int32_t result);
+    };
+
+    // The result of a full-resource download; the Android interface is named by its creator.
+    class IDownloadFullResCallback : public platform::JavaProxy {
+    public:
+        explicit IDownloadFullResCallback(std::string interfaceName);
+        virtual void onDownloadResult(int32_t result);
+    };
+
+    // How far the resource download has come (LBGetDownloadProportion).
+    class IDownloadProportionCallback : public platform::JavaProxy {
+    public:
+        static constexpr const char* INTERFACE_NAME = "com.excelliance.lbsdk.IDownloadProportionCallback";
+        IDownloadProportionCallback();
+        virtual void onDownloadProportion(int32_t proportion);
     };
 
     // How the SDK reaches the scripts. The Lua host installs it; until then Lua counts as not started.
@@ -104,22 +121,114 @@ public:
     void ShowPrivace(std::function<void()> onAgree, std::function<void()> onRefuse);
     // Logs in at once after a successful initialisation, else one second of game time after it.
     void QuickLogin();
+    void QuickLogout();
+    // Accounts are deleted through the publisher's own pages: nothing to do here.
+    void QuickDeleteAccount() {}
+    void LoginInfo(const zozad::Text& content);
+    // The SDK's own exit flow.
+    void Exit();
     // Quits through the engine at once; the SDK is not asked.
     void ExitGame();
+    void ShowCustomService();
+    // Opens `url` with the system's handler for addresses; the other arguments are not used (the
+    // package behind the address is checked by whatever opens it, not here).
+    void QuickUpdateApp(const zozad::Text& msg, const std::string& url, const zozad::Text& versionCode,
+                        const zozad::Text& md5);
+    // Puts the text on the system clipboard.
+    void Copy(const std::string& copyStr);
     void OnSDKInitSuccess();
 
+    // Role reports and payment. A create time longer than ten characters keeps its first ten (a
+    // millisecond stamp becomes seconds); the role's other members get the fixed defaults.
+    void QuickCreatRole(const zozad::Text& serverName, const zozad::Text& serverID,
+                        const zozad::Text& roleName, const zozad::Text& roleID,
+                        const zozad::Text& createTime);
+    void QuickEnterGame(const zozad::Text& serverName, const zozad::Text& serverID,
+                        const zozad::Text& roleName, const zozad::Text& roleID,
+                        const zozad::Text& roleBalance, const zozad::Text& vipLevel,
+                        const zozad::Text& roleLevel, const zozad::Text& createTime);
+    void QuickUpdateRoleInfo(const zozad::Text& serverName, const zozad::Text& serverID,
+                             const zozad::Text& roleName, const zozad::Text& roleID,
+                             const zozad::Text& roleBalance, const zozad::Text& vipLevel,
+                             const zozad::Text& roleLevel, const zozad::Text& createTime);
+    // `amount` and `price` in currency units; the order carries hundredths, truncated toward zero.
+    void QuickPay(const zozad::Text& goodsID, const zozad::Text& goodsName, const zozad::Text& goodsDesc,
+                  const zozad::Text& extparma, int32_t count, double amount, double price,
+                  const zozad::Text& callbackUrl, const zozad::Text& cpOrderID, const zozad::Text& serverName,
+                  const zozad::Text& serverID, const zozad::Text& roleName, const zozad::Text& roleID,
+                  const zozad::Text& roleBalance, const zozad::Text& vipLevel, const zozad::Text& roleLevel,
+                  const zozad::Text& createTime);
+    // The role and the order as QuickEnterGame and QuickPay send them.
+    static zozad::GameRoleInfo MakeRoleInfo(const zozad::Text& serverName, const zozad::Text& serverID,
+                                            const zozad::Text& roleName, const zozad::Text& roleID,
+                                            const zozad::Text& roleBalance, const zozad::Text& vipLevel,
+                                            const zozad::Text& roleLevel, const zozad::Text& createTime);
+    // Currency units to hundredths, truncated toward zero; NaN is 0 and values beyond int32 stop at
+    // its limits.
+    static int32_t Hundredths(double units);
+
+    // Channel and device queries. "Cached": asked while the cache is empty, then kept until release.
     std::string GetSDKName();
     std::string GetCPS();
     std::string GetXXGameId();
     // Channel "24" carries the game id: "24|<XX_GAME_ID>".
     std::string GetChannelID();
+    // Null when the device has no OAID; the SDK's "0" reads as empty and is asked again next time.
+    zozad::Text GetDeviceOAID();
+    // Null on Android.
+    zozad::Text GetDeviceIDFA();
+    // The analytics device id.
+    std::string GetDeviceID();
+    // The engine's unique device identifier.
+    std::string GetAndroidID();
+    // The engine's graphics device name; a device that names none is reported as a warning.
+    std::string GetGPUName();
     std::string GetDistinctID(bool forceRefresh);
+    // Both the operating system's description, asked each time.
+    std::string GetSystemVersion();
+    std::string GetSystemName();
+    std::string GetIMEI() { return {}; }
+    std::string GetUA() { return {}; }
+    std::string GetDeviceToken() { return {}; }
 
-    // Tells the app-update SDK, through the activity's application, that privacy was accepted.
-    // Failures of the bridge reach the caller.
+    // The app-update SDK. Every wrapper but LBSetPrivacyChecked catches a failure of the bridge or
+    // the SDK, writes its text to the engine's plain log and returns the failure value (false, 0,
+    // -6 for LBSingleFileDownload, null); a failed call makes no callback.
+
+    // Tells the app-update SDK, through the activity's application, that privacy was accepted;
+    // nothing is called when the activity has no application. Failures reach the caller.
     void LBSetPrivacyChecked();
-    // Asks the app-update SDK whether an update is pending; a failure is logged and no answer comes.
-    void LBQueryUpdate(const std::string& tag, std::shared_ptr<IQueryUpdateCallback> callback);
+    // Asks whether an update is pending. False when the question did not reach the SDK: no answer
+    // will then come.
+    bool LBQueryUpdate(const std::string& tag, std::shared_ptr<IQueryUpdateCallback> callback);
+    bool LBAfterUpdate();
+    void LBDownloadFullRes();
+    void LBDownloadFullRes(bool noPrompt);
+    void LBDownloadFullRes(bool noPrompt, std::shared_ptr<IDownloadFullResCallback> callback);
+    // Without a prompt: no.
+    void LBDownloadFullRes(std::shared_ptr<IDownloadFullResCallback> callback);
+    void LBRestartGame();
+    void LBOpenDownload();
+    void LBCloseDownload();
+    bool LBIsDownloadFinished();
+    bool LBIsTwloadFinished();
+    void LBGetDownloadProportion(std::shared_ptr<IDownloadProportionCallback> callback);
+    void LBShowDownloadRemainingRes();
+    int32_t LBSingleFileDownload(const std::string& filename);
+    void LBOpenShowLoadAnimImmediately();
+    void LBCloseShowLoadAnimImmediately();
+    int64_t LBGetCurrentDlSize();
+    int64_t LBGetTotalSize();
+    int64_t LBGetTotalSize(bool compress);
+    bool LBIsSmallPkg();
+    void LBTwiceLoad();
+    zozad::Text LBGetResCachePath();
+    void LBSetResExtracting(bool isExtracting);
+    void LBAllowPermission();
+    void LBSetGlobalSettingsInt(const std::string& key, int32_t value);
+    void LBSetGlobalSettingsBoolean(const std::string& key, bool value);
+    void LBQuitGame();
+    void LBCancelHotUpdateDownload();
 
     // A null map tracks no properties. Until the clock is calibrated, events carry the device's
     // local time and time zone.

@@ -12,6 +12,12 @@ using ordered = nlohmann::ordered_json;
 ordered text(const Text& t) {
     return t ? ordered(*t) : ordered(nullptr);
 }
+
+// Texts come from scripts: bytes that are not UTF-8 are sent as replacement characters rather than
+// failing the whole report.
+std::string dump(const ordered& j) {
+    return j.dump(-1, ' ', false, ordered::error_handler_t::replace);
+}
 }  // namespace
 
 std::string ToJson(const OrderInfo& o) {
@@ -26,7 +32,7 @@ std::string ToJson(const OrderInfo& o) {
     j["price"] = o.price;
     j["amount"] = o.amount;
     j["count"] = o.count;
-    return j.dump();
+    return dump(j);
 }
 
 std::string ToJson(const GameRoleInfo& r) {
@@ -49,7 +55,7 @@ std::string ToJson(const GameRoleInfo& r) {
     j["partyRoleName"] = text(r.partyRoleName);
     j["friendlist"] = text(r.friendlist);
     j["extraParams"] = text(r.extraParams);
-    return j.dump();
+    return dump(j);
 }
 
 SDKInfo ParseSDKInfo(const std::string& json) {

@@ -1,6 +1,7 @@
 #pragma once
 // Records exchanged with the publisher SDK. Text fields start null; records sent to the SDK are
-// written as JSON with one member per field, in declaration order, nulls included.
+// written as JSON with one member per field, in declaration order, nulls included (bytes that are
+// not UTF-8 become replacement characters).
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -51,6 +51,7 @@ struct Recorder {
             events.push_back("query " + tag);
             updateAnswer = cb;
             if (updateValue >= 0) cb(updateValue);
+            return true;
         };
         s.CheckAppVersion = [this] { return checkApp; };
         s.ExitGame = [this] { events.push_back("exit"); };

@@ -377,14 +377,17 @@ TEST_F(UtilityEngineTest, BloomSwitchesEveryVolumeAndTheNamedOne) {
 TEST_F(UtilityEngineTest, TimelinePauseAndResumeTheRootPlayable) {
     auto* go = engine::GameObject::Create("timeline");
     auto* director = go->AddComponent<engine::PlayableDirector>();
-    Utility::PauseTimeline(go);  // an empty graph: nothing to pause
-    auto& root = director->playableGraph().AddRootPlayable();
-    auto& second = director->playableGraph().AddRootPlayable();
+    Utility::PauseTimeline(go);  // no graph: nothing to pause
+    director->Play(std::make_shared<engine::TimelineAsset>());
+    engine::PlayableGraph graph = director->playableGraph();
+    engine::Playable root = graph.GetRootPlayable(0);
+    engine::Playable second = graph.CreatePlayable();
+    graph.AddRoot(second);
     Utility::PauseTimeline(go);
-    EXPECT_EQ(root.speed, 0.0);
-    EXPECT_EQ(second.speed, 1.0);
+    EXPECT_EQ(root.GetSpeed(), 0.0);
+    EXPECT_EQ(second.GetSpeed(), 1.0);
     Utility::ResumeTimeline(go);
-    EXPECT_EQ(root.speed, 1.0);
+    EXPECT_EQ(root.GetSpeed(), 1.0);
     Utility::PauseTimeline(engine::GameObject::Create("plain"));
     Utility::PauseTimeline(nullptr);
 }

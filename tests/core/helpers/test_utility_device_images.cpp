@@ -1,8 +1,4 @@
 #include <gtest/gtest.h>
-#include <httplib.h>
-#include <openssl/evp.h>
-#include <openssl/x509.h>
-#include <openssl/x509v3.h>
 
 #include <atomic>
 #include <chrono>
@@ -15,9 +11,11 @@
 #include "engine/core/Log.h"
 #include "engine/core/Player.h"
 #include "engine/lua/LuaState.h"
+#include "engine/net/Certificates.h"
 #include "engine/render/Texture2D.h"
 #include "test_files_support.h"
 #include "tests/support/PngBytes.h"
+#include "tests/support/TestServers.h"
 
 namespace ROZazuvi {
 namespace {
@@ -36,31 +34,6 @@ engine::DecodedImage sampleImage() {
     return img;
 }
 
-// A local server with a few routes; every request is counted.
-template <class Server>
-struct LocalServer {
-    std::unique_ptr<Server> server;
-    std::thread thread;
-    int port = 0;
-    std::atomic<int> hits{0};
-
-    explicit LocalServer(std::unique_ptr<Server> s) : server(std::move(s)) {
-        server->set_pre_routing_handler([this](const httplib::Request&, httplib::Response&) {
-            ++hits;
-            return httplib::Server::HandlerResponse::Unhandled;
-        });
-    }
-    void start() {
-        port = server->bind_to_any_port("127.0.0.1");
-        EXPECT_GT(port, 0);
-        thread = std::thread([this] { server->listen_after_bind(); });
-    }
-    ~LocalServer() {
-        server->stop();
-        if (thread.joinable()) thread.join();
-    }
-};
-
 struct Outcome {
     std::shared_ptr<engine::Texture2D> texture;
     std::optional<std::string> error;
@@ -68,29 +41,42 @@ struct Outcome {
     bool answered() const { return texture || error; }
 };
 
+void load(const std::string& address, Outcome& out) {
+    Utility::LoadRemoteImage(
+        address, [&out](const std::shared_ptr<engine::Texture2D>& t) { out.texture = t; },
+        [&out](float f) { out.progress.push_back(f); }, [&out](const std::string& e) { out.error = e; });
+}
+
+// Frames until `done`; the downloads run in the frame loop and on real worker threads.
+template <class Done>
+bool tickUntil(engine::Player& player, Done done) {
+    for (int i = 0; i < 20000 && !done(); ++i) {
+        player.tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+}
+
 class UtilityImageTest : public ::testing::Test {
 protected:
     void SetUp() override {
         png = encodePng(sampleImage());
-        http.server->Get("/fish.png", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_content(png, "image/png");
-        });
-        http.server->Get("/text", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("<html>not an image</html>", "text/html");
-        });
+        http->addFile("/fish.png", png);
+        http->addFile("/text", "<html>not an image</html>");
         // A valid file whose header claims 40000 x 40000 pixels.
-        http.server->Get("/bomb.png", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_content(fishtest::withClaimedSize(png, 40000, 40000), "image/png");
-        });
+        http->addFile("/bomb.png", fishtest::withClaimedSize(png, 40000, 40000));
+        http->addFile("/cut.png", png);
+        http->setFault("/cut.png", {.dropAfter = 10});
+        http->setFault("/broken.png", {.status = 500});
         // Over the limit, announced by the length, or sent without end (until the client stops).
-        http.server->Get("/announced", [](const httplib::Request&, httplib::Response& res) {
+        http->handle("GET", "/announced", [](const httplib::Request&, httplib::Response& res) {
             res.set_content_provider(kLimit + 1, "image/png",
                                      [](size_t, size_t length, httplib::DataSink& sink) {
                                          const std::string zeros(std::min<size_t>(length, 64 << 10), '\0');
                                          return sink.write(zeros.data(), zeros.size());
                                      });
         });
-        http.server->Get("/endless", [this](const httplib::Request&, httplib::Response& res) {
+        http->handle("GET", "/endless", [this](const httplib::Request&, httplib::Response& res) {
             res.set_chunked_content_provider("image/png", [this](size_t, httplib::DataSink& sink) {
                 const std::string zeros(64 << 10, '\0');
                 if (endlessSent >= kEndless || !sink.write(zeros.data(), zeros.size())) return false;
@@ -100,38 +86,29 @@ protected:
         });
         // A real image on disk, so that following the redirect would succeed.
         fishtest::writeFile(dir.path / "local.png", png);
-        http.server->Get("/to-file", [this](const httplib::Request&, httplib::Response& res) {
+        http->handle("GET", "/to-file", [this](const httplib::Request&, httplib::Response& res) {
             res.set_redirect(localImage());
         });
-        http.start();
+        http->start();
     }
-    void TearDown() override { Utility::ClearImageCache(); }
+    void TearDown() override {
+        Utility::ClearImageCache();
+        engine::net::TrustSettings::reset();
+    }
 
-    std::string url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(http.port) + path;
-    }
+    std::string url(const std::string& path) const { return http->url(path); }
     std::string localImage() const { return "file://" + (dir.path / "local.png").string(); }
     fs::path cacheFileOf(const std::string& address) const {
         return dir.path / "cache" / "RemoteImages" / (Utility::CalcMD5(address) + ".png");
     }
 
-    void load(const std::string& address, Outcome& out) {
-        Utility::LoadRemoteImage(
-            address, [&out](const std::shared_ptr<engine::Texture2D>& t) { out.texture = t; },
-            [&out](float f) { out.progress.push_back(f); }, [&out](const std::string& e) { out.error = e; });
-    }
-    // Frames until the outcomes are answered; the downloads run on real worker threads.
     void pump(std::initializer_list<const Outcome*> outcomes) {
         auto all = [&] {
             for (auto* o : outcomes)
                 if (!o->answered()) return false;
             return true;
         };
-        for (int i = 0; i < 20000 && !all(); ++i) {
-            player.tick();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_TRUE(all()) << "no answer";
+        ASSERT_TRUE(tickUntil(player, all)) << "no answer";
     }
 
     // The loader's limit on one answer, and what the endless route sends at most.
@@ -142,7 +119,7 @@ protected:
     engine::Player player{fishtest::playerIn(dir)};
     engine::LogCapture log;
     std::string png;
-    LocalServer<httplib::Server> http{std::make_unique<httplib::Server>()};
+    std::unique_ptr<fishtest::TestServer> http = fishtest::TestServer::http();
 };
 
 TEST_F(UtilityImageTest, LoadsAnImageAndKeepsItInBothCaches) {
@@ -166,7 +143,7 @@ TEST_F(UtilityImageTest, LoadsAnImageAndKeepsItInBothCaches) {
     Outcome again;
     load(url("/fish.png"), again);
     EXPECT_EQ(again.texture, first.texture) << "a memory-cache hit answers at once";
-    EXPECT_EQ(http.hits.load(), 1);
+    EXPECT_EQ(http->hits(), 1);
     EXPECT_EQ(log.count(LogSeverity::Error), 0u);
 }
 
@@ -183,7 +160,7 @@ TEST_F(UtilityImageTest, CallersOfOneAddressShareOneDownload) {
     EXPECT_TRUE(thrown);
     ASSERT_TRUE(a.texture);
     EXPECT_EQ(a.texture, c.texture) << "a failing callback keeps no one else from the answer";
-    EXPECT_EQ(http.hits.load(), 1);
+    EXPECT_EQ(http->hits(), 1);
     EXPECT_EQ(log.count(LogSeverity::Error, "script error"), 1u);
 }
 
@@ -201,11 +178,7 @@ TEST_F(UtilityImageTest, ScriptsGetTheirImageThroughLuaCallbacks) {
         assert(refused == "not an http or https address", "refused at once")
         function answered() return texture ~= nil and pageError ~= nil end
     )lua");
-    for (int i = 0; i < 20000 && !lua.Invoke<bool>("answered"); ++i) {
-        player.tick();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_TRUE(lua.Invoke<bool>("answered")) << "no answer";
+    ASSERT_TRUE(tickUntil(player, [&] { return lua.Invoke<bool>("answered"); })) << "no answer";
     lua.DoString(R"lua(
         assert(texture.width == 3 and texture.height == 2 and texture.name == image)
         assert(progress[#progress] == 1)
@@ -232,7 +205,7 @@ TEST_F(UtilityImageTest, DiskCacheIsReadFirstAndDamagedFilesAreFetchedAgain) {
     load(url("/fish.png"), repaired);
     pump({&repaired});
     ASSERT_TRUE(repaired.texture) << repaired.error.value_or("");
-    EXPECT_EQ(http.hits.load(), 1);
+    EXPECT_EQ(http->hits(), 1);
     EXPECT_EQ(fishtest::readFile(cacheFileOf(url("/fish.png"))), png);
 }
 
@@ -249,7 +222,7 @@ TEST_F(UtilityImageTest, RemovedAndClearedImagesAreFetchedAgain) {
     pump({&second});
     ASSERT_TRUE(second.texture);
     EXPECT_NE(second.texture, first.texture);
-    EXPECT_EQ(http.hits.load(), 2);
+    EXPECT_EQ(http->hits(), 2);
 
     // Cleared while on its way: the caller still gets its image, the caches stay empty.
     Outcome third;
@@ -265,7 +238,7 @@ TEST_F(UtilityImageTest, RemovedAndClearedImagesAreFetchedAgain) {
     load(url("/fish.png"), fifth);
     EXPECT_FALSE(fifth.answered()) << "the cleared download filled no cache";
     pump({&fifth});
-    EXPECT_EQ(http.hits.load(), 5);
+    EXPECT_EQ(http->hits(), 5);
 }
 
 TEST_F(UtilityImageTest, FailuresAreReportedAndNothingIsCached) {
@@ -277,6 +250,8 @@ TEST_F(UtilityImageTest, FailuresAreReportedAndNothingIsCached) {
     };
     const Case cases[] = {
         {"missing image", url("/missing.png"), "HTTP status 404", true},
+        {"server failure", url("/broken.png"), "HTTP status 500", true},
+        {"answer cut short", url("/cut.png"), "", true},
         {"not an image", url("/text"), "not an image", true},
         {"header claiming 40000 x 40000 pixels", url("/bomb.png"),
          "not an image (image of 40000 x 40000 pixels is too large", true},
@@ -285,12 +260,13 @@ TEST_F(UtilityImageTest, FailuresAreReportedAndNothingIsCached) {
         {"answer without end", url("/endless"), "the answer is larger than 33554432 bytes", true},
         {"redirect to a local file", url("/to-file"), "", true},
         {"nobody listening", "http://127.0.0.1:1/fish.png", "", false},
+        {"web address without a host", "http:///fish.png", "", false},
         {"local file", localImage(), "not an http or https address", false},
         {"other scheme", "ftp://127.0.0.1/fish.png", "not an http or https address", false},
         {"empty address", "", "not an http or https address", false},
     };
     for (const auto& c : cases) {
-        int before = http.hits.load();
+        int before = http->hits();
         log.clear();
         Outcome out;
         load(c.address, out);
@@ -298,72 +274,88 @@ TEST_F(UtilityImageTest, FailuresAreReportedAndNothingIsCached) {
         EXPECT_FALSE(out.texture) << c.name;
         ASSERT_TRUE(out.error) << c.name;
         EXPECT_NE(out.error->find(c.error), std::string::npos) << c.name << ": " << *out.error;
-        EXPECT_EQ(http.hits.load() > before, c.reachesServer) << c.name;
+        EXPECT_EQ(http->hits() > before, c.reachesServer) << c.name;
         EXPECT_EQ(log.count(LogSeverity::Error, "LoadRemoteImage failed: " + c.address), 1u) << c.name;
         EXPECT_FALSE(fs::exists(cacheFileOf(c.address))) << c.name;
     }
     EXPECT_LT(endlessSent.load(), kEndless) << "the download stopped at the limit";
 }
 
-// A throw-away key and self-signed certificate for 127.0.0.1.
-struct SelfSigned {
-    EVP_PKEY* key = EVP_EC_gen("P-256");
-    X509* cert = X509_new();
-    SelfSigned() {
-        X509_set_version(cert, 2);
-        ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
-        X509_gmtime_adj(X509_getm_notBefore(cert), -60);
-        X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
-        X509_set_pubkey(cert, key);
-        X509_NAME* name = X509_get_subject_name(cert);
-        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                                   reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
-        X509_set_issuer_name(cert, name);
-        // The name matches, so only the missing trust can refuse it.
-        X509V3_CTX ctx;
-        X509V3_set_ctx_nodb(&ctx);
-        X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
-        X509_EXTENSION* san = X509V3_EXT_conf_nid(nullptr, &ctx, NID_subject_alt_name, "IP:127.0.0.1");
-        X509_add_ext(cert, san, -1);
-        X509_EXTENSION_free(san);
-        X509_sign(cert, key, EVP_sha256());
+TEST_F(UtilityImageTest, HttpsImagesNeedACertificateThatPassesVerification) {
+    fishtest::TestCertificates ca;
+    engine::net::TrustSettings::setExtraCaFile(ca.writeCaFile(dir.path / "ca.pem"));
+    struct Case {
+        const char* name;
+        fishtest::Credentials credentials;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"certificate of a trusted authority", ca.issue("IP:127.0.0.1"), true},
+        {"self-signed certificate", fishtest::TestCertificates::selfSigned("IP:127.0.0.1"), false},
+        {"another host's certificate", ca.issue("DNS:other.test"), false},
+    };
+    for (const auto& c : cases) {
+        auto https = fishtest::TestServer::https(c.credentials);
+        https->addFile("/fish.png", png);
+        https->start();
+        if (!c.loads) {
+            // The server itself works: a client that skips verification gets the image.
+            httplib::SSLClient unchecked("127.0.0.1", https->port());
+            unchecked.enable_server_certificate_verification(false);
+            auto res = unchecked.Get("/fish.png");
+            ASSERT_TRUE(res) << c.name;
+            EXPECT_EQ(res->body, png) << c.name;
+        }
+        const int served = https->hits();
+        const std::string address = https->url("/fish.png");
+        Outcome out;
+        load(address, out);
+        pump({&out});
+        if (c.loads) {
+            ASSERT_TRUE(out.texture) << c.name << ": " << out.error.value_or("");
+            EXPECT_EQ(out.texture->pixels(), sampleImage().rgba) << c.name;
+            EXPECT_EQ(fishtest::readFile(cacheFileOf(address)), png) << c.name;
+            continue;
+        }
+        EXPECT_FALSE(out.texture) << c.name;
+        ASSERT_TRUE(out.error) << c.name;
+        EXPECT_NE(out.error->find("certificate"), std::string::npos) << c.name << ": " << *out.error;
+        EXPECT_EQ(https->hits(), served) << c.name << ": no request got through";
+        EXPECT_FALSE(fs::exists(cacheFileOf(address))) << c.name;
     }
-    ~SelfSigned() {
-        X509_free(cert);
-        EVP_PKEY_free(key);
+}
+
+// A player that goes away ends its downloads: their callers hear nothing, and the address is free
+// for the next player instead of waiting on a download that will never answer.
+TEST(UtilityImageShutdownTest, DownloadsEndWithThePlayerAndTheAddressLoadsAgainAfter) {
+    fishtest::ScratchDir dir;
+    const std::string png = encodePng(sampleImage());
+    auto server = fishtest::TestServer::http();
+    server->addFile("/slow.png", png);
+    server->setFault("/slow.png", {.stall = true});
+    server->start();
+    const std::string address = server->url("/slow.png");
+
+    Outcome first;
+    {
+        engine::Player player{fishtest::playerIn(dir)};
+        load(address, first);
+        ASSERT_TRUE(tickUntil(player, [&] { return server->hits() > 0; }))
+            << "the download reached the server";
     }
-    SelfSigned(const SelfSigned&) = delete;
-    SelfSigned& operator=(const SelfSigned&) = delete;
-};
+    EXPECT_FALSE(first.answered());
+    server->clearFaults();
+    server->releaseStalls();
 
-TEST_F(UtilityImageTest, HttpsServerWithAnUntrustedCertificateIsRefused) {
-    SelfSigned credentials;
-    ASSERT_NE(credentials.key, nullptr);
-    LocalServer<httplib::SSLServer> https{
-        std::make_unique<httplib::SSLServer>(credentials.cert, credentials.key)};
-    ASSERT_TRUE(https.server->is_valid());
-    https.server->Get("/fish.png", [this](const httplib::Request&, httplib::Response& res) {
-        res.set_content(png, "image/png");
-    });
-    https.start();
-
-    // The server itself works: a client that skips verification gets the image.
-    httplib::SSLClient unchecked("127.0.0.1", https.port);
-    unchecked.enable_server_certificate_verification(false);
-    auto res = unchecked.Get("/fish.png");
-    ASSERT_TRUE(res);
-    EXPECT_EQ(res->body, png);
-    int served = https.hits.load();
-
-    const std::string address = "https://127.0.0.1:" + std::to_string(https.port) + "/fish.png";
-    Outcome out;
-    load(address, out);
-    pump({&out});
-    EXPECT_FALSE(out.texture);
-    ASSERT_TRUE(out.error);
-    EXPECT_NE(out.error->find("certificate"), std::string::npos) << *out.error;
-    EXPECT_EQ(https.hits.load(), served) << "no request got through";
-    EXPECT_FALSE(fs::exists(cacheFileOf(address)));
+    engine::Player player{fishtest::playerIn(dir)};
+    Outcome second;
+    load(address, second);
+    ASSERT_TRUE(tickUntil(player, [&] { return second.answered(); }));
+    ASSERT_TRUE(second.texture) << second.error.value_or("no answer");
+    EXPECT_EQ(second.texture->pixels(), sampleImage().rgba);
+    EXPECT_FALSE(first.answered()) << "the ended download stays silent";
+    EXPECT_EQ(server->hits(), 2);
+    Utility::ClearImageCache();
 }
 
 }  // namespace

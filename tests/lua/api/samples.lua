@@ -29,6 +29,8 @@ samples.QKTouch = function() return QKTouch.New() end
 samples.AnimationEaseCurves = function() return object():AddComponent(AnimationEaseCurves) end
 samples.AnimationCurve = function() return samples.AnimationEaseCurves().animCurve1 end
 samples.TcpClient = function() return TcpClient.New({ _name = "api sample" }) end
+samples.TimelineIdleManager = function() return object():AddComponent(TimelineIdleManager) end
+samples.PlayableDirector = function() return object():AddComponent(PlayableDirector) end
 
 -- Resources, update, services, rendering.
 samples.QKRefObjects = function() return object("api refs"):AddComponent(QKRefObjects) end
@@ -38,6 +40,10 @@ samples.SDKManager = function() return SDKManager.Instance end
 samples.CriAudioCtrl = function() return CriAudioCtrl.Instance end
 samples.WViewManager = function() return WViewManager.Instance end
 samples.Rect = function() return Rect.New(0, 0, 100, 50) end
+samples.ResourceManager = function() return ResourceManager.Instance end
+samples.SceneLoadManager = function() return SceneLoadManager.Instance end
+samples.Scene = function() return SceneLoadManager.Instance:GetActiveScene() end
+samples.ParticleSystem = function() return object():AddComponent(ParticleSystem) end
 
 -- Fishing scene.
 samples.FishingSceneManager = function() return FishingSceneManager.Instance end

@@ -1,0 +1,115 @@
+// The cost of a frame of timelines: 200 playing directors, each with 10 tracks of 50 clips, advanced
+// frame by frame for 1,000 frames (at 60 frames a second). "Playing" has one clip active on every
+// track at any time, with clips entering and leaving as the timelines loop; "Floor" has every clip
+// outside its range, which is what a frame costs before any clip plays. Prints the time per frame
+// of both and their ratio after the table (from the medians when run with --benchmark_repetitions).
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Player.h"
+#include "engine/timeline/Playables.h"
+
+namespace {
+
+constexpr int kTimelines = 200, kTracks = 10, kClipsPerTrack = 50, kFrames = 1000;
+constexpr double kClipLength = 0.2;
+
+// A clip that does a little work every frame it plays.
+struct Counting : engine::PlayableBehaviour {
+    double sum = 0;
+    void ProcessFrame(engine::Playable p, const engine::FrameData& info, engine::Object*) override {
+        sum += p.GetTime() * info.weight;
+    }
+};
+struct CountingClip : engine::PlayableAsset {
+    engine::Playable CreatePlayable(engine::PlayableGraph graph, engine::GameObject*) override {
+        return engine::ScriptPlayable<Counting>::Create(graph);
+    }
+};
+
+std::shared_ptr<engine::TimelineAsset> makeTimeline(double firstStart, double length) {
+    auto timeline = std::make_shared<engine::TimelineAsset>();
+    timeline->durationMode = engine::TimelineAsset::DurationMode::FixedLength;
+    timeline->fixedDuration = length;
+    auto clip = std::make_shared<CountingClip>();
+    for (int t = 0; t < kTracks; ++t) {
+        auto track = std::make_shared<engine::TrackAsset>();
+        for (int c = 0; c < kClipsPerTrack; ++c)
+            track->AddClip(clip, firstStart + c * kClipLength + t * 0.013, kClipLength);
+        timeline->AddTrack(track);
+    }
+    return timeline;
+}
+
+void runFrames(benchmark::State& state, double firstStart, double length) {
+    engine::Player player(engine::Player::Options::fixed(1.0 / 60));
+    auto timeline = makeTimeline(firstStart, length);
+    for (int i = 0; i < kTimelines; ++i) {
+        auto* director = engine::GameObject::Create("timeline")->AddComponent<engine::PlayableDirector>();
+        director->setExtrapolationMode(engine::DirectorWrapMode::Loop);
+        director->setTime(i * 0.037);  // not all in step
+        director->Play(timeline);
+    }
+    player.tick();  // the first evaluation of each, at its start
+    for (auto _ : state) player.tick();
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel(fmt::format("{} timelines x {} tracks x {} clips", kTimelines, kTracks, kClipsPerTrack));
+}
+
+// One clip per track inside its range at every frame: 10 s of clips on a 10 s loop.
+void BM_PlayingFrame(benchmark::State& state) {
+    runFrames(state, 0.0, kClipsPerTrack * kClipLength);
+}
+
+// Every clip after the 1,000 frames' 16.7 s.
+void BM_FloorFrame(benchmark::State& state) {
+    runFrames(state, 100.0, 200.0);
+}
+
+BENCHMARK(BM_PlayingFrame)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorFrame)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& run : runs) {
+            const std::string& name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                seconds_[name] = run.real_accumulated_time / static_cast<double>(run.iterations);
+                medians_.insert(name);
+            } else if (run.run_type == Run::RT_Iteration && !medians_.contains(name)) {
+                seconds_[name] = run.real_accumulated_time / static_cast<double>(run.iterations);
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        auto playing = seconds_.find("BM_PlayingFrame"), floor = seconds_.find("BM_FloorFrame");
+        if (playing == seconds_.end() || floor == seconds_.end() || floor->second <= 0) return;
+        fmt::print("per frame: playing {:.3f} ms, floor {:.3f} ms; playing / floor: {:.1f}\n",
+                   playing->second * 1e3, floor->second * 1e3, playing->second / floor->second);
+    }
+
+private:
+    std::map<std::string, double> seconds_;
+    std::set<std::string> medians_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

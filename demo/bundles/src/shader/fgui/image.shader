@@ -1,0 +1,1 @@
+{"name": "FairyGUI/Image", "properties": ["_MainTex"]}

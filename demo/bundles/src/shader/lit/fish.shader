@@ -1,0 +1,1 @@
+{"name": "Reef/FishLit", "properties": ["_MainTex", "_Color"]}

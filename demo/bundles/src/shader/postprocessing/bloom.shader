@@ -1,0 +1,1 @@
+{"name": "Hidden/PostProcessing/Bloom", "properties": ["_MainTex", "_Threshold", "_Intensity"]}

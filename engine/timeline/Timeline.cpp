@@ -1,0 +1,259 @@
+#include "engine/timeline/Timeline.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+
+namespace engine {
+
+Playable PlayableAsset::CreatePlayable(PlayableGraph graph, GameObject*) {
+    return graph.CreatePlayable();
+}
+
+double TimelineClip::effectiveClipIn() const {
+    return asset && (asset->clipCaps() & ClipCaps::ClipIn) ? clipIn : 0.0;
+}
+
+double TimelineClip::effectiveTimeScale() const {
+    return asset && (asset->clipCaps() & ClipCaps::SpeedMultiplier) ? timeScale : 1.0;
+}
+
+// --- tracks ---
+bool TrackAsset::mutedInHierarchy() const {
+    for (const TrackAsset* t = this; t; t = t->parent_)
+        if (t->muted) return true;
+    return false;
+}
+
+bool TrackAsset::accepts(const PlayableAsset& asset) const {
+    return dynamic_cast<const TrackAsset*>(&asset) == nullptr;
+}
+
+TimelineAsset* TrackAsset::timeline() const {
+    const TrackAsset* t = this;
+    while (t->parent_) t = t->parent_;
+    return t->timeline_;
+}
+
+TimelineClip* TrackAsset::AddClip(std::shared_ptr<PlayableAsset> asset, double start, double duration) {
+    if (!asset || !accepts(*asset)) return nullptr;
+    auto clip = std::make_shared<TimelineClip>();
+    clip->asset = std::move(asset);
+    clip->start = start;
+    clip->duration = duration;
+    clip->track_ = this;
+    clips_.push_back(clip);
+    return clip.get();
+}
+
+TimelineClip* TrackAsset::CreateClip(std::shared_ptr<PlayableAsset> asset) {
+    double natural = asset ? asset->duration() : 0;
+    double length = std::isfinite(natural) && natural > 0 ? natural : 1.0;
+    TimelineClip* clip = AddClip(std::move(asset), end(), length);
+    if (clip) OnCreateClip(*clip);
+    return clip;
+}
+
+void TrackAsset::OnCreateClip(TimelineClip&) {}
+
+double TrackAsset::end() const {
+    double e = 0;
+    for (auto& c : clips_) e = std::max(e, c->end());
+    return e;
+}
+
+void TrackAsset::AddChild(std::shared_ptr<TrackAsset> t) {
+    if (!t || t.get() == this) return;
+    for (const TrackAsset* up = this; up; up = up->parent_)
+        if (up == t.get()) return;  // would make a loop
+    if (TrackAsset* old = t->parent_) {
+        auto& v = old->children_;
+        v.erase(std::remove(v.begin(), v.end(), t), v.end());
+    } else if (TimelineAsset* owner = t->timeline_) {
+        auto& v = owner->tracks_;
+        v.erase(std::remove(v.begin(), v.end(), t), v.end());
+    }
+    t->parent_ = this;
+    t->timeline_ = nullptr;
+    children_.push_back(std::move(t));
+}
+
+namespace {
+bool moveLastBefore(std::vector<std::shared_ptr<TrackAsset>>& list, const TrackAsset* t) {
+    auto at = std::find_if(list.begin(), list.end(), [t](auto& x) { return x.get() == t; });
+    if (at == list.end() || list.empty()) return false;
+    auto last = list.back();
+    if (last.get() == t) return true;
+    list.pop_back();
+    at = std::find_if(list.begin(), list.end(), [t](auto& x) { return x.get() == t; });
+    list.insert(at, std::move(last));
+    return true;
+}
+
+void collectOutputs(const std::vector<std::shared_ptr<TrackAsset>>& tracks, std::vector<TrackAsset*>& out,
+                    int depth) {
+    if (depth > 64) return;
+    for (auto& t : tracks) {
+        if (!t->isGroup()) out.push_back(t.get());
+        collectOutputs(t->GetChildTracks(), out, depth + 1);
+    }
+}
+}  // namespace
+
+bool TrackAsset::MoveLastChildBefore(const TrackAsset* t) {
+    return moveLastBefore(children_, t);
+}
+
+Playable TrackAsset::CreateTrackMixer(PlayableGraph graph, GameObject*, int inputCount) {
+    return graph.CreatePlayable({}, inputCount);
+}
+
+// --- timeline ---
+double TimelineAsset::duration() const {
+    if (durationMode == DurationMode::FixedLength) return fixedDuration;
+    double d = 0;
+    for (TrackAsset* t : GetOutputTracks()) d = std::max(d, t->end());
+    return d;
+}
+
+std::vector<TrackAsset*> TimelineAsset::GetOutputTracks() const {
+    std::vector<TrackAsset*> out;
+    collectOutputs(tracks_, out, 0);
+    return out;
+}
+
+void TimelineAsset::AddTrack(std::shared_ptr<TrackAsset> track) {
+    if (!track) return;
+    if (TrackAsset* old = track->parent_) {
+        auto& v = old->children_;
+        v.erase(std::remove(v.begin(), v.end(), track), v.end());
+        track->parent_ = nullptr;
+    }
+    track->timeline_ = this;
+    tracks_.push_back(std::move(track));
+}
+
+bool TimelineAsset::MoveLastRootTrackBefore(const TrackAsset* t) {
+    return moveLastBefore(tracks_, t);
+}
+
+Playable TimelineAsset::CreatePlayable(PlayableGraph graph, GameObject* owner) {
+    auto behaviour = std::make_shared<TimelinePlayable>();
+    Playable root = graph.CreatePlayable(behaviour);
+    root.SetDuration(duration());
+    auto* bindings = dynamic_cast<ITrackBindings*>(graph.GetResolver());
+    int port = 0;
+    for (TrackAsset* track : GetOutputTracks()) {
+        if (track->mutedInHierarchy()) continue;
+        const auto clips = track->GetClips();
+        Playable mixer = track->CreateTrackMixer(graph, owner, static_cast<int>(clips.size()));
+        if (!mixer.IsValid()) continue;
+        root.ConnectInput(port++, mixer, 1.0f);
+        if (bindings) graph.SetPlayerData(mixer, bindings->GetGenericBinding(track));
+        for (int i = 0; i < static_cast<int>(clips.size()); ++i) {
+            const TimelineClip& clip = *clips[i];
+            Playable node = clip.asset ? clip.asset->CreatePlayable(graph, owner) : graph.CreatePlayable();
+            if (!node.IsValid()) node = graph.CreatePlayable();
+            node.SetDuration(clip.localEnd());
+            node.SetSpeed(clip.effectiveTimeScale());
+            graph.SetTimeQuietly(node, clip.effectiveClipIn());
+            node.Pause();
+            if (node.GetOutput().IsValid()) continue;  // an asset that wired its node elsewhere
+            mixer.ConnectInput(i, node, 0.0f);
+            behaviour->addClip(clip, node, mixer, i);
+        }
+    }
+    behaviour->finishBuild();
+    return root;
+}
+
+// --- clip activation ---
+void TimelinePlayable::addClip(const TimelineClip& clip, Playable node, Playable mixer, int port) {
+    ranges_.push_back(
+        {clip.start, clip.end(), clip.effectiveClipIn(), clip.effectiveTimeScale(), node, mixer, port});
+}
+
+void TimelinePlayable::finishBuild() {
+    std::stable_sort(ranges_.begin(), ranges_.end(), [](auto& a, auto& b) { return a.start < b.start; });
+    active_.assign(ranges_.size(), 0);
+    activeList_.clear();
+}
+
+void TimelinePlayable::enter(std::size_t i, double t) {
+    ClipRange& r = ranges_[i];
+    active_[i] = 1;
+    activeList_.push_back(i);
+    graph_.SetTimeQuietly(r.node, r.localTime(t));
+    r.mixer.SetInputWeight(r.port, 1.0f);
+    r.node.Play();
+}
+
+void TimelinePlayable::leave(std::size_t i) {
+    ClipRange& r = ranges_[i];
+    active_[i] = 0;
+    activeList_.erase(std::find(activeList_.begin(), activeList_.end(), i));
+    r.mixer.SetInputWeight(r.port, 0.0f);
+    r.node.Pause();
+}
+
+void TimelinePlayable::pass(std::size_t i) {
+    ClipRange& r = ranges_[i];
+    graph_.SetTimeQuietly(r.node, r.clipIn);
+    r.mixer.SetInputWeight(r.port, 1.0f);
+    r.node.Play();
+    r.mixer.SetInputWeight(r.port, 0.0f);
+    r.node.Pause();
+}
+
+void TimelinePlayable::seekTo(double t) {
+    scratch_.assign(activeList_.begin(), activeList_.end());
+    for (std::size_t i : scratch_)
+        if (!(ranges_[i].start <= t && t < ranges_[i].end)) leave(i);
+    for (std::size_t i = 0; i < ranges_.size() && ranges_[i].start <= t; ++i)
+        if (!active_[i] && t < ranges_[i].end) enter(i, t);
+}
+
+// Clips that start in (after, upTo]: entered when active at t, else played and paused at once.
+void TimelinePlayable::scanStarts(double after, double upTo, double t) {
+    auto from = std::upper_bound(ranges_.begin(), ranges_.end(), after,
+                                 [](double v, const ClipRange& r) { return v < r.start; });
+    for (std::size_t i = static_cast<std::size_t>(from - ranges_.begin());
+         i < ranges_.size() && ranges_[i].start <= upTo; ++i) {
+        if (active_[i]) continue;
+        if (ranges_[i].start <= t && t < ranges_[i].end)
+            enter(i, t);
+        else
+            pass(i);
+    }
+}
+
+void TimelinePlayable::stepTo(double from, double to, bool looped, double length) {
+    scratch_.assign(activeList_.begin(), activeList_.end());
+    for (std::size_t i : scratch_)
+        if (!(ranges_[i].start <= to && to < ranges_[i].end)) leave(i);
+    if (looped) {
+        scanStarts(from, length, to);
+        scanStarts(-std::numeric_limits<double>::infinity(), to, to);
+    } else {
+        scanStarts(from, to, to);
+    }
+}
+
+void TimelinePlayable::PrepareFrame(Playable root, const FrameData& info) {
+    graph_ = root.GetGraph();
+    double t = root.GetTime();
+    bool playback = info.evaluationType == FrameEvaluationType::Playback;
+    if (first_ || info.seekOccurred || !playback || (t < last_ && !info.timeLooped))
+        seekTo(t);
+    else if (t != last_ || info.timeLooped)
+        stepTo(last_, t, info.timeLooped, root.GetDuration());
+    first_ = false;
+    last_ = t;
+    for (std::size_t i : activeList_) {
+        ClipRange& r = ranges_[i];
+        graph_.SetTimeQuietly(r.node, r.localTime(t));
+    }
+}
+
+}  // namespace engine

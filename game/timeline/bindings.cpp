@@ -1,0 +1,69 @@
+// What scripts see of the timelines: the idle-timeline component, and the director and timeline
+// asset with which a script puts an idle timeline on an object.
+#include "engine/core/GameObject.h"
+#include "engine/lua/Bind.h"
+#include "engine/timeline/Director.h"
+#include "game/timeline/TimelineAssets.h"
+#include "game/timeline/TimelineIdleManager.h"
+
+namespace lua = engine::lua;
+using engine::PlayableDirector;
+using engine::TimelineAsset;
+using RAZoro::Timeline::TimelineIdleManager;
+
+FISH_LUA_BINDINGS(Timeline) {
+    r.enumeration<engine::DirectorWrapMode>("DirectorWrapMode", {{"Hold", engine::DirectorWrapMode::Hold},
+                                                                 {"Loop", engine::DirectorWrapMode::Loop},
+                                                                 {"None", engine::DirectorWrapMode::None}});
+    r.enumeration<engine::DirectorUpdateMode>(
+        "DirectorUpdateMode", {{"GameTime", engine::DirectorUpdateMode::GameTime},
+                               {"UnscaledGameTime", engine::DirectorUpdateMode::UnscaledGameTime},
+                               {"Manual", engine::DirectorUpdateMode::Manual}});
+    r.enumeration<engine::PlayState>(
+        "PlayState", {{"Paused", engine::PlayState::Paused}, {"Playing", engine::PlayState::Playing}});
+
+    r.beginClass<TimelineAsset>("TimelineAsset")
+        .staticFunction("Load", &RAZoro::Timeline::TimelineAssets::Load)
+        .property("name", [](const TimelineAsset& t) { return t.name; })
+        .property("duration", [](const TimelineAsset& t) { return t.duration(); });
+
+    r.beginClass<PlayableDirector, engine::Behaviour>("PlayableDirector")
+        .property(
+            "playableAsset",
+            [](const PlayableDirector& d) {
+                return std::dynamic_pointer_cast<TimelineAsset>(d.playableAsset());
+            },
+            [](PlayableDirector& d, std::shared_ptr<TimelineAsset> asset) {
+                d.setPlayableAsset(std::move(asset));
+            })
+        .property("state", &PlayableDirector::state)
+        .property("time", &PlayableDirector::time, &PlayableDirector::setTime)
+        .property("duration", &PlayableDirector::duration)
+        .property("extrapolationMode", &PlayableDirector::extrapolationMode,
+                  &PlayableDirector::setExtrapolationMode)
+        .property("timeUpdateMode", &PlayableDirector::timeUpdateMode, &PlayableDirector::setTimeUpdateMode)
+        .method("Play", [](PlayableDirector& d) { d.Play(); })
+        .method("Pause", &PlayableDirector::Pause)
+        .method("Resume", &PlayableDirector::Resume)
+        .method("Stop", &PlayableDirector::Stop)
+        .method("Evaluate", &PlayableDirector::Evaluate)
+        .method("SetReferenceValue", [](PlayableDirector& d, const std::string& name,
+                                        engine::GameObject* value) { d.SetReferenceValue(name, value); });
+
+    r.beginClass<TimelineIdleManager, engine::Behaviour>("TimelineIdleManager")
+        .method("SetLuaTable", &TimelineIdleManager::SetLuaTable)
+        .method("LuaDispose", &TimelineIdleManager::LuaDispose)
+        .method("SetId", &TimelineIdleManager::SetId)
+        .method("SetPlaybackSpeed", &TimelineIdleManager::SetPlaybackSpeed)
+        .method("Play", &TimelineIdleManager::Play, lua::defaults(0.0f))
+        .method("ResumeTimeline", &TimelineIdleManager::ResumeTimeline)
+        .method("PauseTimeline", &TimelineIdleManager::PauseTimeline)
+        .method("JumpTo", &TimelineIdleManager::JumpTo)
+        .property(
+            "camera", [](const TimelineIdleManager& m) { return m.camera.get(); },
+            [](TimelineIdleManager& m, engine::Camera* c) { m.camera = c; })
+        .field("id", &TimelineIdleManager::id)
+        .property("director", &TimelineIdleManager::director)
+        .property("isPaused", &TimelineIdleManager::isPaused)
+        .staticProperty("ActiveTimelineIdleIdsCsv", &TimelineIdleManager::ActiveTimelineIdleIdsCsv);
+}

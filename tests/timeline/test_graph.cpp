@@ -1,0 +1,281 @@
+// Graphs and directors around the clips: notifications to the receivers on the director's object,
+// bindings and exposed references, call-backs that stop, seek or destroy what called them, and the
+// rules of the graph's own wiring.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "Recording.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Player.h"
+#include "engine/core/Transform.h"
+
+namespace timelinetest {
+namespace {
+
+struct Note : engine::INotification {
+    std::string name;
+    explicit Note(std::string n) : name(std::move(n)) {}
+    std::string id() const override { return name; }
+};
+
+// A node that runs a script of its own at one of its call-backs.
+struct Hook : engine::PlayableBehaviour {
+    std::function<void(engine::Playable, const engine::FrameData&)> onPlay, onProcess, onPause;
+    void OnBehaviourPlay(engine::Playable p, const engine::FrameData& f) override {
+        if (onPlay) onPlay(p, f);
+    }
+    void ProcessFrame(engine::Playable p, const engine::FrameData& f, engine::Object*) override {
+        if (onProcess) onProcess(p, f);
+    }
+    void OnBehaviourPause(engine::Playable p, const engine::FrameData& f) override {
+        if (onPause) onPause(p, f);
+    }
+};
+struct HookClip : engine::PlayableAsset {
+    Hook templ;
+    engine::Playable CreatePlayable(engine::PlayableGraph g, engine::GameObject*) override {
+        return engine::ScriptPlayable<Hook>::Create(g, templ);
+    }
+};
+
+std::shared_ptr<engine::TimelineAsset> timelineOf(std::shared_ptr<engine::PlayableAsset> clip, double start,
+                                                  double duration) {
+    auto timeline = std::make_shared<engine::TimelineAsset>();
+    auto track = std::make_shared<engine::TrackAsset>();
+    track->name = "Main";
+    track->AddClip(std::move(clip), start, duration);
+    timeline->AddTrack(track);
+    return timeline;
+}
+
+struct Receiver : engine::Behaviour, engine::INotificationReceiver {
+    std::vector<std::string> got;
+    std::function<void()> then;
+    void OnNotify(engine::Playable origin, const std::shared_ptr<const engine::INotification>& n,
+                  const std::any& context) override {
+        const int* value = std::any_cast<int>(&context);
+        got.push_back(n->id() + " " + std::to_string(value ? *value : -1) + " frame " +
+                      std::to_string(engine::Time::frameCount()) + (origin.IsValid() ? " from a node" : ""));
+        if (then) then();
+    }
+};
+
+class GraphTest : public ::testing::Test {
+protected:
+    engine::Player player{engine::Player::Options::fixed(0.25)};
+    engine::GameObject* stage = engine::GameObject::Create("Stage");
+    engine::PlayableDirector* director = stage->AddComponent<engine::PlayableDirector>();
+    void ticks(int n) {
+        for (int i = 0; i < n; ++i) player.tick();
+    }
+};
+
+TEST_F(GraphTest, NotificationsReachEveryReceiverOnTheObjectAfterTheStep) {
+    auto clip = std::make_shared<HookClip>();
+    bool evaluatingWhenReceived = true;
+    clip->templ.onProcess = [](engine::Playable p, const engine::FrameData& f) {
+        f.output->PushNotification(p, std::make_shared<Note>("Hello"), 7);
+    };
+    clip->templ.onPause = [](engine::Playable p, const engine::FrameData& f) {
+        f.output->PushNotification(p, std::make_shared<Note>("Bye"));
+    };
+    auto* first = stage->AddComponent<Receiver>();
+    auto* second = stage->AddComponent<Receiver>();
+    first->then = [&] { evaluatingWhenReceived = director->playableGraph().IsEvaluating(); };
+    director->Play(timelineOf(clip, 0.25, 0.25));
+    ticks(4);
+    EXPECT_EQ(first->got,
+              (std::vector<std::string>{"Hello 7 frame 2 from a node", "Bye -1 frame 3 from a node"}));
+    EXPECT_EQ(second->got, first->got);
+    EXPECT_FALSE(evaluatingWhenReceived);
+}
+
+TEST_F(GraphTest, ARecieverMayStopOrDestroyTheDirectorItHearsFrom) {
+    for (bool destroy : {false, true}) {
+        auto* go = engine::GameObject::Create("Other");
+        auto* d = go->AddComponent<engine::PlayableDirector>();
+        auto clip = std::make_shared<HookClip>();
+        clip->templ.onProcess = [](engine::Playable p, const engine::FrameData& f) {
+            f.output->PushNotification(p, std::make_shared<Note>("Now"));
+        };
+        auto* r = go->AddComponent<Receiver>();
+        r->then = [=] {
+            if (destroy)
+                engine::Object::DestroyImmediate(go);
+            else
+                d->Stop();
+        };
+        go->AddComponent<Receiver>();  // the second receiver of a destroyed object hears nothing more
+        d->Play(timelineOf(clip, 0, 1));
+        ticks(3);
+        if (!destroy) {
+            EXPECT_EQ(r->got.size(), 1u);
+            EXPECT_EQ(d->state(), engine::PlayState::Paused);
+        }
+    }
+}
+
+// Call-backs that tear down or re-enter what is calling them: nothing breaks, the frame goes on.
+struct ReentryCase {
+    const char* name;
+    const char* hook;  // "play", "process" or "pause"
+    std::function<void(engine::PlayableDirector*, engine::Playable)> act;
+    const char* error = nullptr;
+};
+
+class Reentry : public GraphTest, public ::testing::WithParamInterface<ReentryCase> {};
+
+TEST_P(Reentry, NothingBreaks) {
+    const ReentryCase& c = GetParam();
+    engine::LogCapture cap;
+    auto clip = std::make_shared<HookClip>();
+    engine::PlayableDirector* d = director;
+    auto act = [d, &c](engine::Playable p, const engine::FrameData&) { c.act(d, p); };
+    std::string hook = c.hook;
+    (hook == "play"      ? clip->templ.onPlay
+     : hook == "process" ? clip->templ.onProcess
+                         : clip->templ.onPause) = act;
+    auto trail = std::make_shared<Trail>();
+    auto timeline = timelineOf(clip, 0.25, 0.5);
+    auto track = std::make_shared<engine::TrackAsset>();
+    track->AddClip(std::make_shared<RecordingClip>(trail, "", RecordOptions{false, true}), 0, 2);
+    timeline->AddTrack(track);
+    director->Play(timeline);
+    ticks(8);
+    if (c.error)
+        EXPECT_GE(cap.count(engine::LogSeverity::Error, c.error), 1u);
+    else
+        EXPECT_EQ(cap.count(engine::LogSeverity::Error), 0u);
+    // The other clip's node saw a whole life, whatever happened.
+    if (!trail->empty()) {
+        EXPECT_EQ(trail->front(), "create");
+    }
+    player.tick();
+}
+
+void PrintTo(const ReentryCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const ReentryCase kReentryCases[] = {
+    {"StopOnPlay", "play", [](engine::PlayableDirector* d, engine::Playable) { d->Stop(); }},
+    {"StopOnProcess", "process", [](engine::PlayableDirector* d, engine::Playable) { d->Stop(); }},
+    {"StopOnPause", "pause", [](engine::PlayableDirector* d, engine::Playable) { d->Stop(); }},
+    {"PauseOnProcess", "process", [](engine::PlayableDirector* d, engine::Playable) { d->Pause(); }},
+    {"SeekOnPlay", "play", [](engine::PlayableDirector* d, engine::Playable) { d->setTime(0); }},
+    {"RebuildOnProcess", "process", [](engine::PlayableDirector* d, engine::Playable) { d->RebuildGraph(); }},
+    {"DestroyGraphOnPlay", "play",
+     [](engine::PlayableDirector*, engine::Playable p) { p.GetGraph().Destroy(); }},
+    {"DestroyNodeOnProcess", "process",
+     [](engine::PlayableDirector*, engine::Playable p) { p.GetGraph().DestroyPlayable(p); }},
+    {"DestroyObjectOnProcess", "process",
+     [](engine::PlayableDirector* d, engine::Playable) {
+         engine::Object::DestroyImmediate(d->gameObject());
+     }},
+    {"DestroyObjectOnPause", "pause",
+     [](engine::PlayableDirector* d, engine::Playable) {
+         engine::Object::DestroyImmediate(d->gameObject());
+     }},
+    {"EvaluateOnProcess", "process", [](engine::PlayableDirector* d, engine::Playable) { d->Evaluate(); },
+     "cannot be evaluated while it evaluates"},
+    {"ThrowOnProcess", "process",
+     [](engine::PlayableDirector*, engine::Playable) { throw std::runtime_error("x"); },
+     "Exception in ProcessFrame"},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, Reentry, ::testing::ValuesIn(kReentryCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(GraphTest, TrackBindingsReachProcessFrameAndReferencesResolveByName) {
+    auto* model = engine::GameObject::Create("Model");
+    model->transform()->SetParent(stage->transform());
+    auto* other = engine::GameObject::Create("Other");
+    auto clip = std::make_shared<HookClip>();
+    std::vector<std::string> seen;
+    struct Binding : engine::PlayableBehaviour {
+        std::vector<std::string>* seen;
+        void ProcessFrame(engine::Playable, const engine::FrameData&, engine::Object* data) override {
+            seen->push_back(data ? data->name() : "none");
+        }
+    };
+    struct BindingClip : engine::PlayableAsset {
+        std::vector<std::string>* seen;
+        engine::Playable CreatePlayable(engine::PlayableGraph g, engine::GameObject*) override {
+            auto b = std::make_shared<Binding>();
+            b->seen = seen;
+            return g.CreatePlayable(b);
+        }
+    };
+    auto bindingClip = std::make_shared<BindingClip>();
+    bindingClip->seen = &seen;
+    auto timeline = timelineOf(bindingClip, 0, 5);
+    timeline->defaultBindings["Main"] = "Model";
+    timeline->defaultReferences["fx"] = "Model";
+    timeline->defaultReferences["self"] = ".";
+    timeline->defaultReferences["gone"] = "Nowhere";
+    director->Play(timeline);
+    player.tick();
+    director->SetGenericBinding(timeline->GetOutputTracks()[0], other);
+    director->RebuildGraph();
+    director->Play();
+    player.tick();
+    EXPECT_EQ(seen, (std::vector<std::string>{"Model", "Other"}));
+
+    bool valid = false;
+    EXPECT_EQ(director->GetReferenceValue("fx", valid), model);
+    EXPECT_TRUE(valid);
+    EXPECT_EQ(director->GetReferenceValue("self", valid), stage);
+    EXPECT_EQ(director->GetReferenceValue("gone", valid), nullptr);
+    EXPECT_TRUE(valid);  // a known name whose object is not there
+    EXPECT_EQ(director->GetReferenceValue("unknown", valid), nullptr);
+    EXPECT_FALSE(valid);
+    director->SetReferenceValue("fx", other);
+    EXPECT_EQ(director->GetReferenceValue("fx", valid), other);
+    engine::ExposedReference<engine::GameObject> ref{"fx"};
+    EXPECT_EQ(ref.Resolve(director), other);
+    director->ClearReferenceValue("fx");
+    EXPECT_EQ(ref.Resolve(director), model);
+}
+
+TEST(PlayableGraphWiring, InputsWeightsAndLifeOfNodes) {
+    engine::Player player(engine::Player::Options::fixed(0.25));
+    auto trail = std::make_shared<Trail>();
+    engine::PlayableGraph graph = engine::PlayableGraph::Create("wiring");
+    auto make = [&](const std::string& tag) {
+        return engine::ScriptPlayable<Recorder>::Create(graph, Recorder(trail, tag, {true, true}));
+    };
+    engine::Playable root = make("root"), a = make("a"), b = make("b");
+    EXPECT_TRUE(graph.AddRoot(root));
+    EXPECT_TRUE(root.ConnectInput(0, a, 0.5f));
+    EXPECT_TRUE(a.ConnectInput(0, b, 1.0f));
+    EXPECT_FALSE(b.ConnectInput(0, root));  // a loop
+    EXPECT_FALSE(root.ConnectInput(1, b));  // b feeds a already
+    EXPECT_FALSE(graph.AddRoot(a));         // a feeds root
+    EXPECT_EQ(root.GetInput(0), a);
+    EXPECT_EQ(a.GetOutput(), root);
+    EXPECT_FLOAT_EQ(root.GetInputWeight(0), 0.5f);
+    a.SetSpeed(2);
+    graph.Play();
+    graph.Evaluate(0.25);
+    EXPECT_DOUBLE_EQ(root.GetTime(), 0.25);  // roots advance; the rest by their own behaviours
+    EXPECT_EQ(trail->back(), "b process 0 0 dt 0.5");
+    a.Pause();  // b stops playing with it
+    EXPECT_EQ(trail->back(), "b pause 0 Paused 0");
+    trail->clear();
+    graph.Evaluate(0.25);
+    EXPECT_EQ(*trail, (Trail{"root prepare 0", "root process 0 0.5 dt 0.25"}));
+    graph.DestroyPlayable(a);
+    EXPECT_FALSE(a.IsValid());
+    EXPECT_FALSE(b.GetOutput().IsValid());
+    EXPECT_FALSE(root.GetInput(0).IsValid());
+    graph.Destroy();
+    EXPECT_FALSE(graph.IsValid());
+    EXPECT_FALSE(root.IsValid());
+    EXPECT_EQ(root.GetTime(), 0);  // a stale handle reads defaults and changes nothing
+    root.SetTime(3);
+    root.Play();
+}
+
+}  // namespace
+}  // namespace timelinetest
