@@ -12,6 +12,7 @@ function Game.LoadCoreFile()
     Demo.fish = require("demo.fish")
     require("demo.api_helpers").run()
     Demo.battle = require("demo.battle")
+    Demo.presentation = require("demo.presentation")
 end
 
 function Game.InitData()
