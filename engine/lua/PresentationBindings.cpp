@@ -3,6 +3,7 @@
 // fields for components that scripts build at run time.
 #include <lua.hpp>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -92,7 +93,9 @@ json toFields(lua_State* L, int idx, std::vector<Object*>& objects, int depth) {
 }
 
 // go:AddComponent(type, fields): the component with its authored fields, as a prefab would bring it.
-// A field that does not load is logged; the component stays.
+// A field that does not load is logged; the component stays. On an active object the component wakes
+// before its fields arrive (as when a script sets them after AddComponent); objects built inactive
+// and then switched on give their components the fields first, as prefabs do.
 int addComponentWithFields(lua_State* L) {
     GameObject* go = lua::Stack<GameObject*>::get(L, 1);
     if (!go) throw std::invalid_argument("AddComponent: the object is destroyed");

@@ -4,6 +4,7 @@
 // fails with std::invalid_argument naming the key. References to scene objects and assets are
 // {"$asset": name} values, resolved by the loader's resolver; a component field also takes the
 // object that carries the component.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>

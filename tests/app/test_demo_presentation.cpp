@@ -3,40 +3,28 @@
 // model whose clip animation calls the scripts' sound and effect functions at marked frames.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
+
+#include "tests/support/Run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string runDemo(const fs::path& data, int& exitCode) {
-    std::string cmd = std::string(FISHCLIENT_PATH) + " --data " + data.string() + " --content " +
-                      std::string(FISH_DEMO_DIR) + "/content --frames 220 --fixed-step 0.016666667 2>&1";
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    int status = pclose(p);
-    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return out;
-}
 
 TEST(DemoPresentation, SpritesEffectsAndMarkedFramesReachTheScripts) {
     fs::path dir = fs::temp_directory_path() / ("fishclient-presentation-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     fs::copy(std::string(FISH_DEMO_DIR) + "/data", dir / "data", fs::copy_options::recursive);
-    int exitCode = -1;
-    std::string out = runDemo(dir / "data", exitCode);
+    fishtest::ProgramRun run = fishtest::runProgram(std::string(FISHCLIENT_PATH) + " --data " +
+                                                    (dir / "data").string() + " --content " + FISH_DEMO_DIR +
+                                                    "/content --frames 220 --fixed-step 0.016666667");
     fs::remove_all(dir);
-    EXPECT_EQ(exitCode, 0) << out;
+    const std::string& out = run.output;
+    EXPECT_EQ(run.exitCode, 0) << out;
     // In the order they happen.
     std::size_t at = 0;
     for (const char* line : {

@@ -164,11 +164,6 @@ function presentation.update()
     end
 end
 
--- Runs after the game's own frame work.
-local gameUpdate = Update
-function Update(deltaTime, unscaledDeltaTime)
-    if gameUpdate then gameUpdate(deltaTime, unscaledDeltaTime) end
-    presentation.update()
-end
+Demo.afterUpdate(presentation.update)
 
 return presentation
