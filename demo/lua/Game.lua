@@ -13,6 +13,7 @@ function Game.LoadCoreFile()
     require("demo.sdk")
     require("demo.api_helpers").run()
     Demo.battle = require("demo.battle")
+    Demo.presentation = require("demo.presentation")
 end
 
 function Game.InitData()

@@ -50,16 +50,22 @@ bool Animation::isPlaying() const {
     return false;
 }
 
-void Animation::update() {
+WrapMode Animation::EffectiveWrapMode(const AnimationState& s) const {
+    for (WrapMode m : {s.wrapMode, s.clipWrapMode, wrapMode})
+        if (m != WrapMode::Default) return m;
+    return WrapMode::Once;
+}
+
+void Animation::lateUpdate() {
     float dt = Time::deltaTime();
     for (auto& s : states_) {
         if (!s.enabled) continue;
         s.time += dt * s.speed;
         // Looping, ping-pong and clamped states run on (their time keeps growing); the others end at
-        // their length.
-        WrapMode mode = s.wrapMode == WrapMode::Default ? wrapMode : s.wrapMode;
+        // their length, or at 0 when played backwards, and rewind.
+        WrapMode mode = EffectiveWrapMode(s);
         bool runsOn = mode == WrapMode::Loop || mode == WrapMode::PingPong || mode == WrapMode::ClampForever;
-        if (!runsOn && s.length > 0 && s.time >= s.length) {
+        if (!runsOn && ((s.length > 0 && s.time >= s.length) || (s.speed < 0 && s.time <= 0))) {
             s.enabled = false;
             s.time = 0;
         }

@@ -1,6 +1,8 @@
 #pragma once
 // Legacy clip animation: a component with named clip states, each with its time, length, speed and
-// wrap mode. Playing a state advances its time every frame by the scaled frame time.
+// wrap mode. Playing a state advances its time every frame by the scaled frame time, after all
+// regular updates (as the engine evaluates animation after the scripts), so every reader in `update`
+// sees the same time whatever the order of components.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +20,8 @@ struct AnimationState {
     float speed = 1;
     WrapMode wrapMode = WrapMode::Default;
     bool enabled = false;  // playing
+    // The wrap mode authored on the state's clip.
+    WrapMode clipWrapMode = WrapMode::Default;
 };
 
 class Animation : public Behaviour {
@@ -41,9 +45,11 @@ public:
     void Stop();
     bool IsPlaying(std::string_view name) const;
     bool isPlaying() const;
+    // The state's own wrap mode, else its clip's, else the component's, else Once.
+    WrapMode EffectiveWrapMode(const AnimationState& state) const;
 
 protected:
-    void update() override;
+    void lateUpdate() override;
 
 private:
     std::vector<AnimationState> states_;

@@ -112,6 +112,13 @@ Object* instantiate(const Object* original, const Placement& at) {
 }
 }  // namespace
 
+Object* Object::Adopt(std::unique_ptr<Object> asset) {
+    if (!asset) return nullptr;
+    Object* raw = asset.get();
+    assetCopies().push_back(std::move(asset));
+    return raw;
+}
+
 std::unique_ptr<Object> Object::cloneAssetPublic() const {
     return cloneAsset();
 }

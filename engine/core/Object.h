@@ -69,6 +69,9 @@ public:
 
     // Keeps a scene object (or a component's object) across scene loads.
     static void DontDestroyOnLoad(Object* obj);
+    // Keeps an asset made at run time (not a scene object or component) until it is destroyed, as the
+    // copies Instantiate makes are kept. Returns it; null for null.
+    static Object* Adopt(std::unique_ptr<Object> asset);
 
     // The next id to be handed out (tests use it to see that ids are never reused).
     static int32_t peekNextInstanceId();

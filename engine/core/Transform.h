@@ -37,6 +37,8 @@ public:
     void setLocalScale(const Vector3& v) { localScale_ = v; }
     Vector3 localEulerAngles() const { return quaternionToEuler(localRotation_); }
     void setLocalEulerAngles(const Vector3& deg) { localRotation_ = eulerToQuaternion(deg); }
+    // Turns about the object's own axes by Euler angles in degrees.
+    void Rotate(const Vector3& eulers) { setLocalRotation(localRotation_ * eulerToQuaternion(eulers)); }
 
     Vector3 position() const;
     void setPosition(const Vector3& world);

@@ -37,6 +37,39 @@ Material* Renderer::sharedMaterial() const {
     return materials_.empty() ? nullptr : materials_.front().get();
 }
 
+std::vector<Material*> Renderer::materials() {
+    std::vector<Material*> out;
+    out.reserve(materials_.size());
+    for (auto& slot : materials_) {
+        Material* m = slot.get();
+        bool own = std::any_of(instances_.begin(), instances_.end(), [m](auto& i) { return i.get() == m; });
+        if (m && !own) {
+            auto copy = std::make_shared<Material>(*m);
+            copy->setName(m->name() + " (Instance)");
+            instances_.push_back(copy);
+            m = copy.get();
+            slot = Ref<Material>(m);
+        }
+        out.push_back(m);
+    }
+    // Copies that no slot holds any more go.
+    std::erase_if(instances_,
+                  [&](auto& i) { return std::find(out.begin(), out.end(), i.get()) == out.end(); });
+    return out;
+}
+
+Material* Renderer::material() {
+    auto list = materials();
+    return list.empty() ? nullptr : list.front();
+}
+
+void Renderer::setMaterial(Material* material) {
+    if (materials_.empty())
+        materials_.emplace_back(material);
+    else
+        materials_.front() = Ref<Material>(material);
+}
+
 void AdditionalMaterials::AddMaterial(Material* material) {
     if (!isNull(material)) materials_.emplace_back(material);
 }

@@ -53,12 +53,23 @@ public:
     void setSharedMaterials(const std::vector<Material*>& materials);
     // The first shared material, or null.
     Material* sharedMaterial() const;
+    // The renderer's own copies of its materials: on first use each shared material is copied into an
+    // instance ("<name> (Instance)") that this renderer keeps, and the list then holds the copies;
+    // later calls give the same copies. Changing them changes only this renderer.
+    std::vector<Material*> materials();
     // Assigning the materials replaces the list the renderer draws with.
-    std::vector<Material*> materials() const { return sharedMaterials(); }
     void setMaterials(const std::vector<Material*>& materials) { setSharedMaterials(materials); }
+    // The first of `materials()`, or null; assigning sets the first slot.
+    Material* material();
+    void setMaterial(Material* material);
+
+    // Drawing order among renderers of the same sorting layer; higher draws later.
+    int sortingOrder = 0;
 
 private:
     std::vector<Ref<Material>> materials_;
+    // The instances made by `materials()`, shared with clones of this renderer.
+    std::vector<std::shared_ptr<Material>> instances_;
 };
 
 class MeshRenderer : public Renderer {

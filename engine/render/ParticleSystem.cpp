@@ -1,10 +1,39 @@
 #include "engine/render/ParticleSystem.h"
 
 #include "engine/assets/Assets.h"
+#include "engine/core/GameObject.h"
 
 namespace engine {
 
 ENGINE_REGISTER_COMPONENT(ParticleSystem);
+ENGINE_REGISTER_COMPONENT(ParticleSystemRenderer);
+
+namespace {
+template <class F>
+void eachSystem(ParticleSystem& ps, bool withChildren, F fn) {
+    if (!withChildren) {
+        fn(ps);
+        return;
+    }
+    GameObject* go = ps.gameObject();
+    if (!go) {
+        fn(ps);
+        return;
+    }
+    for (ParticleSystem* p : go->GetComponentsInChildren<ParticleSystem>(true)) fn(*p);
+}
+}  // namespace
+
+void ParticleSystem::Play(bool withChildren) {
+    eachSystem(*this, withChildren, [](ParticleSystem& p) {
+        p.playing_ = true;
+        ++p.playCount_;
+    });
+}
+
+void ParticleSystem::Stop(bool withChildren) {
+    eachSystem(*this, withChildren, [](ParticleSystem& p) { p.playing_ = false; });
+}
 
 Sprite* ParticleSystem::TextureSheetAnimationModule::GetSprite(int index) const {
     return index >= 0 && index < spriteCount() ? sprites[static_cast<std::size_t>(index)].get() : nullptr;

@@ -5,6 +5,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/render/AnimationCurve.h"
+#include "engine/render/Material.h"
 
 namespace engine {
 
@@ -61,7 +62,25 @@ public:
     EmissionModule emission;
     TextureSheetAnimationModule textureSheetAnimation;
 
+    // Starts emitting (this system and, with `withChildren`, the systems of its descendants). A system
+    // that plays already goes on. Each call counts as one play request of every system it reaches.
+    void Play(bool withChildren = true);
+    void Stop(bool withChildren = true);
+    bool isPlaying() const { return playing_; }
+    // Play requests so far: what effect players are checked against.
+    int playCount() const { return playCount_; }
+
     ENGINE_CLONEABLE(ParticleSystem)
+
+private:
+    bool playing_ = false;
+    int playCount_ = 0;
+};
+
+// Draws the particles of the particle system on the same object.
+class ParticleSystemRenderer : public Renderer {
+public:
+    ENGINE_CLONEABLE(ParticleSystemRenderer)
 };
 
 }  // namespace engine

@@ -14,6 +14,7 @@
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
+#include "game/scene/EffectComponents.h"
 #include "game/scene/FishingSceneManager.h"
 
 namespace Fishing {
@@ -269,7 +270,8 @@ void Fish::applyAngleType(const Route& r, bool atBirth) {
         case 2:
             mMirror = -mMirror;
             if (t) {
-                if (FishHooks::setScaleMirror) FishHooks::setScaleMirror(t->gameObject(), mMirror);
+                if (auto* follower = t->gameObject()->GetComponent<QKEffScaleFollower>())
+                    follower->SetScaleMirror(mMirror);
                 Vector3 s = t->localScale();
                 t->setLocalScale({std::fabs(s.x) * static_cast<float>(mMirror), s.y, s.z});
             }

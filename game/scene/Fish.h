@@ -60,8 +60,6 @@ struct StaticPathData {
 struct FishHooks {
     // The camera of the idle-timeline component on the fish's transform, or null.
     static inline std::function<engine::Camera*(engine::Transform*)> cameraOf;
-    // The effect scale follower of the fish's object takes the new mirror sign.
-    static inline std::function<void(engine::GameObject*, int)> setScaleMirror;
 };
 
 class Fish {

@@ -100,11 +100,6 @@ function battle.update()
     end
 end
 
--- Runs after the game's own frame work.
-local gameUpdate = Update
-function Update(deltaTime, unscaledDeltaTime)
-    if gameUpdate then gameUpdate(deltaTime, unscaledDeltaTime) end
-    battle.update()
-end
+Demo.afterUpdate(battle.update)
 
 return battle

@@ -9,6 +9,12 @@ samples.Object = function() return object() end
 samples.Component = function() return object():AddComponent(Camera) end
 samples.Behaviour = samples.Component
 samples.Camera = samples.Component
+samples.Renderer = function() return object():AddComponent(SpriteRenderer) end
+samples.SpriteRenderer = samples.Renderer
+samples.SpriteAtlas = function() return SpriteAtlas.New("api atlas") end
+samples.ParticleSystem = function() return object():AddComponent(ParticleSystem) end
+samples.Animation = function() return object():AddComponent(Animation) end
+samples.SkeletonAnimation = function() return object():AddComponent(SkeletonAnimation) end
 samples.Vector3 = function() return Vector3.New(1, 2, 3) end
 samples.Vector2 = function() return Vector2.New(1, 2) end
 samples.Quaternion = function() return Quaternion.identity end
@@ -49,6 +55,25 @@ samples.ParticleSystem = function() return object():AddComponent(ParticleSystem)
 samples.FishingSceneManager = function() return FishingSceneManager.Instance end
 samples.Circle = function() return Circle.New(Vector2.New(0, 0), 1) end
 samples.Bullet = function() return Bullet.New() end
+samples.Fish2D = function() return object("api 2d fish"):AddComponent(Fish2D) end
+samples.SpriteFrameAnimation = function() return object("api sprites"):AddComponent(SpriteFrameAnimation) end
+samples.AnimationClip = function() return AnimationClip.New() end
+samples.PlayAnimationContext = function() return PlayAnimationContext.New() end
+samples.FxLevel = function()
+    -- The component removes itself once its object is active: it is made on an inactive one.
+    local go = object("api effect")
+    go:SetActive(false)
+    return go:AddComponent(FxLevel)
+end
+samples.FxItem = function()
+    local go = object("api effect parts")
+    go:SetActive(false)
+    return go:AddComponent(FxLevel, { _FxItem = { { fx = object("api part"), priority = EFxLevel.Low } } }):GetFxItem()[1]
+end
+samples.ParticleSortingOrder = function() return object("api sorting"):AddComponent(ParticleSortingOrder) end
+samples.QKEffScaleFollower = function() return object("api mirror"):AddComponent(QKEffScaleFollower) end
+samples.AutoRotate = function() return object("api spin"):AddComponent(AutoRotate) end
+samples.SkeletonClipEffectController = function() return object("api clip fx"):AddComponent(SkeletonClipEffectController) end
 samples.Fish = function()
     local fish = {
         mirror = 1, fishInfo = { tierOrder = 1, is_flip = false }, fishTransfrom = object("api fish").transform,
