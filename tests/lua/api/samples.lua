@@ -30,6 +30,8 @@ samples.AnimationEaseCurves = function() return object():AddComponent(AnimationE
 samples.AnimationCurve = function() return samples.AnimationEaseCurves().animCurve1 end
 samples.TimelineIdleManager = function() return object():AddComponent(TimelineIdleManager) end
 samples.PlayableDirector = function() return object():AddComponent(PlayableDirector) end
+samples.NewTimelineManager = function() return NewTimelineManager.Instance end
+samples.Stage = function() return Stage.New() end
 
 -- Resources, update, services, rendering.
 samples.QKRefObjects = function() return object("api refs"):AddComponent(QKRefObjects) end
