@@ -1,8 +1,6 @@
 #include "game/timeline/TimelineManager.h"
 
 #include <fmt/format.h>
-#include <lua.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -59,16 +57,7 @@ engine::lua::LuaTable notifierTable(engine::lua::LuaState& lua) {
 std::optional<std::string> eventKey(engine::lua::LuaState& lua, const std::string& eventName) {
     engine::lua::LuaTable consts = lua.GetTable("NotifyConsts");
     if (!consts) throw std::runtime_error("The script table NotifyConsts is missing");
-    engine::lua::LuaRef entry = consts.get<engine::lua::LuaRef>(eventName);
-    if (!entry) return std::nullopt;
-    lua_State* L = lua.L();
-    engine::lua::detail::StackGuard guard{L, lua_gettop(L)};
-    entry.push(L);
-    if (lua_type(L, -1) != LUA_TSTRING)
-        throw std::runtime_error("NotifyConsts." + eventName + " is not a text");
-    size_t n = 0;
-    const char* s = lua_tolstring(L, -1, &n);
-    return std::string(s, n);
+    return ScriptEventKey(lua, consts, eventName);
 }
 }  // namespace
 
