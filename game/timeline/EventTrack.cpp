@@ -76,15 +76,8 @@ void EventTrack::OnCreateClip(engine::TimelineClip& clip) {
     clip.displayName = "Event";
 }
 
-namespace {
-
-// The script event key of an event: nothing when NotifyConsts has no entry (or there is no table).
-std::optional<std::string> eventKey(engine::lua::LuaState& lua, const std::string& eventName) {
-    engine::lua::LuaTable consts = lua.GetTable("NotifyConsts");
-    if (!consts) {
-        engine::Debug::LogError("The script table NotifyConsts is missing");
-        return std::nullopt;
-    }
+std::optional<std::string> ScriptEventKey(engine::lua::LuaState& lua, const engine::lua::LuaTable& consts,
+                                          const std::string& eventName) {
     engine::lua::LuaRef entry = consts.get<engine::lua::LuaRef>(eventName);
     if (!entry) return std::nullopt;
     lua_State* L = lua.L();
@@ -95,6 +88,18 @@ std::optional<std::string> eventKey(engine::lua::LuaState& lua, const std::strin
     size_t n = 0;
     const char* s = lua_tolstring(L, -1, &n);
     return std::string(s, n);
+}
+
+namespace {
+
+// The script event key of an event: nothing when NotifyConsts has no entry (or there is no table).
+std::optional<std::string> eventKey(engine::lua::LuaState& lua, const std::string& eventName) {
+    engine::lua::LuaTable consts = lua.GetTable("NotifyConsts");
+    if (!consts) {
+        engine::Debug::LogError("The script table NotifyConsts is missing");
+        return std::nullopt;
+    }
+    return ScriptEventKey(lua, consts, eventName);
 }
 
 // Calls the function with the parameter's value in the place of `value`; false for the kinds that are

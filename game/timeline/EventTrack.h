@@ -4,10 +4,12 @@
 // and the clips stay silent; elsewhere each event clip's node dispatches when the timeline enters it.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/lua/LuaState.h"
 #include "engine/timeline/Director.h"
 
 namespace RAZoro::Timeline {
@@ -85,6 +87,11 @@ public:
 
     void OnBehaviourPlay(engine::Playable playable, const engine::FrameData& info) override;
 };
+
+// The script event key that NotifyConsts holds under the event's name; nothing without an entry. An
+// entry that is not a text throws.
+std::optional<std::string> ScriptEventKey(engine::lua::LuaState& lua, const engine::lua::LuaTable& consts,
+                                          const std::string& eventName);
 
 struct EventTrigger {
     std::string eventName;

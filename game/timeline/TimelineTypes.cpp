@@ -6,7 +6,17 @@
 //   "FxTrack" with "FxClip" (sourceObjectRef, duration1, resetOnTrigger) and "FxControlClip"
 //       (sourceObjectRef, searchHierarchy, particleRandomSeed; a seed of 0 draws a new one)
 // Object references are exposed names, resolved through the director that plays the timeline.
+//
+// A staged timeline object is an object template whose root carries a TimelineManager with the
+// authored fields {"timeline": {"$asset": "<text asset holding the JSON form>"}, "stages": [{"name",
+// "description", "actions": [...]}], "playlist": [...]}; the timeline goes to the director on the
+// same object (added when there is none), which then waits for the player instead of playing at once.
 #include <stdexcept>
+
+#include "engine/assets/Assets.h"
+#include "engine/assets/ComponentFields.h"
+#include "engine/core/GameObject.h"
+#include "game/timeline/TimelineManager.h"
 
 #include "engine/timeline/TimelineJson.h"
 #include "game/timeline/ActionTrack.h"
@@ -118,6 +128,35 @@ bool registerTypes() {
         a->particleRandomSeed = static_cast<uint32_t>(integer(j, "particleRandomSeed", 0, 0, UINT32_MAX));
         return a;
     });
+    engine::ComponentFields::Register(
+        engine::fullTypeName<TimelineManager>(),
+        [](engine::Component& c, const json& f, const engine::AssetResolver& r) {
+            auto& tm = static_cast<TimelineManager&>(c);
+            auto texts = [](const json& owner, const char* key) {
+                std::vector<std::string> out;
+                for (auto& v : list(owner, key)) {
+                    if (!v.is_string()) throw std::runtime_error(std::string(key) + ": not a text");
+                    out.push_back(v.get<std::string>());
+                }
+                return out;
+            };
+            for (auto& st : list(f, "stages")) {
+                if (!st.is_object()) throw std::runtime_error("stages: not an object");
+                tm.stages.push_back({text(st, "name"), text(st, "description"), texts(st, "actions")});
+            }
+            tm.playlist = texts(f, "playlist");
+            if (!f.contains("timeline")) return;
+            auto* source =
+                dynamic_cast<engine::TextAsset*>(engine::ComponentFields::Reference(f["timeline"], r));
+            if (!source) throw std::runtime_error("timeline: no such text asset");
+            auto timeline = engine::TimelineJson::Parse(source->text(), source->name());
+            if (!timeline) throw std::runtime_error("timeline: not a valid timeline");
+            engine::GameObject* go = tm.gameObject();
+            auto* director = go->GetComponent<engine::PlayableDirector>();
+            if (!director) director = go->AddComponent<engine::PlayableDirector>();
+            director->playOnAwake = false;
+            director->setPlayableAsset(std::move(timeline));
+        });
     return true;
 }
 

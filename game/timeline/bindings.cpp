@@ -1,14 +1,17 @@
-// What scripts see of the timelines: the idle-timeline component, and the director and timeline
-// asset with which a script puts an idle timeline on an object.
+// What scripts see of the timelines: the idle-timeline component, the director and timeline asset
+// with which a script puts an idle timeline on an object, and the facade of the staged timelines.
 #include "engine/core/GameObject.h"
 #include "engine/lua/Bind.h"
 #include "engine/timeline/Director.h"
+#include "game/timeline/NewTimelineManager.h"
 #include "game/timeline/TimelineAssets.h"
 #include "game/timeline/TimelineIdleManager.h"
 
 namespace lua = engine::lua;
 using engine::PlayableDirector;
 using engine::TimelineAsset;
+using RAZoro::Timeline::NewTimelineManager;
+using RAZoro::Timeline::Stage;
 using RAZoro::Timeline::TimelineIdleManager;
 
 FISH_LUA_BINDINGS(Timeline) {
@@ -66,4 +69,32 @@ FISH_LUA_BINDINGS(Timeline) {
         .property("director", &TimelineIdleManager::director)
         .property("isPaused", &TimelineIdleManager::isPaused)
         .staticProperty("ActiveTimelineIdleIdsCsv", &TimelineIdleManager::ActiveTimelineIdleIdsCsv);
+
+    r.beginClass<Stage>("Stage")
+        .constructor()
+        .field("name", &Stage::name)
+        .field("description", &Stage::description)
+        .field("actions", &Stage::actions);
+
+    r.beginClass<NewTimelineManager, engine::Behaviour>("NewTimelineManager")
+        .staticProperty("Instance", [] { return NewTimelineManager::Instance(); })
+        .method("Preload", &NewTimelineManager::Preload)
+        .method("EarlyLoad", &NewTimelineManager::EarlyLoad)
+        .method("LoadTimeline", &NewTimelineManager::LoadTimeline,
+                lua::defaults(engine::lua::LuaTable{}, engine::lua::LuaFunction{}, false, int32_t{0}))
+        .method("SetPlaylist", &NewTimelineManager::SetPlaylist)
+        .method("Play", &NewTimelineManager::Play, lua::defaults(false, false))
+        .method("StopAnim", &NewTimelineManager::StopAnim)
+        .method("StopAllAnim", &NewTimelineManager::StopAllAnim)
+        .method("ReleasePreload", &NewTimelineManager::ReleasePreload)
+        .method("ReleaseAllPreload", &NewTimelineManager::ReleaseAllPreload)
+        .method("GetAsset", &NewTimelineManager::GetAsset)
+        .method("IsPlaying", &NewTimelineManager::IsPlaying)
+        .method("PauseTimeline", &NewTimelineManager::PauseTimeline)
+        .method("ResumeTimeline", &NewTimelineManager::ResumeTimeline)
+        .method("GetCurrentStage", &NewTimelineManager::GetCurrentStage)
+        .method("JumpToNextStage", &NewTimelineManager::JumpToNextStage, lua::defaults(int32_t{0}))
+        .method("JumpToStage", &NewTimelineManager::JumpToStage)
+        .method("GetCurrentPlayStage", &NewTimelineManager::GetCurrentPlayStage)
+        .method("GetCurrentPlayStageIndex", &NewTimelineManager::GetCurrentPlayStageIndex);
 }

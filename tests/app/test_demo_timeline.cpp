@@ -1,5 +1,6 @@
-// The demo's idle timeline as fishclient plays it: event clips reach the scripts' Notifier, effect
-// clips switch the fish model's effects, and the idle registry follows Play and LuaDispose.
+// The demo's timelines as fishclient plays them: the idle timeline's event clips reach the scripts'
+// Notifier, its effect clips switch the fish model's effects, and the idle registry follows Play and
+// LuaDispose; a staged timeline loaded from its bundle plays through its stages.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -7,6 +8,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <span>
 #include <string>
 
 namespace {
@@ -40,12 +42,28 @@ TEST(DemoTimeline, TheFishModelPlaysItsIdleTimeline) {
         "[demo] timeline: event FISH_IDLE_PLAY_SOUND: sound 3 from QK_1001_idle, remaining inf s; playing "
         "ids: none",
     };
-    std::size_t at = 0;
-    for (const char* line : expected) {
-        std::size_t found = output.find(line, at);
-        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line << "\n" << output;
-        at = found;
+    // The staged timeline: loaded 0.5 s late, it catches up over its first action (the skippable
+    // event there is dropped), an event jumps it to its last stage, and it finishes by itself; the
+    // instance without a play list is released and reported.
+    const char* staged[] = {
+        "[demo] staged: loaded 7_stage_demo, first stage intro: the boss appears",
+        "[demo] staged: stage 0 (intro) after 0.5 s",
+        "[demo] staged: stage 1 (fight) after 0.1 s",
+        "[demo] staged: 8_stage_demo released",
+        "[demo] staged: 8_stage_demo reported TIMELINE_PLAYBACK_ABNORMAL NoPlayableActions",
+        "[demo] staged: event 2 from 7_stage_demo in stage fight, jumping on",
+        "[demo] staged: stage 2 (outro) after 0.0 s",
+        "[demo] staged: 7_stage_demo done",
+    };
+    for (const auto& lines : {std::span<const char* const>(expected), std::span<const char* const>(staged)}) {
+        std::size_t at = 0;
+        for (const char* line : lines) {
+            std::size_t found = output.find(line, at);
+            ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line << "\n" << output;
+            at = found;
+        }
     }
+    EXPECT_EQ(output.find("event from 7_stage_demo"), std::string::npos);  // the skipped event
 }
 
 }  // namespace

@@ -63,6 +63,7 @@ function timeline.run()
     report("%s (%.1f s) on %s, starting next frame", director.playableAsset.name, director.playableAsset.duration,
         model.name)
     idle:Play()
+    require("demo.staged").run()
 end
 
 return timeline

@@ -37,6 +37,8 @@ samples.AnimationCurve = function() return samples.AnimationEaseCurves().animCur
 samples.TcpClient = function() return TcpClient.New({ _name = "api sample" }) end
 samples.TimelineIdleManager = function() return object():AddComponent(TimelineIdleManager) end
 samples.PlayableDirector = function() return object():AddComponent(PlayableDirector) end
+samples.NewTimelineManager = function() return NewTimelineManager.Instance end
+samples.Stage = function() return Stage.New() end
 
 -- Resources, update, services, rendering.
 samples.QKRefObjects = function() return object("api refs"):AddComponent(QKRefObjects) end
