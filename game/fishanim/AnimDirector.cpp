@@ -2,7 +2,14 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <span>
+
+#include "client/core/log/DIDid.h"
+#include "client/resources/ResourceManager.h"
+#include "engine/assets/Assets.h"
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 
 namespace Fishing::FishAnim {
@@ -12,11 +19,146 @@ AnimDirector::AnimDirector(std::string directorId, std::unique_ptr<AnimData> dat
     : id(std::move(directorId)),
       p(data ? std::move(data) : std::make_unique<AnimData>()),
       lt(std::move(table)) {
+    BuildStages();
+}
+
+AnimDirector::AnimDirector(std::string directorId)
+    : id(std::move(directorId)), p(std::make_unique<AnimData>()) {}
+
+void AnimDirector::BuildStages() {
     for (const auto& s : p->stages) {
         if (!s) continue;
         if (stages.count(s->name)) throw AnimDataError("two stages named \"" + s->name + "\"");
         stages.emplace(s->name, std::make_unique<AnimStage>(s, this));
     }
+}
+
+std::shared_ptr<AnimDirector> AnimDirector::Create(const std::string& animId) {
+    auto d = std::make_shared<AnimDirector>(animId);
+    d->isAsync = true;
+    d->RequestDocument(animId, nullptr);
+    return d;
+}
+
+std::shared_ptr<AnimDirector> AnimDirector::Create(const std::string& uid, const std::string& animId,
+                                                   engine::lua::LuaTable lt, bool isAsync,
+                                                   Completion onCompleted) {
+    auto d = std::make_shared<AnimDirector>(uid + "_" + animId);
+    d->uid = uid;
+    d->lt = std::move(lt);
+    d->isAsync = isAsync;
+    d->startLoadTime = engine::Time::realtimeSinceStartup();
+    d->RequestDocument(animId, std::move(onCompleted));
+    return d;
+}
+
+void AnimDirector::RequestDocument(const std::string& animId, Completion onCompleted) {
+    const bool cached = uid.empty();
+    std::weak_ptr<AnimDirector> weak = weak_from_this();
+    const std::string name = DocumentName(animId);
+    ROZazuvi::ResourceManager::LoadResource(
+        name,
+        [weak, name, cached, onCompleted = std::move(onCompleted)](engine::Object* asset) {
+            auto self = weak.lock();
+            if (!self || self->isExited) return;
+            auto* text = dynamic_cast<engine::TextAsset*>(asset);
+            if (!text) {
+                engine::Debug::LogError("AnimDirector: no document " + name);
+                return;
+            }
+            const std::vector<std::uint8_t> bytes = text->bytes();
+            try {
+                self->p->LoadFromBytes(std::span<const std::uint8_t>(bytes), name);
+                self->BuildStages();
+            } catch (const std::exception& e) {
+                // The director is never completed, so it is never registered for a fish.
+                engine::Debug::LogError(std::string("AnimDirector: ") + e.what());
+                return;
+            }
+            if (cached) {
+                self->LoadAllStageAssets();
+                self->isLoaded = true;
+                if (auto work = std::move(self->loadCompletedCallback)) work(*self);
+            } else if (onCompleted) {
+                onCompleted(*self);
+            }
+        },
+        isAsync);
+}
+
+void AnimDirector::Init(const std::string& newUid, engine::lua::LuaTable table, Completion onCompleted) {
+    if (lt.valid()) {
+        ROZazuvi::DIDid::Error("AnimDirector Already Inited!");
+        return;
+    }
+    uid = newUid;
+    id = newUid + "_" + id;
+    if (table.valid()) lt = std::move(table);
+    if (isLoaded) {
+        if (onCompleted) onCompleted(*this);
+    } else {
+        loadCompletedCallback = std::move(onCompleted);
+    }
+}
+
+void AnimDirector::Fail(const std::string& why) {
+    engine::Debug::LogError("AnimDirector " + id + ": " + why);
+    Exit();
+}
+
+void AnimDirector::LoadAllStageAssets() {
+    // A synchronous completion may fail and exit the director, which empties `stages`.
+    std::vector<std::string> ids;
+    for (auto& [name, stage] : stages)
+        ids.insert(ids.end(), stage->stage->assets.begin(), stage->stage->assets.end());
+    for (const auto& assetId : ids) {
+        if (isExited) return;
+        LoadAsset(assetId);
+    }
+}
+
+void AnimDirector::LoadAsset(const std::string& assetId) {
+    if (isExited || assetLoadMark.count(assetId) || assetLoadingMark.count(assetId)) return;
+    auto record = p->GetAssetInfo(assetId);
+    if (!record) {
+        // Waiting would never end: fail once instead of logging every frame.
+        Fail("未找到资源:" + assetId);
+        return;
+    }
+    if (!record->nodePath.empty()) {
+        assetLoadMark[assetId] = true;
+        return;
+    }
+    assetLoadingMark[assetId] = true;
+    std::weak_ptr<AnimDirector> weak = weak_from_this();
+    ROZazuvi::ResourceManager::InstantiateRes(
+        record->path + ".prefab",
+        [weak, assetId](const std::string&, int32_t, engine::Object* instance) {
+            auto self = weak.lock();
+            auto* obj = dynamic_cast<engine::GameObject*>(instance);
+            if (!self || self->isExited) {
+                if (instance) ROZazuvi::ResourceManager::ReleaseObject(instance);
+                return;
+            }
+            if (!obj) {
+                if (instance) ROZazuvi::ResourceManager::ReleaseObject(instance);
+                self->Fail("no instance of asset " + assetId);
+                return;
+            }
+            self->assetLoadingMark.erase(assetId);
+            self->MarkAssetLoaded(assetId, obj);
+            // Instances start hidden; clips show them.
+            obj->SetActive(false);
+        },
+        isAsync);
+}
+
+bool AnimDirector::CheckAllStageAssetLoadCompleted() {
+    for (auto& [name, stage] : stages)
+        if (!stage->CheckAssetsLoadCompleted()) return false;
+    timeOffset =
+        startLoadTime > 0 ? std::min(engine::Time::realtimeSinceStartup() - startLoadTime, 2.0f) : 0.0f;
+    return true;
 }
 
 AnimDirector::~AnimDirector() = default;
@@ -67,11 +209,12 @@ void AnimDirector::MarkAssetLoaded(const std::string& assetId, engine::GameObjec
 }
 
 bool AnimDirector::CheckAdditionalCondition() {
-    if (allLoadComplete) return true;
-    for (auto& [name, stage] : stages)
-        if (!stage->CheckAssetsLoadCompleted()) return false;
-    allLoadComplete = true;
-    return true;
+    if (allLoadComplete || CheckAllStageAssetLoadCompleted()) {
+        allLoadComplete = true;
+        return true;
+    }
+    LoadAllStageAssets();
+    return false;
 }
 
 void AnimDirector::Run() {
@@ -120,6 +263,12 @@ void AnimDirector::_Update(float deltaTime, float) {
 
 void AnimDirector::_Exit() {
     if (lt.valid()) lt.CallMethod("Dispose");
+    for (auto& [assetId, obj] : assets) {
+        auto record = p->GetAssetInfo(assetId);
+        // Node assets live inside their parent's instance.
+        if (record && record->nodeAsset) continue;
+        if (obj) ROZazuvi::ResourceManager::ReleaseObject(obj.get());
+    }
     stageList.clear();
     // A script may stop the director from inside a clip's call; the stages on that call's stack
     // must outlive it, so they are only destroyed with the director.

@@ -22,13 +22,33 @@ class LuaState;
 
 namespace Fishing::FishAnim {
 
-class AnimDirector : public AnimBehaviour {
+class AnimDirector : public AnimBehaviour, public std::enable_shared_from_this<AnimDirector> {
 public:
+    using Completion = std::function<void(AnimDirector&)>;
+
+    // A cached director (preload, early load): requests its document at once, asynchronously,
+    // and starts loading all its stage assets when the document is read.
+    static std::shared_ptr<AnimDirector> Create(const std::string& animId);
+    // A director for a fish: requests its document at once; `onCompleted` runs when it is read.
+    static std::shared_ptr<AnimDirector> Create(const std::string& uid, const std::string& animId,
+                                                engine::lua::LuaTable lt, bool isAsync,
+                                                Completion onCompleted);
+    // The name of the document asset of an animation id.
+    static std::string DocumentName(const std::string& animId) { return "QK_" + animId + ".bytes"; }
+
     // A director for a fish whose document is already converted into `data` (the loading
     // paths hand it over this way). Throws AnimDataError for two stage records of one name or a
     // stage whose tracks cannot be built.
     AnimDirector(std::string directorId, std::unique_ptr<AnimData> data, engine::lua::LuaTable lt = {});
     ~AnimDirector() override;
+
+    explicit AnimDirector(std::string directorId);
+
+    // Binds a cached director to a fish.
+    void Init(const std::string& uid, engine::lua::LuaTable lt, Completion onCompleted);
+    void LoadAsset(const std::string& assetId);
+    void LoadAllStageAssets();
+    bool CheckAllStageAssetLoadCompleted();
 
     // Builds the playlist of root _nodeIndex - 1 and marks the director started.
     void Run();
@@ -58,6 +78,11 @@ public:
     float timeOffset = 0;
     int lastStageNotified = -1;
     bool allLoadComplete = false;
+    bool isAsync = true;
+    bool isLoaded = false;
+    float startLoadTime = 0;
+    std::map<std::string, bool, std::less<>> assetLoadingMark;
+    Completion loadCompletedCallback;
 
 protected:
     bool CheckAdditionalCondition() override;
@@ -66,6 +91,10 @@ protected:
 
 private:
     void NotifyStart();
+    void BuildStages();
+    void RequestDocument(const std::string& animId, Completion onCompleted);
+    // Fails the director once: the error line, then exit.
+    void Fail(const std::string& why);
     std::vector<std::unique_ptr<AnimStage>> retired_;
 };
 
