@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "client/core/log/DIDid.h"
+#include "client/core/lua/LuaScriptManager.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
@@ -245,6 +246,16 @@ void AnimManager::Step(float deltaTime) {
         if (it != directorDic.end() && it->second->isExited) directorDic.erase(it);
     }
     toBeDeleted.clear();
+}
+
+void AnimManager::Init() {
+    // Event clips send through the host's Lua state unless something else was set up.
+    if (!AnimDirector::luaState())
+        AnimDirector::luaState() = []() -> engine::lua::LuaState* {
+            return ROZazuvi::LuaScriptManager::HasInstance()
+                       ? ROZazuvi::LuaScriptManager::Instance().LuaState()
+                       : nullptr;
+        };
 }
 
 void AnimManager::update() {

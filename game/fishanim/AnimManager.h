@@ -67,6 +67,7 @@ public:
     std::vector<std::string> toBeDeleted;
 
 protected:
+    void Init() override;
     void update() override;
 
 private:

@@ -159,5 +159,39 @@ TEST_F(Manager, PerDirectorOperationsOnUnknownIds) {
     EXPECT_EQ(log.count(engine::LogSeverity::Error), 1u);
 }
 
+TEST_F(Manager, ScriptsDriveItThroughTheSingleton) {
+    lua.DoString(R"lua(
+        local m = AnimManager.Instance
+        m:LoadAnim("7", "1001")
+        m:LoadAnim("8", "1001", fish, function() note("loaded")() end, true)
+    )lua");
+    loader->Complete();
+    EXPECT_TRUE(m->directorDic.count("7_1001"));
+    EXPECT_TRUE(m->directorDic.count("8_1001"));
+    EXPECT_EQ(trail(), "loaded");
+    lua.DoString(R"lua(
+        local m = AnimManager.Instance
+        m:SetNodeIndex("8_1001", 2)
+        m:RunDirector("8_1001")
+        assert(m:GetAsset("8_1001", "nothing") == nil)
+        assert(AnimLayerType.ORTHOGONAL == 23)
+    )lua");
+    EXPECT_EQ(log.count(engine::LogSeverity::Error, "资源未找到----nothing"), 1u);
+    // Root 2 does not exist: the director exits on its first step once its assets are in.
+    player.tick();
+    loader->Complete();
+    player.tick();
+    player.tick();
+    EXPECT_FALSE(m->directorDic.count("8_1001"));
+    EXPECT_EQ(trail(), "loaded Await Dispose");
+}
+
+TEST_F(Manager, ErrorInTheCompletionFunctionIsLoggedNotRaised) {
+    lua.DoString(R"lua(AnimManager.Instance:LoadAnim("7", "1001", nil, function() error("boom") end))lua");
+    loader->Complete();
+    EXPECT_TRUE(m->directorDic.count("7_1001"));
+    EXPECT_TRUE(log.contains("boom"));
+}
+
 }  // namespace
 }  // namespace fishanim_test
