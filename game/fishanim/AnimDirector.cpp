@@ -196,6 +196,30 @@ engine::GameObject* AnimDirector::GetAsset(const std::string& assetId) {
     return nullptr;
 }
 
+DataPack AnimDirector::GetAssetVector(const std::string& dataName, const engine::Vector3& target, int) const {
+    DataPack pack{-1, target.x, target.y, target.z};
+    auto* entry = dynamic_cast<DataVector3*>(GetData(dataName).get());
+    if (entry && entry->type == DataType::Vector3 && entry->value) {
+        pack.x = entry->value->x;
+        pack.y = entry->value->y;
+        pack.z = entry->value->z;
+    }
+    return pack;
+}
+
+std::optional<DataPack> AnimDirector::GetAssetVectorPos(engine::GameObject* asset,
+                                                        const std::string& dataName, int targetLayer) const {
+    if (engine::isNull(asset)) return std::nullopt;
+    const auto world = asset->transform()->position();
+    return GetAssetVector(dataName, {world.x, world.y, asset->transform()->localPosition().z}, targetLayer);
+}
+
+float AnimDirector::LocalToWorldPosZ(engine::GameObject* obj, float value) {
+    if (engine::isNull(obj) || !obj->transform()) return 0;
+    auto* parent = obj->transform()->parent();
+    return parent ? parent->TransformPoint({0, 0, value}).z : value;
+}
+
 bool AnimDirector::CheckAssetLoadCompleted(const std::string& assetId) const {
     auto record = p->GetAssetInfo(assetId);
     if (!record) return false;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,14 @@ public:
     engine::GameObject* GetAsset(const std::string& assetId);
     bool CheckAssetLoadCompleted(const std::string& assetId) const;
     void MarkAssetLoaded(const std::string& assetId, engine::GameObject* instance);
+
+    // Vector lookups of the tween clip: `target`, replaced by the vector entry named `dataName`.
+    DataPack GetAssetVector(const std::string& dataName, const engine::Vector3& target,
+                            int targetLayer) const;
+    std::optional<DataPack> GetAssetVectorPos(engine::GameObject* asset, const std::string& dataName,
+                                              int targetLayer) const;
+    // World z of the point (0, 0, value) in the space of the object's parent.
+    static float LocalToWorldPosZ(engine::GameObject* obj, float value);
 
     // The Lua state event clips send through; set by the host.
     static std::function<engine::lua::LuaState*()>& luaState();

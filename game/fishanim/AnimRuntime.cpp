@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "engine/anim/Animation.h"
+#include "engine/anim/Tween.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
 #include "engine/lua/LuaState.h"
@@ -109,6 +110,64 @@ void AnimAnimationClip::_Exit() {
     animComps.clear();
 }
 
+engine::AnimationCurve AnimTweenTransformClip::getCurce(const std::vector<KeyFrame>& keyFrames) {
+    std::vector<engine::Keyframe> keys;
+    for (const auto& k : keyFrames) {
+        engine::Keyframe key(k.time, k.value, k.inTangent, k.outTangent);
+        key.inWeight = k.inWeight;
+        key.outWeight = k.outWeight;
+        key.weightedMode = static_cast<engine::WeightedMode>(k.weightedMode & 3);
+        keys.push_back(key);
+    }
+    return engine::AnimationCurve(std::move(keys));
+}
+
+void AnimTweenTransformClip::_Awake() {
+    auto* target = Target();
+    if (!target) return;
+    target->SetActive(true);
+    auto* tr = target->transform();
+    const auto from = ResolveVector(*director, fromParam);
+    const auto to = ResolveVector(*director, toParam);
+    const engine::Vector3 fromV = from ? Vec(*from) : engine::Vector3{0, 0, 0};
+    const engine::Vector3 toV = to ? Vec(*to) : engine::Vector3{0, 0, 0};
+    const std::string fromName = fromParam ? fromParam->dataName : std::string();
+    std::shared_ptr<engine::Tween> tween;
+    switch (transformType) {
+        case TWEEN_TRANSFORM_TYPE::SCALE: {
+            const auto start = director->GetAssetVector(fromName, tr->localScale(), -1);
+            tr->setLocalScale({start.x, start.y, start.z});
+            tween = engine::Tweens::DOScale(tr, toV, duration);
+            break;
+        }
+        case TWEEN_TRANSFORM_TYPE::ROTATION: {
+            const auto start = director->GetAssetVector(fromName, tr->localEulerAngles(), -1);
+            tr->setLocalEulerAngles({start.x, start.y, start.z});
+            tween = engine::Tweens::DOLocalRotate(tr, toV, duration,
+                                                  static_cast<engine::RotateMode>(GetRotateMode()));
+            break;
+        }
+        case TWEEN_TRANSFORM_TYPE::POSITION: {
+            engine::Vector3 start = fromV;
+            if (!fromName.empty())
+                if (auto pack = director->GetAssetVectorPos(target, fromName, -1))
+                    start = {pack->x, pack->y, pack->z};
+            SetPosition(target, start.x, start.y, start.z);
+            const float endZ = AnimDirector::LocalToWorldPosZ(target, toV.z);
+            tween = engine::Tweens::DOMove(tr, {toV.x, toV.y, endZ}, duration);
+            break;
+        }
+        default:
+            return;
+    }
+    if (animationCurve)
+        tween->SetEase(getCurce(animationCurve->keys));
+    else
+        tween->SetEase(ease);
+    tween->SetAutoKill(true).Play();
+    if (duration < 0) ExecuteExitCommand();
+}
+
 AnimEventClip::AnimEventClip(float start, std::string key, AnimDirector* owner)
     : AnimClip(start, 0, 1, {}, owner), eventKey(std::move(key)) {}
 
@@ -192,6 +251,19 @@ AnimTrack::AnimTrack(std::shared_ptr<Track> record, AnimDirector* owner)
                 clip->clipName = r.clipName->value;
                 clip->blendInDuration = r.blendInDuration > 0 ? r.blendInDuration : 0;
                 clip->blendOutDuration = r.blendOutDuration > 0 ? r.blendOutDuration : 0;
+                clips->push_back(std::move(clip));
+                break;
+            }
+            case ClipType::TweenTransform: {
+                auto& r = dynamic_cast<TweenTransformClip&>(*c);
+                auto clip =
+                    std::make_unique<AnimTweenTransformClip>(r.start, r.duration, 1, r.asset, director);
+                clip->transformType = r.tweenTransformType;
+                clip->fromParam = r.form;
+                clip->toParam = r.to;
+                clip->animationCurve = r.animationCurve;
+                clip->ease = r.ease;
+                clip->rotateMode = r.rotateMode;
                 clips->push_back(std::move(clip));
                 break;
             }

@@ -8,6 +8,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
+#include "engine/render/AnimationCurve.h"
 #include "game/fishanim/AnimBehaviour.h"
 #include "game/fishanim/AnimModel.h"
 
@@ -71,6 +72,24 @@ public:
 protected:
     void _Awake() override;
     void _Exit() override;
+};
+
+class AnimTweenTransformClip : public AnimClip {
+public:
+    using AnimClip::AnimClip;
+    std::shared_ptr<Vector3DataParam> fromParam;
+    std::shared_ptr<Vector3DataParam> toParam;
+    int transformType = TWEEN_TRANSFORM_TYPE::POSITION;
+    std::shared_ptr<AnimationCurve> animationCurve;
+    int ease = 0;
+    int rotateMode = 0;
+
+    // The rotate mode to use: the stored one when it is 0 to 3, otherwise 1.
+    int GetRotateMode() const { return rotateMode >= 0 && rotateMode <= 3 ? rotateMode : 1; }
+    static engine::AnimationCurve getCurce(const std::vector<KeyFrame>& keyFrames);
+
+protected:
+    void _Awake() override;
 };
 
 class AnimEventClip : public AnimClip {

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/anim/Tween.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Player.h"
 #include "engine/core/Transform.h"
 #include "game/fishanim/AnimDirector.h"
 #include "tests/lua/LuaTestSupport.h"
@@ -148,6 +150,46 @@ TEST(ClipTiming, TransformClipAppliesTheVectorEntryAsSetLater) {
     director.stages.at("A")->Update(0.1f, 0);
     EXPECT_EQ(fish->transform()->position(), engine::Vector3(1, 2, 3));
     EXPECT_EQ(log.count(engine::LogSeverity::Error), 0u);
+}
+
+TEST(TweenClip, PositionStartsAtTheNamedVectorEntryAndRunsOnTheTweenClock) {
+    engine::Player player{engine::Player::Options::fixed(0.25)};
+    engine::LogCapture log;
+    auto clip = std::make_shared<TweenTransformClip>();
+    clip->type = ClipType::TweenTransform;
+    clip->duration = 1;
+    clip->asset = "fish";
+    clip->tweenTransformType = TWEEN_TRANSFORM_TYPE::POSITION;
+    clip->form = std::make_shared<Vector3DataParam>();
+    clip->form->dataName = "spot";
+    clip->form->value = std::make_shared<FAVector3>(FAVector3{9, 9, 9});
+    clip->to = std::make_shared<Vector3DataParam>();
+    clip->to->value = std::make_shared<FAVector3>(FAVector3{4, 0, 0});
+    clip->ease = 1;
+    auto data = Document({StageOf("A", {{clip}})}, {"A"});
+    auto spot = std::make_shared<DataVector3>();
+    spot->name = "spot";
+    spot->type = DataType::Vector3;
+    spot->value = std::make_shared<FAVector3>(FAVector3{2, 0, 0});
+    data->datasDic["spot"] = spot;
+    AnimDirector director("d", std::move(data));
+    auto* fish = engine::GameObject::Create("fish");
+    director.MarkAssetLoaded("fish", fish);
+    director.stages.at("A")->Update(0.01f, 0);
+    EXPECT_NEAR(fish->transform()->position().x, 2, 1e-5);  // the entry's vector, not (9, 9, 9)
+    player.tick();
+    player.tick();
+    EXPECT_NEAR(fish->transform()->position().x, 3, 1e-4);
+    engine::Tweens::KillAll();
+}
+
+TEST(TweenClip, RotateModeOutsideTheFourUsesTheFullWay) {
+    AnimDirector director("d", std::make_unique<AnimData>());
+    for (auto [stored, used] : std::vector<std::pair<int, int>>{{0, 0}, {3, 3}, {7, 1}, {-1, 1}}) {
+        AnimTweenTransformClip clip(0, 1, 1, "fish", &director);
+        clip.rotateMode = stored;
+        EXPECT_EQ(clip.GetRotateMode(), used) << stored;
+    }
 }
 
 TEST(ClipTiming, VectorParameterNamingNoVectorEntryFailsTheBuild) {
