@@ -40,6 +40,7 @@ function Game.InitRes()
     require("demo.api_services").run()
     require("demo.update").report()
     require("demo.resources").run()
+    require("demo.fishanim").run()
     Demo.started = true
 end
 
