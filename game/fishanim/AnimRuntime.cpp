@@ -10,6 +10,7 @@
 #include "engine/core/Transform.h"
 #include "engine/lua/LuaState.h"
 #include "game/fishanim/AnimDirector.h"
+#include "game/fishanim/AnimManager.h"
 
 namespace Fishing::FishAnim {
 
@@ -60,22 +61,12 @@ engine::Vector3 Vec(const FAVector3& v) {
     return {v.x, v.y, v.z};
 }
 
-// World position first, then the local z, keeping the local x and y the world placement gave.
-void SetPosition(engine::GameObject* obj, float x, float y, float z) {
-    if (!obj || !obj->transform()) return;
-    auto* t = obj->transform();
-    t->setPosition({x, y, z});
-    auto local = t->localPosition();
-    local.z = z;
-    t->setLocalPosition(local);
-}
-
 }  // namespace
 
 void AnimTransformClip::_Awake() {
     auto* target = Target();
     if (!target) return;
-    if (position) SetPosition(target, position->x, position->y, position->z);
+    if (position) AnimManager::SetPosition(target, position->x, position->y, position->z);
     if (rotation) target->transform()->setLocalEulerAngles(Vec(*rotation));
     if (scale) target->transform()->setLocalScale(Vec(*scale));
     if (actChanged) target->SetActive(active);
@@ -152,7 +143,7 @@ void AnimTweenTransformClip::_Awake() {
             if (!fromName.empty())
                 if (auto pack = director->GetAssetVectorPos(target, fromName, -1))
                     start = {pack->x, pack->y, pack->z};
-            SetPosition(target, start.x, start.y, start.z);
+            AnimManager::SetPosition(target, start.x, start.y, start.z);
             const float endZ = AnimDirector::LocalToWorldPosZ(target, toV.z);
             tween = engine::Tweens::DOMove(tr, {toV.x, toV.y, endZ}, duration);
             break;
