@@ -95,15 +95,15 @@ TEST(ClipTiming, TrackExitsTheStepAfterItsLastClipAndStageWithIt) {
     engine::LogCapture log;
     AnimDirector director("d", Document({StageOf("A", {{Move(0, 0.5f)}, {Move(0, 0.25f)}})}, {"A"}));
     auto& stage = *director.stages.at("A");
-    auto& track = *(*stage.tracks)[0];
     stage.Update(0.25f, 0);  // t = 0.25: second track's clip ends
     EXPECT_FALSE(stage.isExited);
     stage.Update(0.25f, 0);  // t = 0.5: first track's clip ends; the track is still open
-    EXPECT_TRUE((*track.clips)[0]->isExited);
-    EXPECT_FALSE(track.isExited);
+    ASSERT_NE(stage.tracks, nullptr);
+    EXPECT_TRUE((*(*stage.tracks)[0]->clips)[0]->isExited);
+    EXPECT_FALSE((*stage.tracks)[0]->isExited);
+    EXPECT_TRUE((*stage.tracks)[1]->isExited);
     EXPECT_FALSE(stage.isExited);
-    stage.Update(0.25f, 0);  // the track exits, and the stage in the same step
-    EXPECT_TRUE(track.isExited);
+    stage.Update(0.25f, 0);  // the track exits, and the stage in the same step (dropping its tracks)
     EXPECT_TRUE(stage.isExited);
     EXPECT_EQ(stage.tracks, nullptr);
 }
