@@ -43,6 +43,7 @@ function Game.InitRes()
     require("demo.resources").run()
     require("demo.timeline").run()
     require("demo.net").run()
+    require("demo.fishanim").run()
     Demo.started = true
 end
 

@@ -51,6 +51,13 @@ public:
     void CreateRandomSelecter(const RAZoro::FishAnim::Protobuf::Node& node, std::vector<NGNodePtr>& nodes);
     void CreateSelectNode(const RAZoro::FishAnim::Protobuf::Node& node, std::vector<NGNodePtr>& nodes);
 
+    // The playlist of root `index` (from 0): empty for an index outside the roots. Walks the
+    // graph with the data values set at this moment.
+    std::vector<std::string> GetStageNames(int index);
+    void GetStagesWithRootNode(const NGRoot& root, std::vector<std::string>& stageNames);
+    void GetStagesWithStageNode(NGStageNode& stagenode, std::vector<std::string>& stageNames);
+    void GetStagesWithSelectNode(const NGSelectNode& selectnode, std::vector<std::string>& stageNames);
+
     // Lookups; none when the name is unknown or the object is disposed.
     DataPtr GetData(std::string_view dataId) const;
     std::shared_ptr<Asset> GetAssetInfo(std::string_view assetId) const;
@@ -88,6 +95,7 @@ private:
     void BuildChild(const RAZoro::FishAnim::Protobuf::Node& node, std::vector<NGNodePtr>& nodes,
                     std::size_t position);
     std::shared_ptr<NGIntDataParam> RepeatTimes(const RAZoro::FishAnim::Protobuf::Node& node) const;
+    void WalkChild(NGNode& child, std::vector<std::string>& stageNames);
     [[noreturn]] void FailNode(std::string_view what) const;
 
     template <class T>

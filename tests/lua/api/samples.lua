@@ -46,6 +46,7 @@ samples.XZManager = function() return XZManager.Instance end
 samples.ResPackageManager = function() return ResPackageManager.Instance end
 samples.SDKManager = function() return SDKManager.Instance end
 samples.CriAudioCtrl = function() return CriAudioCtrl.Instance end
+samples.AnimManager = function() return AnimManager.Instance end
 samples.WViewManager = function() return WViewManager.Instance end
 samples.Rect = function() return Rect.New(0, 0, 100, 50) end
 samples.ResourceManager = function() return ResourceManager.Instance end
