@@ -1,15 +1,30 @@
 #include "client/update/XZResClient.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <filesystem>
+#include <limits>
+#include <mutex>
 #include <stdexcept>
 #include <utility>
 
+#include "client/core/app/ClientServices.h"
 #include "client/core/app/DOZuvora.h"
+#include "client/core/helpers/FileUtils.h"
+#include "client/core/helpers/Utility.h"
 #include "client/core/log/DIDid.h"
 #include "client/update/Callbacks.h"
+#include "client/update/DownloadFile.h"
+#include "client/update/FileXZHandlerScript.h"
+#include "client/update/UpdateTimeouts.h"
 #include "engine/async/Task.h"
 #include "engine/async/Threading.h"
 
 namespace ROZazuvi {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -126,8 +141,9 @@ bool WebRequestSkipCertificate::ValidateCertificate(const std::vector<uint8_t>&)
     return standardErrors() == engine::net::CertificateOk;
 }
 
-XZResClient::XZResClient() : mBuffer(kBufferSize) {
+XZResClient::XZResClient() : mBuffer(std::make_shared<std::vector<uint8_t>>(kBufferSize)) {
     engine::net::TrustSettings::setServerCertificateCheck(&checkServerCertificate);
+    SetQuietPacing({});
 }
 
 XZResClient::~XZResClient() {
@@ -187,25 +203,9 @@ engine::Routine XZResClient::CoHttpPost(std::string reqUrl, std::string postCont
 }
 
 void XZResClient::Dispose() {
-    std::vector<uint8_t>().swap(mBuffer);
-    if (mRoutine.running() && DOZuvora::HasInstance()) DOZuvora::Instance()->StopCoroutine(mRoutine);
-    mRoutine = {};
-    if (mEngineRequest) {
-        mEngineRequest->Dispose();
-        mEngineRequest.reset();
-    }
-    if (mHandler) {
-        mHandler->Dispose();
-        mHandler.reset();
-    }
-    if (mCancleTokenSource) {
-        mCancleTokenSource->request_stop();
-        mCancleTokenSource.reset();
-    }
-    if (mHttpWebRequest) {
-        mHttpWebRequest->abort();
-        mHttpWebRequest.reset();
-    }
+    mBuffer.reset();
+    StopAsyncXZ(false);
+    StopAsyncXZ(true);
 }
 
 }  // namespace ROZazuvi

@@ -41,6 +41,7 @@ FISH_LUA_BINDINGS(Update) {
         .staticFunction("GetHallServerUrl", &ServerUrlManager::GetHallServerUrl)
         .staticFunction("GetHallServerPort", &ServerUrlManager::GetHallServerPort)
         .staticProperty("HallServerCount", &ServerUrlManager::HallServerCount)
-        .staticProperty("GateServerUrl", &ServerUrlManager::GateServerUrl, &ServerUrlManager::SetGateServerUrl)
+        .staticProperty("GateServerUrl", &ServerUrlManager::GateServerUrl,
+                        &ServerUrlManager::SetGateServerUrl)
         .staticProperty("PayServerUrl", &ServerUrlManager::PayServerUrl, &ServerUrlManager::SetPayServerUrl);
 }

@@ -53,6 +53,11 @@ std::string Application::streamingAssetsPath() {
     return s().paths.content;
 }
 
+void Application::OpenURL(const std::string& url) {
+    Debug::Log("OpenURL " + url);
+    s().openedURLs.push_back(url);
+}
+
 void Application::Quit(int exitCode) {
     s().quitRequested = true;
     s().exitCode = exitCode;

@@ -2,6 +2,7 @@
 // The running application: folders, platform, frame rate and process events.
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -54,6 +55,11 @@ public:
     static NetworkReachability internetReachability() { return s().reachability; }
     static void setInternetReachability(NetworkReachability r) { s().reachability = r; }
 
+    // Asks the device to open an address (browser or store). The stand-in writes it to the log and
+    // keeps it for whoever wants to know what was opened.
+    static void OpenURL(const std::string& url);
+    static const std::vector<std::string>& openedURLs() { return s().openedURLs; }
+
     // Asks the player to stop after the current frame.
     static void Quit(int exitCode = 0);
     static bool quitRequested() { return s().quitRequested; }
@@ -81,6 +87,7 @@ private:
         NetworkReachability reachability = NetworkReachability::ReachableViaLocalAreaNetwork;
         bool quitRequested = false;
         int exitCode = 0;
+        std::vector<std::string> openedURLs;
     };
     static State& s();
     static void raiseQuitting();
