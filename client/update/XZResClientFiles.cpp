@@ -119,7 +119,8 @@ engine::Task<> XZResClient::getFile(std::shared_ptr<const FileArgs> a, int local
         } else {
             if (a->cleanOverdue) CleanOverdueFile(a->saveRoot, a->curVersion);
             if (!a->checkMD5.empty() && FileUtils::IsFilePath(path)) {
-                std::string md5 = co_await Utility::CalcFileMD5Async(path);
+                engine::Task<std::string> digest = Utility::CalcFileMD5Async(path);
+                std::string md5 = co_await digest;
                 if (alive.expired()) co_return;
                 if (md5 == a->checkMD5) {
                     invokeCallback(a->onProgress, 100.0f);

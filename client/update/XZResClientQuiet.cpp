@@ -227,7 +227,8 @@ engine::Task<> runQuiet(std::shared_ptr<XZResClient::QuietState> q, std::shared_
     auto work = [q, job] { quietTransfer(*q, *job); };
     std::exception_ptr failure;
     try {
-        co_await engine::runOnThreadPool(work);
+        engine::Task<> transfer = engine::runOnThreadPool(work);
+        co_await transfer;
     } catch (...) {
         failure = std::current_exception();
     }
