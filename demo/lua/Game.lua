@@ -38,6 +38,7 @@ function Game.InitRes()
     require("demo.api_core").run()
     require("demo.api_services").run()
     require("demo.update").report()
+    require("demo.downloads").run()
     Demo.started = true
 end
 
