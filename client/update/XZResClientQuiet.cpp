@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <mutex>
@@ -120,34 +121,26 @@ public:
         }
     }
 
+    // Fills the one piece buffer; each full piece goes to the file.
     bool take(const char* data, size_t size) {
         while (size > 0) {
-            size_t piece = std::min(size, XZResClient::kQuietPiece);
-            try {
-                file_->write(data, piece);
-            } catch (...) {
-                localFailure_ = engine::describeException(std::current_exception());
-                return false;
-            }
-            download_ += static_cast<int64_t>(piece);
-            data += piece;
-            size -= piece;
-            if (job_.reporter && length_ && *length_ > 0) {
-                double percent =
-                    static_cast<double>(startPos_ + download_) / static_cast<double>(*length_) * 100;
-                job_.reporter->report(static_cast<float>(std::clamp(percent, 0.0, 100.0)));
-            }
-            double elapsed = job_.pacing.seconds() - start_;
-            double speed = elapsed > 0 ? static_cast<double>(download_) / elapsed / 1024
-                                       : std::numeric_limits<double>::infinity();
-            if (int ms = XZResClient::QuietPauseMs(job_.limitSpeed, speed); ms > 0)
-                job_.pacing.pause(job_.token, ms);
-            if (job_.token.stop_requested()) return false;
+            size_t n = std::min(size, piece_.size() - filled_);
+            std::memcpy(piece_.data() + filled_, data, n);
+            filled_ += n;
+            data += n;
+            size -= n;
+            if (filled_ == piece_.size() && !writePiece(true)) return false;
         }
         return true;
     }
 
+    // The last, short piece once the body has ended.
+    void flush() {
+        if (file_ && filled_ > 0 && !localFailure_) writePiece(false);
+    }
+
     void close() { file_.reset(); }
+
     long status() const { return status_; }
     bool statusRefused() const { return statusRefused_; }
     const std::optional<std::string>& localFailure() const { return localFailure_; }
@@ -157,6 +150,28 @@ public:
     int64_t length() const { return length_.value_or(-1); }
 
 private:
+    bool writePiece(bool paced) {
+        try {
+            file_->write(piece_.data(), filled_);
+        } catch (...) {
+            localFailure_ = engine::describeException(std::current_exception());
+            return false;
+        }
+        download_ += static_cast<int64_t>(filled_);
+        filled_ = 0;
+        if (job_.reporter && length_ && *length_ > 0) {
+            double percent = static_cast<double>(startPos_ + download_) / static_cast<double>(*length_) * 100;
+            job_.reporter->report(static_cast<float>(std::clamp(percent, 0.0, 100.0)));
+        }
+        if (!paced) return true;
+        double elapsed = job_.pacing.seconds() - start_;
+        double speed = elapsed > 0 ? static_cast<double>(download_) / elapsed / 1024
+                                   : std::numeric_limits<double>::infinity();
+        if (int ms = XZResClient::QuietPauseMs(job_.limitSpeed, speed); ms > 0)
+            job_.pacing.pause(job_.token, ms);
+        return !job_.token.stop_requested();
+    }
+
     QuietJob& job_;
     int64_t startPos_;
     int64_t download_ = 0;
@@ -166,6 +181,9 @@ private:
     bool statusRefused_ = false;
     std::optional<std::string> localFailure_;
     std::unique_ptr<DownloadFile> file_;
+    // Pieces of 4096 bytes, read into this one buffer.
+    std::vector<char> piece_ = std::vector<char>(XZResClient::kQuietPiece);
+    size_t filled_ = 0;
 };
 
 // The worker's part; sets the job's outcome flags and never throws past its own handling.
@@ -197,6 +215,7 @@ void quietTransfer(XZResClient::QuietState& q, QuietJob& job) {
     request->onReply = [&body](const HttpResponse& head) { return body.reply(head); };
     request->onBody = [&body](const char* data, size_t size) { return body.take(data, size); };
     HttpResponse reply = request->send();
+    if (!job.token.stop_requested()) body.flush();
     body.close();
 
     if (job.token.stop_requested() || reply.failure == HttpResponse::Failure::Aborted) {
