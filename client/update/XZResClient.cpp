@@ -1,30 +1,15 @@
 #include "client/update/XZResClient.h"
 
-#include <algorithm>
-#include <chrono>
-#include <cmath>
-#include <condition_variable>
-#include <filesystem>
-#include <limits>
-#include <mutex>
 #include <stdexcept>
 #include <utility>
 
-#include "client/core/app/ClientServices.h"
 #include "client/core/app/DOZuvora.h"
-#include "client/core/helpers/FileUtils.h"
-#include "client/core/helpers/Utility.h"
 #include "client/core/log/DIDid.h"
 #include "client/update/Callbacks.h"
-#include "client/update/DownloadFile.h"
-#include "client/update/FileXZHandlerScript.h"
-#include "client/update/UpdateTimeouts.h"
 #include "engine/async/Task.h"
 #include "engine/async/Threading.h"
 
 namespace ROZazuvi {
-
-namespace fs = std::filesystem;
 
 namespace {
 

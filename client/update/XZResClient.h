@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "engine/async/Task.h"
-
 #include "engine/core/Behaviour.h"
 #include "engine/core/Routine.h"
 #include "engine/net/HttpRequest.h"

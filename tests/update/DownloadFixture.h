@@ -77,6 +77,19 @@ protected:
         return done();
     }
     std::string path(const std::string& name) const { return folder + "/" + name; }
+    std::vector<fishtest::RecordedRequest> requestsOf(const std::string& urlPath) const {
+        std::vector<fishtest::RecordedRequest> out;
+        for (auto& r : server->requests())
+            if (r.path == urlPath) out.push_back(r);
+        return out;
+    }
+    // The lines of a download that stopped the one of the same kind before it and restarted.
+    size_t restartLines(const std::string& urlPath) const {
+        return log.count(
+            engine::LogSeverity::Error,
+            "AsyncDownloadFile, already download same file, force stop it, restart download url: " +
+                server->url(urlPath));
+    }
     std::string stored(const std::string& name) const { return fishtest::readFile(path(name)); }
     void store(const std::string& name, const std::string& bytes) { fishtest::writeFile(path(name), bytes); }
 

@@ -125,12 +125,6 @@ protected:
         lua.DoString("URL = '" + server->url("/f.bin") + "'\nFOLDER = '" + scriptFolder + "'");
     }
     std::string inFolder(const std::string& name) const { return scriptFolder + "/" + name; }
-    std::vector<fishtest::RecordedRequest> requestsOf(const std::string& urlPath) const {
-        std::vector<fishtest::RecordedRequest> out;
-        for (auto& r : server->requests())
-            if (r.path == urlPath) out.push_back(r);
-        return out;
-    }
     // Inside the game data: the only kind of folder a script may download into.
     const std::string scriptFolder = Utility::GameDataPath() + "Downloads";
 };

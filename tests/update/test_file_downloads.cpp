@@ -53,13 +53,6 @@ protected:
         EXPECT_TRUE(pumpUntil([&] { return o.done(); })) << urlPath;
         return o;
     }
-    std::vector<fishtest::RecordedRequest> requestsOf(const std::string& urlPath) const {
-        std::vector<fishtest::RecordedRequest> out;
-        for (auto& r : server->requests())
-            if (r.path == urlPath) out.push_back(r);
-        return out;
-    }
-
     const std::string content = patternBytes(4 << 20);
     XZResClient client;
 };
@@ -203,7 +196,8 @@ TEST_F(FileDownloadTest, AServerThatStallsEndsTheDownloadAsAFailure) {
         EXPECT_EQ(o.completed, std::vector<bool>{false}) << p;
     }
     EXPECT_EQ(log.count(LogSeverity::Error, "No data for 1000 ms"), 1u);
-    EXPECT_EQ(log.count(LogSeverity::Error, "No reply within 1000 ms"), 1u) << "the GET's, after a silent HEAD";
+    EXPECT_EQ(log.count(LogSeverity::Error, "No reply within 1000 ms"), 1u)
+        << "the GET's, after a silent HEAD";
     EXPECT_EQ(stored("a.bin").size(), 5000u) << "kept for a resume";
 }
 
@@ -229,11 +223,7 @@ TEST_F(FileDownloadTest, ASecondDownloadOfTheSameUrlStopsTheFirstAndRestarts) {
     EXPECT_TRUE(first.completed.empty()) << "the stopped download reports nothing";
     EXPECT_EQ(second.completed, std::vector<bool>{true});
     EXPECT_TRUE(stored("a.bin") == content);
-    EXPECT_EQ(
-        log.count(LogSeverity::Error,
-                  "AsyncDownloadFile, already download same file, force stop it, restart download url: " +
-                      server->url("/a.bin")),
-        1u);
+    EXPECT_EQ(restartLines("/a.bin"), 1u);
 }
 
 TEST_F(FileDownloadTest, LocalFailuresAreTriedThreeTimesThenReportedWithTheFileKept) {

@@ -72,11 +72,8 @@ protected:
         EXPECT_TRUE(pumpUntil([&] { return o.done(); })) << urlPath;
         return o;
     }
-    const fishtest::RecordedRequest lastRequestOf(const std::string& urlPath) const {
-        fishtest::RecordedRequest last;
-        for (auto& r : server->requests())
-            if (r.path == urlPath) last = r;
-        return last;
+    fishtest::RecordedRequest lastRequestOf(const std::string& urlPath) const {
+        return requestsOf(urlPath).back();
     }
 
     const std::string small = patternBytes(15000, 3);
@@ -130,7 +127,7 @@ TEST_F(QuietDownloadTest, A206AppendsToThePartialFileAndProgressCountsTheResumed
     EXPECT_EQ(o.completed, std::vector<bool>{true});
     EXPECT_TRUE(stored("q.bin") == small);
     EXPECT_EQ(lastRequestOf("/q.bin").header("Range"), "bytes=10000-");
-    EXPECT_FALSE(lastRequestOf("/q.bin").method == "HEAD") << "quiet downloads send no HEAD";
+    EXPECT_EQ(requestsOf("/q.bin").size(), 1u) << "quiet downloads send no HEAD";
     ASSERT_GE(o.progress.size(), 2u);
     EXPECT_GT(o.progress.front(), 10000.0f / 15000 * 100);
     EXPECT_TRUE(std::is_sorted(o.progress.begin(), o.progress.end()));
@@ -248,11 +245,7 @@ TEST_F(QuietDownloadTest, ANewQuietDownloadStopsARunningOneWhateverItsAddress) {
     EXPECT_TRUE(first.completed.empty());
     EXPECT_EQ(second.completed, std::vector<bool>{true});
     EXPECT_TRUE(stored("other.bin") == small);
-    EXPECT_GE(
-        log.count(LogSeverity::Error,
-                  "AsyncDownloadFile, already download same file, force stop it, restart download url: " +
-                      server->url("/other.bin")),
-        1u);
+    EXPECT_GE(restartLines("/other.bin"), 1u);
 }
 
 TEST_F(QuietDownloadTest, ATargetThatCannotBeOpenedIsTriedThreeTimesThenLogged) {
