@@ -126,8 +126,9 @@ bool WebRequestSkipCertificate::ValidateCertificate(const std::vector<uint8_t>&)
     return standardErrors() == engine::net::CertificateOk;
 }
 
-XZResClient::XZResClient() : mBuffer(kBufferSize) {
+XZResClient::XZResClient() : mBuffer(std::make_shared<std::vector<uint8_t>>(kBufferSize)) {
     engine::net::TrustSettings::setServerCertificateCheck(&checkServerCertificate);
+    SetQuietPacing({});
 }
 
 XZResClient::~XZResClient() {
@@ -187,25 +188,9 @@ engine::Routine XZResClient::CoHttpPost(std::string reqUrl, std::string postCont
 }
 
 void XZResClient::Dispose() {
-    std::vector<uint8_t>().swap(mBuffer);
-    if (mRoutine.running() && DOZuvora::HasInstance()) DOZuvora::Instance()->StopCoroutine(mRoutine);
-    mRoutine = {};
-    if (mEngineRequest) {
-        mEngineRequest->Dispose();
-        mEngineRequest.reset();
-    }
-    if (mHandler) {
-        mHandler->Dispose();
-        mHandler.reset();
-    }
-    if (mCancleTokenSource) {
-        mCancleTokenSource->request_stop();
-        mCancleTokenSource.reset();
-    }
-    if (mHttpWebRequest) {
-        mHttpWebRequest->abort();
-        mHttpWebRequest.reset();
-    }
+    mBuffer.reset();
+    StopAsyncXZ(false);
+    StopAsyncXZ(true);
 }
 
 }  // namespace ROZazuvi

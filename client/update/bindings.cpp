@@ -1,6 +1,9 @@
 // What scripts see of the update layer: the addresses they may read and change, the hall servers,
 // and the download facade and package manager through their singletons.
+#include "client/core/helpers/Utility.h"
+#include "client/core/log/DIDid.h"
 #include "client/core/lua/SingletonBindings.h"
+#include "client/update/Callbacks.h"
 #include "client/update/DADav.h"
 #include "client/update/ResPackageManager.h"
 #include "client/update/ServerUrlManager.h"
@@ -12,6 +15,28 @@ using ROZazuvi::DADav;
 using ROZazuvi::ResPackageManager;
 using ROZazuvi::ServerUrlManager;
 using ROZazuvi::XZManager;
+
+namespace {
+
+// A script's file download, with every optional argument; the file must land in a folder the
+// client writes.
+void getFileFromScript(XZManager& m, const std::string& fileUrl, const std::string& savePath,
+                       const std::string& saveName, XZManager::BoolCallback onCompleted,
+                       XZManager::ProgressCallback onProgress, bool rangeRequest, const std::string& md5,
+                       bool cleanOverdue, const std::string& version, bool isQuietDownload, int limitSpeed,
+                       bool useAltHttp) {
+    if (!m.Initialized()) return;
+    if (!ROZazuvi::Utility::IsInsideWritableRoot(savePath + "/" + saveName)) {
+        ROZazuvi::DIDid::Error("AsyncDownloadFile, the target is outside the writable folders: " + savePath +
+                               "/" + saveName + ", url: " + fileUrl);
+        ROZazuvi::invokeCallback(onCompleted, false);
+        return;
+    }
+    m.GetFileAsync(fileUrl, savePath, saveName, std::move(onCompleted), std::move(onProgress), rangeRequest,
+                   md5, cleanOverdue, version, isQuietDownload, limitSpeed, useAltHttp);
+}
+
+}  // namespace
 
 FISH_LUA_BINDINGS(Update) {
     // Exactly these members: the package server's base, the channel and the other constants stay
@@ -31,7 +56,25 @@ FISH_LUA_BINDINGS(Update) {
             [](const std::string& key) { DADav::PAK_K.assign(key.begin(), key.end()); })
         .staticProperty("APP_ID", [] { return std::string(DADav::APP_ID); });
 
-    ROZazuvi::bindPlainSingleton(r.beginClass<XZManager>("XZManager")).method("Init", &XZManager::Init);
+    // The file form of GetFileAsync and the text forms of the asynchronous requests only.
+    ROZazuvi::bindPlainSingleton(r.beginClass<XZManager>("XZManager"))
+        .method("Init", &XZManager::Init)
+        .method("GetText", &XZManager::GetText)
+        .method("GetTextAsync", &XZManager::GetTextAsync)
+        .method("GetFileAsync", &getFileFromScript,
+                lua::defaults(false, std::string(), false, std::string(), false, 500, false))
+        .method("StopAsyncXZ", &XZManager::StopAsyncXZ, lua::defaults(false, false))
+        .method("SendGetRequest", &XZManager::SendGetRequest)
+        .method("AsyncGetRequest",
+                [](XZManager& m, const std::string& reqUrl, XZManager::TextCallback onCompleteCB,
+                   XZManager::TextCallback onFailCB) {
+                    m.AsyncGetRequest(reqUrl, std::move(onCompleteCB), std::move(onFailCB));
+                })
+        .method("AsyncPostRequest",
+                [](XZManager& m, const std::string& reqUrl, const std::string& postData,
+                   XZManager::TextCallback onCompleteCB, XZManager::TextCallback onFailCB) {
+                    m.AsyncPostRequest(reqUrl, postData, std::move(onCompleteCB), std::move(onFailCB));
+                });
 
     ROZazuvi::bindPlainSingleton(r.beginClass<ResPackageManager>("ResPackageManager"))
         .staticProperty("AppVersion", [] { return ResPackageManager::AppVersion(); })
@@ -41,6 +84,7 @@ FISH_LUA_BINDINGS(Update) {
         .staticFunction("GetHallServerUrl", &ServerUrlManager::GetHallServerUrl)
         .staticFunction("GetHallServerPort", &ServerUrlManager::GetHallServerPort)
         .staticProperty("HallServerCount", &ServerUrlManager::HallServerCount)
-        .staticProperty("GateServerUrl", &ServerUrlManager::GateServerUrl, &ServerUrlManager::SetGateServerUrl)
+        .staticProperty("GateServerUrl", &ServerUrlManager::GateServerUrl,
+                        &ServerUrlManager::SetGateServerUrl)
         .staticProperty("PayServerUrl", &ServerUrlManager::PayServerUrl, &ServerUrlManager::SetPayServerUrl);
 }

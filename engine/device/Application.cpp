@@ -61,6 +61,7 @@ void Application::Quit(int exitCode) {
 void Application::OpenURL(const std::string& url) {
     // Scripts decide how often this runs: only the latest addresses are kept.
     constexpr std::size_t kKept = 64;
+    Debug::Log("OpenURL " + url);
     auto& opened = s().openedURLs;
     if (opened.size() >= kKept) opened.erase(opened.begin());
     opened.push_back(url);

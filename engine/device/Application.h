@@ -60,8 +60,8 @@ public:
     static bool quitRequested() { return s().quitRequested; }
     static int exitCode() { return s().exitCode; }
 
-    // Hands an address to the system's handler for addresses. The stand-in device has none: it
-    // records the address (the latest 64) and opens nothing.
+    // Hands an address to the system's handler for addresses (browser or store). The stand-in device
+    // has none: it writes the address to the log, records it (the latest 64) and opens nothing.
     static void OpenURL(const std::string& url);
     static const std::vector<std::string>& openedURLs() { return s().openedURLs; }
 

@@ -34,6 +34,16 @@ HttpResponse HttpRequest::send() {
     ex.abortFlag = &aborted_;
 
     HttpResponse reply;
+    if (onReply) {
+        ex.onReplyStart = [this, &ex] {
+            HttpResponse head;
+            head.status = ex.status;
+            head.reason = ex.reason;
+            head.headers = ex.responseHeaders;
+            // The exchange takes a throw from here as a refusal.
+            if (!onReply(head)) throw std::runtime_error("the reply was refused");
+        };
+    }
     if (onBody) {
         ex.onBody = onBody;
     } else {

@@ -49,6 +49,9 @@ public:
     long replyTimeoutMs = 100000;  // connect, send and the reply's header block; 0: none
     long stallTimeoutMs = 100000;  // the body stops arriving for this long; 0: none
     size_t maxBodyBytes = 256u << 20;
+    // The final reply's status, reason and headers, once its header block is in and before its first
+    // body byte (on the sending thread); false ends the exchange (Refused) without its body.
+    std::function<bool(const HttpResponse& head)> onReply;
     // Takes the body piece by piece instead of keeping it; false ends the exchange (Refused).
     std::function<bool(const char*, size_t)> onBody;
 

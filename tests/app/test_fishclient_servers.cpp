@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/support/TestServers.h"
+#include "tests/support/VersionServer.h"
 
 namespace {
 
@@ -31,11 +32,13 @@ protected:
     }
     ~ServerSettingsRun() override { fs::remove_all(dir); }
 
-    ClientOutcome run(const std::string& settings) {
+    // frames empty: no frame limit (the demo ends a run with a version answer), and a kill after two
+    // minutes for a run that would never end.
+    ClientOutcome run(const std::string& settings, const std::string& frames = "--frames 200") {
         std::ofstream(dir / "platform.json") << settings;
-        std::string cmd = std::string(FISHCLIENT_PATH) + " --data " + (dir / "data").string() +
-                          " --content " + std::string(FISH_DEMO_DIR) +
-                          "/content --frames 200 --fixed-step 0.016666667 --platform " +
+        std::string cmd = std::string(frames.empty() ? "timeout -s KILL 120 " : "") + FISHCLIENT_PATH +
+                          " --data " + (dir / "data").string() + " --content " + std::string(FISH_DEMO_DIR) +
+                          "/content " + frames + " --fixed-step 0.016666667 --platform " +
                           (dir / "platform.json").string() + " 2>&1";
         ClientOutcome r;
         FILE* p = popen(cmd.c_str(), "r");
@@ -51,13 +54,26 @@ protected:
 TEST_F(ServerSettingsRun, HostsOfTheSettingsReachTheScripts) {
     fishtest::TestCertificates ca;
     ca.writeCaFile(dir / "ca.pem");
-    ClientOutcome r = run(R"({"servers": {"versionHost": "127.0.0.1:8443", "packageServer": "127.0.0.1:9",
-                                "caFile": ")" +
-                          (dir / "ca.pem").string() + R"("}})");
+    // A named version host is asked at start-up: it must answer; the demo then fetches the
+    // configuration that scripts read from the configuration host.
+    auto versions = fishtest::VersionServer::https(ca.issue("IP:127.0.0.1"));
+    versions->start();
+    auto config = fishtest::TestServer::http();
+    config->addFile("/version/config", R"({"notice":"hello"})");
+    config->start();
+    ClientOutcome r =
+        run(R"({"servers": {"versionHost": ")" + versions->host() + R"(", "configHost": "127.0.0.1:)" +
+                std::to_string(config->port()) + R"(", "packageServer": "127.0.0.1:9", "caFile": ")" +
+                (dir / "ca.pem").string() + R"("}})",
+            "");
     EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_NE(r.output.find("[demo] update: app 888, version 1.2.27, 0 hall servers"), std::string::npos)
+    EXPECT_NE(r.output.find("[demo] update: app 888, version 1.2.27, 2 hall servers"), std::string::npos)
         << r.output;
-    EXPECT_NE(r.output.find("[demo] update: version query at https://127.0.0.1:8443/appVersion/clientGet"),
+    EXPECT_NE(r.output.find("[demo] update: version query at https://" + versions->host() +
+                            "/appVersion/clientGet"),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("[demo] downloads: fetching " + config->url("/version/config")),
               std::string::npos)
         << r.output;
     EXPECT_NE(r.output.find("plain HTTP, unprotected: http://127.0.0.1:9"), std::string::npos) << r.output;

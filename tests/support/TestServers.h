@@ -95,6 +95,8 @@ public:
     int hits() const { return hits_.load(); }
     // Lets every stalled answer go (the destructor does it too).
     void releaseStalls();
+    // Blocks a route of the test like a stalled answer, until releaseStalls.
+    void waitUntilReleased() { waitForRelease(); }
 
 private:
     explicit TestServer(std::unique_ptr<httplib::Server> server, bool secure);

@@ -195,6 +195,22 @@ std::string Utility::GetFilePathNoExt(const std::string& path) {
     return cut == std::string::npos ? std::string() : path.substr(0, cut);
 }
 
+bool Utility::IsInsideWritableRoot(const std::string& path) {
+    if (path.empty()) return false;
+    std::error_code ec;
+    fs::path target = fs::weakly_canonical(fs::absolute(path), ec);
+    if (ec) return false;
+    for (const std::string& root :
+         {GameDataPath(), Application::persistentDataPath(), Application::temporaryCachePath()}) {
+        if (root.empty()) continue;
+        fs::path base = fs::weakly_canonical(fs::absolute(root), ec);
+        if (ec) continue;
+        fs::path inside = target.lexically_relative(base);
+        if (!inside.empty() && *inside.begin() != ".." && inside != ".") return true;
+    }
+    return false;
+}
+
 bool Utility::IsFileExists(const std::string& path) {
     return fs::is_regular_file(path);
 }

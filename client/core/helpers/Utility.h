@@ -65,6 +65,9 @@ public:
     // The part before the last "."; empty without one.
     static std::string GetFilePathNoExt(const std::string& path);
     static bool IsFileExists(const std::string& path);
+    // Whether a path lies inside a folder the client writes (the game data, the persistent data or
+    // the temporary cache): the only places where paths that scripts give may change files.
+    static bool IsInsideWritableRoot(const std::string& path);
     static void DeleteFile(const std::string& path);
     // Appends files (".meta" skipped) and folders below `dirRoot`, depth first, folders before their
     // files. Links to folders are neither listed nor walked.

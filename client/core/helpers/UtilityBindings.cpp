@@ -27,24 +27,6 @@ using ROZazuvi::Utility;
 
 namespace {
 
-// A script may delete files only inside the folders the client writes: the game data, the
-// persistent data and the temporary cache.
-bool insideWritableRoot(const std::string& path) {
-    if (path.empty()) return false;
-    std::error_code ec;
-    fs::path target = fs::weakly_canonical(fs::absolute(path), ec);
-    if (ec) return false;
-    for (const std::string& root : {Utility::GameDataPath(), engine::Application::persistentDataPath(),
-                                    engine::Application::temporaryCachePath()}) {
-        if (root.empty()) continue;
-        fs::path base = fs::weakly_canonical(fs::absolute(root), ec);
-        if (ec) continue;
-        fs::path inside = target.lexically_relative(base);
-        if (!inside.empty() && *inside.begin() != ".." && inside != ".") return true;
-    }
-    return false;
-}
-
 // A digest worked out off the main thread, answered there: (result) or (nil, error).
 template <class T>
 void answerWhenDone(const engine::Task<T>& task,
@@ -118,7 +100,7 @@ void bindUtility(lua::Registrar& r) {
         .staticFunction(
             "DeleteFile",
             [](const std::string& path) {
-                if (!insideWritableRoot(path)) {
+                if (!Utility::IsInsideWritableRoot(path)) {
                     ROZazuvi::DIDid::Error("DeleteFile refused outside the data folders: " + path);
                     return;
                 }
