@@ -66,10 +66,10 @@ bool parseNumber(std::string_view s, uint64_t& out) {
 bool parseRange(const std::string& header, uint64_t total, uint64_t& first, uint64_t& last) {
     const std::string prefix = "bytes=";
     if (header.rfind(prefix, 0) != 0 || header.find(',') != std::string::npos) return false;
-    std::string_view spec = std::string_view(header).substr(prefix.size());
-    auto dash = spec.find('-');
+    std::string_view range = std::string_view(header).substr(prefix.size());
+    auto dash = range.find('-');
     if (dash == std::string_view::npos) return false;
-    std::string_view a = spec.substr(0, dash), b = spec.substr(dash + 1);
+    std::string_view a = range.substr(0, dash), b = range.substr(dash + 1);
     if (a.empty()) {
         uint64_t n = 0;
         if (!parseNumber(b, n) || n == 0 || total == 0) return false;
