@@ -100,16 +100,20 @@ void BM_PlainReadFromPageCache(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainReadFromPageCache)->Unit(benchmark::kMillisecond);
 
+std::shared_ptr<RecyclableMemoryStream> decipherPooled(const std::string& path, const KeySettings::Key& key) {
+    auto ms = pool()->GetStream();
+    engine::StreamBuffer buffer(*ms);
+    std::iostream io(&buffer);
+    EncryptTool::DecryptToStreamByAES(path, key, io);
+    return ms;
+}
+
 void BM_DecipherIntoPooledMemory(benchmark::State& state) {
     auto& s = set();
     const auto key = EncryptTool::K1();
     for (auto _ : state)
         for (const auto& path : s.enciphered) {
-            auto ms = pool()->GetStream();
-            engine::StreamBuffer buffer(*ms);
-            std::iostream io(&buffer);
-            EncryptTool::DecryptToStreamByAES(path, key, io);
-            benchmark::DoNotOptimize(ms->Length());
+            benchmark::DoNotOptimize(decipherPooled(path, key)->Length());
         }
     state.SetBytesProcessed(state.iterations() * s.total);
 }
@@ -120,12 +124,7 @@ void BM_DecipherAndOpenBundle(benchmark::State& state) {
     const auto key = EncryptTool::K1();
     for (auto _ : state)
         for (const auto& path : s.enciphered) {
-            auto ms = pool()->GetStream();
-            {
-                engine::StreamBuffer buffer(*ms);
-                std::iostream io(&buffer);
-                EncryptTool::DecryptToStreamByAES(path, key, io);
-            }
+            auto ms = decipherPooled(path, key);
             auto stream = std::make_shared<BundleReadStream>(ms, path);
             engine::AssetBundle* b = engine::AssetBundle::LoadFromStream(stream);
             if (!b) state.SkipWithError("a bundle did not load");

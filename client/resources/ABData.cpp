@@ -217,6 +217,18 @@ void ABData::finishLoad() {
     mRetainedDepsThisLoad.clear();
 }
 
+// The bundle of the attached stream: at once, or through a request that an unload can abort.
+engine::Task<void> ABData::loadBundleFromStream(bool sync) {
+    if (sync) {
+        Bundle = engine::Ref<engine::AssetBundle>(engine::AssetBundle::LoadFromStream(mManagedStream));
+        co_return;
+    }
+    AssetBundleRequest = engine::AssetBundle::LoadFromStreamAsync(mManagedStream);
+    auto request = AssetBundleRequest;
+    co_await *request;
+    Bundle = engine::Ref<engine::AssetBundle>(request->assetBundle());
+}
+
 engine::Task<void> ABData::LoadInternal(bool trySyncLoad, std::shared_ptr<PathSet> path) {
     auto self = shared_from_this();
     if (AssetBundleRequest) {
@@ -277,15 +289,7 @@ engine::Task<void> ABData::LoadInternal(bool trySyncLoad, std::shared_ptr<PathSe
         bool aborted = false;
         if (mManagedStream) {
             try {
-                if (trySyncLoad) {
-                    Bundle =
-                        engine::Ref<engine::AssetBundle>(engine::AssetBundle::LoadFromStream(mManagedStream));
-                } else {
-                    AssetBundleRequest = engine::AssetBundle::LoadFromStreamAsync(mManagedStream);
-                    auto request = AssetBundleRequest;
-                    co_await *request;
-                    Bundle = engine::Ref<engine::AssetBundle>(request->assetBundle());
-                }
+                co_await loadBundleFromStream(trySyncLoad);
             } catch (...) {
                 DIDid::Exception(std::current_exception());
             }
@@ -297,10 +301,7 @@ engine::Task<void> ABData::LoadInternal(bool trySyncLoad, std::shared_ptr<PathSe
                 auto ms = co_await decrypt;
                 if (ms) {
                     attachStream(ms);
-                    AssetBundleRequest = engine::AssetBundle::LoadFromStreamAsync(mManagedStream);
-                    auto request = AssetBundleRequest;
-                    co_await *request;
-                    Bundle = engine::Ref<engine::AssetBundle>(request->assetBundle());
+                    co_await loadBundleFromStream(false);
                 }
                 LoadTimestamp = now();
             } catch (...) {
@@ -349,15 +350,7 @@ engine::Task<void> ABData::LoadInternal(bool trySyncLoad, std::shared_ptr<PathSe
                 aborted = true;
             } else {
                 try {
-                    if (trySyncLoad) {
-                        Bundle = engine::Ref<engine::AssetBundle>(
-                            engine::AssetBundle::LoadFromStream(mManagedStream));
-                    } else {
-                        AssetBundleRequest = engine::AssetBundle::LoadFromStreamAsync(mManagedStream);
-                        auto request = AssetBundleRequest;
-                        co_await *request;
-                        Bundle = engine::Ref<engine::AssetBundle>(request->assetBundle());
-                    }
+                    co_await loadBundleFromStream(trySyncLoad);
                     LoadTimestamp = now();
                 } catch (...) {
                     disposeManagedStream();

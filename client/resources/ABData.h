@@ -140,6 +140,7 @@ private:
     void giveBackUnloadedDeps();
     void finishLoad();
     engine::Task<void> loadNamedAsset(bool trySyncLoad, std::string assetName);
+    engine::Task<void> loadBundleFromStream(bool sync);
 
     std::vector<std::shared_ptr<ABData>> mDepsHoldingUse;
     std::vector<const ABData*> mWaitingOn;
