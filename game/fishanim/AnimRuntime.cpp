@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "engine/anim/Animation.h"
+#include "engine/anim/Animator.h"
 #include "engine/anim/Tween.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
@@ -77,9 +78,8 @@ void AnimAnimationClip::_Awake() {
     if (!target) return;
     target->SetActive(true);
     if (!clipName.empty()) {
-        // Cross-fading is not modelled by the engine's clip component: the state starts at once.
         auto play = [this](engine::Animation* anim) {
-            if (anim && anim->GetState(clipName)) anim->Play(clipName);
+            if (anim && anim->GetState(clipName)) anim->CrossFade(clipName, blendInDuration);
         };
         animComp = engine::Ref<engine::Animation>(target->GetComponent<engine::Animation>());
         play(animComp.get());
@@ -98,6 +98,36 @@ void AnimAnimationClip::_Exit() {
     stop(animComp.get());
     animComp = {};
     for (auto& anim : animComps) stop(anim.get());
+    animComps.clear();
+}
+
+void AnimAnimatorClip::_Awake() {
+    auto* target = Target();
+    if (!target) return;
+    target->SetActive(true);
+    if (!stateName.empty()) {
+        // Switching the animator off and on starts its state machine afresh before the state plays.
+        auto play = [this](engine::Animator* animator) {
+            if (!animator) return;
+            animator->setEnabled(false);
+            animator->setEnabled(true);
+            animator->Play(stateName);
+        };
+        animComp = engine::Ref<engine::Animator>(target->GetComponent<engine::Animator>());
+        play(animComp.get());
+        for (auto* animator : target->GetComponentsInChildren<engine::Animator>(false)) {
+            animComps.emplace_back(animator);
+            play(animator);
+        }
+    }
+    if (duration < 0) ExecuteExitCommand();
+}
+
+void AnimAnimatorClip::_Exit() {
+    if (auto* animator = animComp.get()) animator->setEnabled(false);
+    animComp = {};
+    for (auto& animator : animComps)
+        if (animator) animator->setEnabled(false);
     animComps.clear();
 }
 
@@ -242,6 +272,14 @@ AnimTrack::AnimTrack(std::shared_ptr<Track> record, AnimDirector* owner)
                 clip->clipName = r.clipName->value;
                 clip->blendInDuration = r.blendInDuration > 0 ? r.blendInDuration : 0;
                 clip->blendOutDuration = r.blendOutDuration > 0 ? r.blendOutDuration : 0;
+                clips->push_back(std::move(clip));
+                break;
+            }
+            case ClipType::Animator: {
+                auto& r = dynamic_cast<AnimatorClip&>(*c);
+                if (!r.stateName) throw AnimDataError("animator clip " + r.name + " has no state name");
+                auto clip = std::make_unique<AnimAnimatorClip>(r.start, r.duration, 1, r.asset, director);
+                clip->stateName = r.stateName->value;
                 clips->push_back(std::move(clip));
                 break;
             }
