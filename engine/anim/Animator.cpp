@@ -185,7 +185,7 @@ float Animator::GetLayerWeight(int layer) const {
 }
 
 void Animator::SetLayerWeight(int layer, float weight) {
-    if (layer <= 0 || layer >= layerCount()) return;  // the first layer stays at 1
+    if (layer <= 0 || layer >= layerCount() || std::isnan(weight)) return;  // the first layer stays at 1
     layers_[static_cast<std::size_t>(layer)].weight = std::clamp(weight, 0.0f, 1.0f);
 }
 
@@ -387,7 +387,7 @@ void Animator::Advance(float deltaTime) {
             break;
         }
     }
-    const float dt = deltaTime * speed;
+    const float dt = std::isfinite(speed) ? deltaTime * speed : 0.0f;
     for (int l = 0; l < layerCount(); ++l) {
         auto& L = layers_[static_cast<std::size_t>(l)];
         advanceState(l, L.current, dt);

@@ -73,21 +73,31 @@ void AnimTransformClip::_Awake() {
     if (actChanged) target->SetActive(active);
 }
 
+namespace {
+
+// Acts on the target's own component (kept in `own`), then on every one of the target and its
+// shown descendants, the target's own included again (kept in `all`).
+template <class C, class F>
+void EachComponent(engine::GameObject* target, engine::Ref<C>& own, std::vector<engine::Ref<C>>& all,
+                   F&& act) {
+    own = engine::Ref<C>(target->GetComponent<C>());
+    if (own) act(*own);
+    for (auto* c : target->GetComponentsInChildren<C>(false)) {
+        all.emplace_back(c);
+        act(*c);
+    }
+}
+
+}  // namespace
+
 void AnimAnimationClip::_Awake() {
     auto* target = Target();
     if (!target) return;
     target->SetActive(true);
-    if (!clipName.empty()) {
-        auto play = [this](engine::Animation* anim) {
-            if (anim && anim->GetState(clipName)) anim->CrossFade(clipName, blendInDuration);
-        };
-        animComp = engine::Ref<engine::Animation>(target->GetComponent<engine::Animation>());
-        play(animComp.get());
-        for (auto* anim : target->GetComponentsInChildren<engine::Animation>(false)) {
-            animComps.emplace_back(anim);
-            play(anim);
-        }
-    }
+    if (!clipName.empty())
+        EachComponent(target, animComp, animComps, [this](engine::Animation& anim) {
+            if (anim.GetState(clipName)) anim.CrossFade(clipName, blendInDuration);
+        });
     if (duration < 0) ExecuteExitCommand();
 }
 
@@ -105,21 +115,13 @@ void AnimAnimatorClip::_Awake() {
     auto* target = Target();
     if (!target) return;
     target->SetActive(true);
-    if (!stateName.empty()) {
-        // Switching the animator off and on starts its state machine afresh before the state plays.
-        auto play = [this](engine::Animator* animator) {
-            if (!animator) return;
-            animator->setEnabled(false);
-            animator->setEnabled(true);
-            animator->Play(stateName);
-        };
-        animComp = engine::Ref<engine::Animator>(target->GetComponent<engine::Animator>());
-        play(animComp.get());
-        for (auto* animator : target->GetComponentsInChildren<engine::Animator>(false)) {
-            animComps.emplace_back(animator);
-            play(animator);
-        }
-    }
+    // Switching the animator off and on starts its state machine afresh before the state plays.
+    if (!stateName.empty())
+        EachComponent(target, animComp, animComps, [this](engine::Animator& animator) {
+            animator.setEnabled(false);
+            animator.setEnabled(true);
+            animator.Play(stateName);
+        });
     if (duration < 0) ExecuteExitCommand();
 }
 
