@@ -374,9 +374,10 @@ void Animator::Advance(float deltaTime) {
             if (it == parameters_.end() || it->second.type != AnimatorParameterType::Trigger ||
                 it->second.value == 0)
                 continue;
+            // The trigger is used up even by a transition to a missing state, which warns once.
+            it->second.value = 0;
             int s = -1;
             if (resolve("transition", t.to, l, &s) < 0) continue;
-            it->second.value = 0;
             if (t.duration > 0) {
                 L.next = Playing{s, 0};
                 L.fadeDuration = t.duration;

@@ -12,6 +12,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/assets/ComponentFields.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/Player.h"
 #include "engine/core/Time.h"
 
@@ -223,6 +224,18 @@ TEST(Animator, TriggersStartTheirTransitions) {
     player.tick();
     EXPECT_EQ(a->GetNextAnimatorStateInfo(0).name, "die");
     EXPECT_FALSE(a->IsTriggerSet("hit"));
+
+    // A transition to a state the layer lacks uses its trigger up and warns once, not every frame.
+    auto broken = FishController();
+    broken->AddTransition("idle", "fly", "hit", 0);
+    auto* b = engine::GameObject::Create("broken")->AddComponent<Animator>();
+    b->setRuntimeAnimatorController(broken);
+    engine::LogCapture log;
+    b->SetTrigger("hit");
+    for (int i = 0; i < 5; ++i) player.tick();
+    EXPECT_FALSE(b->IsTriggerSet("hit"));
+    EXPECT_EQ(b->GetCurrentAnimatorStateInfo(0).name, "idle");
+    EXPECT_EQ(log.count(engine::LogSeverity::Warning, "fly"), 1u);
 }
 
 TEST(Animator, SwitchingOffAndOnStartsTheStateMachineAfresh) {
