@@ -260,6 +260,16 @@ bool Animator::CrossFade(std::string_view state, float duration, int layer, floa
     return true;
 }
 
+void Animator::Stop(int layer) {
+    record("Stop", {}, layer, 0);
+    for (int l = 0; l < layerCount(); ++l) {
+        if (layer >= 0 && l != layer) continue;
+        auto& L = layers_[static_cast<std::size_t>(l)];
+        L.current = L.next = Playing{};
+        L.fadeDuration = L.fadeElapsed = 0;
+    }
+}
+
 Animator::Parameter* Animator::parameter(std::string_view what, std::string_view name,
                                          AnimatorParameterType type) {
     auto it = parameters_.find(name);

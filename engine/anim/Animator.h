@@ -98,7 +98,7 @@ struct AnimatorStateInfo {
 
 // One request made of the component.
 struct AnimatorCall {
-    std::string what;  // "Play", "CrossFade", "SetTrigger", "ResetTrigger", "SetFloat", "SetInteger",
+    std::string what;  // "Play", "CrossFade", "Stop", "SetTrigger", "ResetTrigger", "SetFloat", "SetInteger",
                        // "SetBool", "SetController", "Enable", "Disable"
     std::string name;  // state, parameter or controller name
     int layer = -1;
@@ -143,6 +143,10 @@ public:
     // state faded from. A duration of 0 or less jumps as Play does. False, with a warning, for an
     // unknown state.
     bool CrossFade(std::string_view state, float duration, int layer = -1, float normalizedTime = kStart);
+
+    // The layer (-1: every layer) plays nothing, and no fade, until the next Play, CrossFade or
+    // trigger transition; re-enabling the component starts its default states again.
+    void Stop(int layer = -1);
 
     // Parameters; an unknown name or one of another type is a warning and changes nothing.
     void SetTrigger(std::string_view name);

@@ -204,6 +204,7 @@ FISH_LUA_BINDINGS(EnginePresentation) {
                 return a.CrossFade(state, duration, layer, normalizedTime);
             },
             lua::defaults(-1, Animator::kStart))
+        .method("Stop", &Animator::Stop, lua::defaults(-1))
         .method("SetTrigger", [](Animator& a, const std::string& n) { a.SetTrigger(n); })
         .method("ResetTrigger", [](Animator& a, const std::string& n) { a.ResetTrigger(n); })
         .method("SetFloat", [](Animator& a, const std::string& n, float v) { a.SetFloat(n, v); })

@@ -184,6 +184,18 @@ TEST(Animator, LayersPlayTheirOwnStates) {
     EXPECT_FLOAT_EQ(a->GetCurrentAnimatorStateInfo(1).time, 0.25f);
     EXPECT_EQ(a->GetCurrentAnimatorStateInfo(0).name, "swim");
     EXPECT_FLOAT_EQ(a->GetCurrentAnimatorStateInfo(0).time, 0.5f);
+    // Stopping one layer leaves the other playing; stopping all ends fades too.
+    a->Stop(1);
+    EXPECT_EQ(a->GetCurrentAnimatorStateInfo(1).name, "");
+    EXPECT_EQ(a->GetCurrentAnimatorStateInfo(0).name, "swim");
+    a->CrossFade("idle", 1);
+    a->Stop();
+    player.tick();
+    EXPECT_EQ(a->GetCurrentAnimatorStateInfo(0).name, "");
+    EXPECT_FALSE(a->IsInTransition(0));
+    ASSERT_TRUE(a->Play("idle"));
+    player.tick();
+    EXPECT_FLOAT_EQ(a->GetCurrentAnimatorStateInfo(0).time, 0.25f);
 }
 
 TEST(Animator, TriggersStartTheirTransitions) {
