@@ -400,6 +400,14 @@ TEST(ClipCrossFades, TheNewStateFadesInWhileTheOthersFadeOutAndStop) {
     EXPECT_TRUE(anim->IsPlaying("Swim"));
     EXPECT_FLOAT_EQ(anim->GetState("Swim")->weight, 1);
     EXPECT_FLOAT_EQ(anim->GetState("Swim")->time, 0);
+    // The fade runs on scaled time.
+    engine::Time::setTimeScale(0.5f);
+    anim->CrossFade("Turn", 1);
+    player.tick();
+    player.tick();
+    EXPECT_FLOAT_EQ(anim->GetState("Turn")->weight, 0.25f);
+    EXPECT_FLOAT_EQ(anim->GetState("Swim")->weight, 0.75f);
+    engine::Time::setTimeScale(1);
 }
 
 }  // namespace
