@@ -63,14 +63,13 @@ struct LogCapture::Impl {
     bool echo;
 };
 
-LogCapture::LogCapture(bool echo) : impl_(std::make_unique<Impl>()) {
+LogCapture::LogCapture(bool echo) : impl_(std::make_shared<Impl>()) {
     impl_->echo = echo;
     {
         std::lock_guard lock(gSinkMutex);
         impl_->previous = gSink;
     }
-    Impl* impl = impl_.get();
-    Debug::setSink([impl](LogSeverity s, std::string_view line) {
+    Debug::setSink([impl = impl_](LogSeverity s, std::string_view line) {
         {
             std::lock_guard lock(impl->mutex);
             impl->lines.push_back({s, std::string(line)});

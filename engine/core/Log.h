@@ -62,7 +62,8 @@ public:
 
 private:
     struct Impl;
-    std::unique_ptr<Impl> impl_;
+    // Shared with the sink: a line written on another thread while the capture ends finds it alive.
+    std::shared_ptr<Impl> impl_;
 };
 
 }  // namespace engine
