@@ -12,6 +12,7 @@
 #include "client/update/Callbacks.h"
 #include "client/update/DADav.h"
 #include "client/update/PackageNames.h"
+#include "client/update/PackageProgress.h"
 #include "client/update/ResPackageManager.h"
 #include "client/update/XZManager.h"
 #include "client/update/ZipUtil.h"
@@ -38,10 +39,6 @@ std::string updateFolder() {
 
 bool cancelled(const std::shared_ptr<std::stop_source>& source) {
     return source && source->stop_requested();
-}
-
-float clamp01(float p) {
-    return std::clamp(p, 0.f, 1.f);
 }
 
 }  // namespace
@@ -258,7 +255,7 @@ engine::Task<bool> ResPackageManager::UnpackStored(std::string packageName, std:
         auto unpack = ZipUtil::UnCompress(
             storedPath, Utility::GameDataPath(),
             [ended, onUnpackProgress](float p) {
-                if (!*ended) onUnpackProgress(std::min(clamp01(p), 0.99f));
+                if (!*ended) onUnpackProgress(p);
             },
             false, true, tokenSource->get_token());
         co_await unpack;
@@ -311,17 +308,17 @@ engine::Task<bool> ResPackageManager::DownloadPachesAsync(std::string packageNam
             }
             paths.push_back(folder + "/" + names.back());
         }
-        const float n = static_cast<float>(chain.size());
+        const int n = static_cast<int>(chain.size());
 
         invokeCallback(onStartDownload);
         std::vector<std::string> keep;
         for (std::size_t i = 0; i < chain.size(); ++i) {
             keep.push_back(names[i]);
             keep.push_back(names[i] + ".dl");
-            const float base = static_cast<float>(i) / n;
+            const int at = static_cast<int>(i);
             auto fetch = FetchFile(paths[i], urls[i], chain[i].crc, isQuiet, limitSpeed, tokenSource,
-                                   [onProgress, base, n](float q) {
-                                       invokeCallback(onProgress, (base + q * 0.01f / n) * 0.8f);
+                                   [onProgress, at, n](float q) {
+                                       invokeCallback(onProgress, PackageProgress::PatchDownload(at, n, q));
                                    });
             if (!co_await fetch) co_return false;
         }
@@ -332,10 +329,11 @@ engine::Task<bool> ResPackageManager::DownloadPachesAsync(std::string packageNam
             co_return true;
         }
         for (std::size_t i = 0; i < chain.size(); ++i) {
-            const float base = static_cast<float>(i) / n;
-            auto unpack = UnpackStored(
-                packageName, paths[i], chain[i].size, true, tokenSource,
-                [onProgress, base, n](float p) { invokeCallback(onProgress, (base + p / n) * 0.2f + 0.8f); });
+            const int at = static_cast<int>(i);
+            auto unpack = UnpackStored(packageName, paths[i], chain[i].size, true, tokenSource,
+                                       [onProgress, at, n](float p) {
+                                           invokeCallback(onProgress, PackageProgress::PatchUnpack(at, n, p));
+                                       });
             if (!co_await unpack) co_return false;
             PackageInfo* p = mPackageDic.find(packageName);
             if (!p) co_return false;
@@ -346,7 +344,7 @@ engine::Task<bool> ResPackageManager::DownloadPachesAsync(std::string packageNam
                        installedVersion(*p).ToString());
             auto save = SaveVersionInfo();
             co_await save;
-            invokeCallback(onProgress, static_cast<float>(i + 1) / n * 0.2f + 0.8f);
+            invokeCallback(onProgress, PackageProgress::PatchSaved(static_cast<int>(i), n));
         }
         co_return !cancelled(tokenSource);
     } catch (...) {
@@ -383,16 +381,18 @@ engine::Task<bool> ResPackageManager::XZPackageAsync(std::string packageName, St
         const uint64_t size = record->Size;
         CleanOverduePackage(folder, packageName, {name, name + ".dl"});
         invokeCallback(onStartDownload);
-        auto fetch = FetchFile(stored, url, crc, isQuiet, limitSpeed, tokenSource,
-                               [onProgress](float q) { invokeCallback(onProgress, q * 0.01f * 0.8f); });
+        auto fetch = FetchFile(stored, url, crc, isQuiet, limitSpeed, tokenSource, [onProgress](float q) {
+            invokeCallback(onProgress, PackageProgress::FullDownload(q));
+        });
         const bool fetched = co_await fetch;
         if (!fetched || cancelled(tokenSource)) co_return false;
         invokeCallback(onProgress, isQuiet ? 1.f : 0.8f);
         DIDid::Log("DownloadPackage Finish");
         if (isQuiet) co_return !cancelled(tokenSource);
 
-        auto unpack = UnpackStored(packageName, stored, size, false, tokenSource,
-                                   [onProgress](float p) { invokeCallback(onProgress, p * 0.2f + 0.8f); });
+        auto unpack = UnpackStored(packageName, stored, size, false, tokenSource, [onProgress](float p) {
+            invokeCallback(onProgress, PackageProgress::FullUnpack(p));
+        });
         if (!co_await unpack) co_return false;
         PackageInfo* p = mPackageDic.find(packageName);
         if (!p || !p->ServerVersion) co_return false;

@@ -7,6 +7,7 @@
 
 #include "client/core/app/StartPanel.h"
 #include "client/core/log/DIDid.h"
+#include "client/update/PackageProgress.h"
 #include "client/update/UpdateDialogs.h"
 #include "tests/update/PackageFixture.h"
 
@@ -410,6 +411,33 @@ TEST_F(PackageDownloadTest, ARequestDuringAnUpdateCancelsItAndStartsAfterIt) {
         EXPECT_EQ(fishtest::readFile(data("Fish/f.txt")), "fish");
         fs::remove_all(data("Fish"));
     }
+}
+
+TEST(PackageProgress, OneFractionForTheWholeRequest) {
+    namespace pp = ROZazuvi::PackageProgress;
+    struct Case {
+        std::string name;
+        float value, expected;
+    };
+    const std::vector<Case> cases = {
+        {"patch 0 of 3, download 0%", pp::PatchDownload(0, 3, 0), 0.f},
+        {"patch 0 of 3, download 50%", pp::PatchDownload(0, 3, 50), 0.5f / 3 * 0.8f},
+        {"patch 2 of 3, download 100%", pp::PatchDownload(2, 3, 100), 0.8f},
+        {"patch 1 of 4, download 25%", pp::PatchDownload(1, 4, 25), (0.25f + 0.0625f) * 0.8f},
+        {"patch 0 of 3, unpacking starts", pp::PatchUnpack(0, 3, 0), 0.8f},
+        {"patch 1 of 2, unpacking half", pp::PatchUnpack(1, 2, 0.5f), (0.5f + 0.25f) * 0.2f + 0.8f},
+        {"patch 2 of 3, unpacking ends below its share", pp::PatchUnpack(2, 3, 1),
+         (2 / 3.f + 0.33f) * 0.2f + 0.8f},
+        {"unpacking beyond 1 is held", pp::PatchUnpack(0, 1, 7), 0.99f * 0.2f + 0.8f},
+        {"unpacking below 0 is held", pp::PatchUnpack(1, 2, -1), 0.9f},
+        {"patch 0 of 3 saved", pp::PatchSaved(0, 3), 0.2f / 3 + 0.8f},
+        {"last patch saved", pp::PatchSaved(2, 3), 1.f},
+        {"full archive, download 50%", pp::FullDownload(50), 0.4f},
+        {"full archive, download 100%", pp::FullDownload(100), 0.8f},
+        {"full archive, unpacking half", pp::FullUnpack(0.5f), 0.9f},
+        {"full archive, unpacking ends", pp::FullUnpack(1), 0.998f},
+    };
+    for (const auto& c : cases) EXPECT_NEAR(c.value, c.expected, 1e-6f) << c.name;
 }
 
 TEST_F(PackageDownloadTest, QueriesOverTheTable) {
