@@ -129,6 +129,11 @@ private:
     engine::Task<bool> FetchFile(std::string storedPath, std::string url, uint32_t crc, bool isQuiet,
                                  int limitSpeed, std::shared_ptr<std::stop_source> tokenSource,
                                  std::function<void(float)> onPercent);
+    // An error that ended an operation: logged unless it is a cancellation (then the warning, when
+    // given); a full disk shows the storage dialog.
+    engine::Task<> ReportOperationFailure(std::exception_ptr failure,
+                                          std::shared_ptr<std::stop_source> tokenSource,
+                                          std::string cancelWarning);
     engine::Task<bool> UnpackStored(std::string packageName, std::string storedPath, uint64_t size,
                                     bool isPatch, std::shared_ptr<std::stop_source> tokenSource,
                                     std::function<void(float)> onUnpackProgress);

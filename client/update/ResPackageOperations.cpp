@@ -78,21 +78,13 @@ bool ResPackageManager::IsPackageExists(const std::string& packageName) const {
 bool ResPackageManager::IsCanceled(std::exception_ptr e,
                                    const std::shared_ptr<std::stop_source>& tokenSource) {
     if (cancelled(tokenSource)) return true;
-    while (e) {
-        std::exception_ptr inner;
+    for (const auto& cause : engine::exceptionChain(e)) {
         try {
-            std::rethrow_exception(e);
+            std::rethrow_exception(cause);
         } catch (const engine::OperationCanceledException&) {
             return true;
-        } catch (const std::exception& ex) {
-            try {
-                std::rethrow_if_nested(ex);
-            } catch (...) {
-                inner = std::current_exception();
-            }
         } catch (...) {
         }
-        e = inner;
     }
     return false;
 }
@@ -350,14 +342,8 @@ engine::Task<bool> ResPackageManager::DownloadPachesAsync(std::string packageNam
     } catch (...) {
         failure = std::current_exception();
     }
-    const bool diskFull = IsDiskFullException(failure);
-    if (diskFull || !IsCanceled(failure, tokenSource)) {
-        DIDid::Exception(failure);
-        if (diskFull) {
-            auto prompt = ShowDiskSpaceInsufficientPrompt();
-            co_await prompt;
-        }
-    }
+    auto report = ReportOperationFailure(failure, tokenSource, "");
+    co_await report;
     co_return false;
 }
 
@@ -405,6 +391,14 @@ engine::Task<bool> ResPackageManager::XZPackageAsync(std::string packageName, St
     } catch (...) {
         failure = std::current_exception();
     }
+    auto report = ReportOperationFailure(failure, tokenSource, "XZPackage canceled. pkg=" + packageName);
+    co_await report;
+    co_return false;
+}
+
+engine::Task<> ResPackageManager::ReportOperationFailure(std::exception_ptr failure,
+                                                         std::shared_ptr<std::stop_source> tokenSource,
+                                                         std::string cancelWarning) {
     const bool diskFull = IsDiskFullException(failure);
     if (diskFull || !IsCanceled(failure, tokenSource)) {
         DIDid::Exception(failure);
@@ -412,10 +406,9 @@ engine::Task<bool> ResPackageManager::XZPackageAsync(std::string packageName, St
             auto prompt = ShowDiskSpaceInsufficientPrompt();
             co_await prompt;
         }
-    } else {
-        DIDid::Warning("XZPackage canceled. pkg=" + packageName);
+    } else if (!cancelWarning.empty()) {
+        DIDid::Warning(cancelWarning);
     }
-    co_return false;
 }
 
 // --- requests from scripts -------------------------------------------------------------------------
