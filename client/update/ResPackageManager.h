@@ -121,6 +121,10 @@ private:
     void BeginUpdate(const std::string& packageName, CompletedCallback onCompleted,
                      StartCallback onStartDownload, ProgressCallback onProgress, bool isQuiet, int limitSpeed,
                      bool lowUnzip, Starter starter);
+    // Nothing to fetch: progress 1 and success at once. An update in flight: cancel it and start
+    // once it has ended, after restartWaitFrames frames. Else start now.
+    void Request(const std::string& packageName, const CompletedCallback& onCompleted,
+                 const ProgressCallback& onProgress, std::function<void()> start, int restartWaitFrames);
     // Stops the update in flight and runs `restart` once it has ended.
     void RestartAfterInFlight(std::function<void()> restart, int waitFrames);
     engine::Task<bool> CompleteUpdate(engine::Task<bool> work, std::string packageName, bool isQuiet,

@@ -416,11 +416,6 @@ engine::Task<> ResPackageManager::ReportOperationFailure(std::exception_ptr fail
 void ResPackageManager::GXPackage(const std::string& packageName, CompletedCallback onCompleted,
                                   StartCallback onStartDownload, ProgressCallback onProgress, bool isQuiet,
                                   int limitSpeed, bool lowUnzip) {
-    if (!PackageHasUpdate(packageName)) {
-        invokeCallback(onProgress, 1.f);
-        invokeCallback(onCompleted, true);
-        return;
-    }
     auto start = [this, packageName, onCompleted, onStartDownload, onProgress, isQuiet, limitSpeed,
                   lowUnzip] {
         const PackageInfo* record = mPackageDic.find(packageName);
@@ -431,28 +426,30 @@ void ResPackageManager::GXPackage(const std::string& packageName, CompletedCallb
         BeginUpdate(packageName, onCompleted, onStartDownload, onProgress, isQuiet, limitSpeed, lowUnzip,
                     &ResPackageManager::DownloadPachesAsync);
     };
-    if (_updatingModule && _updatingModule->task.valid()) {
-        RestartAfterInFlight(start, kRestartWaitFrames);
-        return;
-    }
-    start();
+    Request(packageName, onCompleted, onProgress, std::move(start), kRestartWaitFrames);
 }
 
 void ResPackageManager::XZPackage(const std::string& packageName, CompletedCallback onCompleted,
                                   StartCallback onStartDownload, ProgressCallback onProgress, bool isQuiet,
                                   int limitSpeed, bool lowUnzip) {
-    if (!PackageHasUpdate(packageName)) {
-        invokeCallback(onProgress, 1.f);
-        invokeCallback(onCompleted, true);
-        return;
-    }
     auto start = [this, packageName, onCompleted, onStartDownload, onProgress, isQuiet, limitSpeed,
                   lowUnzip] {
         BeginUpdate(packageName, onCompleted, onStartDownload, onProgress, isQuiet, limitSpeed, lowUnzip,
                     &ResPackageManager::XZPackageAsync);
     };
+    Request(packageName, onCompleted, onProgress, std::move(start), 0);
+}
+
+void ResPackageManager::Request(const std::string& packageName, const CompletedCallback& onCompleted,
+                                const ProgressCallback& onProgress, std::function<void()> start,
+                                int restartWaitFrames) {
+    if (!PackageHasUpdate(packageName)) {
+        invokeCallback(onProgress, 1.f);
+        invokeCallback(onCompleted, true);
+        return;
+    }
     if (_updatingModule && _updatingModule->task.valid()) {
-        RestartAfterInFlight(start, 0);
+        RestartAfterInFlight(std::move(start), restartWaitFrames);
         return;
     }
     start();
