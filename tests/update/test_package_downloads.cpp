@@ -16,6 +16,9 @@ namespace {
 
 using engine::LogSeverity;
 
+// Bytes that do not compress away, so the archive holding them is large enough to stall part-way.
+const std::string kBig = patternBytes(90000, 3);
+
 class PackageDownloadTest : public PackageFixture {
 protected:
     PackageDownloadTest() {
@@ -51,7 +54,7 @@ protected:
     void layOutFull(const std::string& key = "", bool isLocal = true) {
         auto built =
             build("Fish", "1.0.0.2",
-                  folderOf("fish", {{"Fish/f.txt", "fish"}, {"Fish/big.bin", std::string(90000, 'f')}}), "",
+                  folderOf("fish", {{"Fish/f.txt", "fish"}, {"Fish/big.bin", kBig}}), "",
                   "", key);
         serve();
         auto& r = record("Fish", "1.0.0.0", "1.0.0.2", isLocal);
@@ -173,7 +176,7 @@ TEST_F(PackageDownloadTest, AFullScrambledArchiveIsFetchedUnpackedAndSaved) {
     EXPECT_EQ(r.events, (std::vector<std::string>{"start", "done true"}));
     EXPECT_EQ(audio, std::vector<std::string>{"Fish"}) << "a package from the server loads its audio first";
     EXPECT_EQ(fishtest::readFile(data("Fish/f.txt")), "fish");
-    EXPECT_EQ(fishtest::readFile(data("Fish/big.bin")), std::string(90000, 'f'));
+    EXPECT_EQ(fishtest::readFile(data("Fish/big.bin")), kBig);
     EXPECT_EQ(manager().mPackageDic.find("Fish")->LocalVersion->ToString(), "1.0.0.2");
     EXPECT_NE(
         savedTable().find(R"("Fish":{"Name":"Fish","LocalVersion":{"Major":1,"Minor":0,"Build":0,"Res":2})"),
@@ -339,18 +342,63 @@ TEST_F(PackageDownloadTest, NoRoomToUnpackShowsTheStorageDialogAndKeepsTheVersio
     EXPECT_FALSE(fs::exists(data("version.json")));
 }
 
-TEST_F(PackageDownloadTest, StopUpdateEndsARequestWhoseDownloadNeverAnswers) {
+TEST_F(PackageDownloadTest, StopUpdateEndsARequestWhoseDownloadNeverAnswersAndTheNextResumesIt) {
     layOutFull();
-    server->setFault(fullUrl, {.stall = true});
+    server->setFault(fullUrl, {.stallAfter = 1000});
+    const std::string stored =
+        updateFolder() + "/" + manager().FullArchiveFileName(*manager().mPackageDic.find("Fish"));
+    EXPECT_EQ(fs::path(stored).filename().string(),
+              ResPackageManager::AppVersion() + "_Fish_" +
+                  std::to_string(manager().mPackageDic.find("Fish")->Crc) + ".lzp");
     Request r;
     manager().XZPackage("Fish", r.onCompleted(), r.onStart(), r.onProgress());
-    tick(5);
+    // The transfer lives under the ".dl" name until it is complete.
+    ASSERT_TRUE(pumpUntil([&] {
+        std::error_code ec;
+        return fs::file_size(stored + ".dl", ec) == 1000;
+    }));
     EXPECT_FALSE(r.done());
     manager().StopUpdate();
     ASSERT_TRUE(run(r));
     EXPECT_EQ(r.events, (std::vector<std::string>{"start", "done false"}));
     EXPECT_FALSE(manager()._updatingModule.has_value());
+    EXPECT_TRUE(fs::exists(stored + ".dl"));
+    EXPECT_FALSE(fs::exists(stored));
     server->releaseStalls();
+
+    server->clearFaults();
+    Request again;
+    manager().XZPackage("Fish", again.onCompleted(), again.onStart(), again.onProgress());
+    ASSERT_TRUE(run(again));
+    EXPECT_EQ(again.events.back(), "done true");
+    std::vector<std::string> ranges;
+    for (auto& req : server->requests())
+        if (req.path == fullUrl && req.method == "GET" && req.hasHeader("Range"))
+            ranges.push_back(req.header("Range"));
+    // The first transfer asks from 0 (its partial file is empty), the next from where it stopped.
+    EXPECT_EQ(ranges, (std::vector<std::string>{"bytes=0-", "bytes=1000-"}));
+    EXPECT_EQ(fishtest::readFile(data("Fish/big.bin")), kBig);
+}
+
+TEST_F(PackageDownloadTest, RefusedNamesFailTheirPackage) {
+    DADav::MAIN_URL = server->url("");
+    server->start();
+    record("../evil", "1.0.0.0", "1.0.0.1").Size = 10;
+    record("MainRes", "1.0.0.0", "1.0.0.1").Patches =
+        std::vector<PatchInfo>{{"MainRes/1.0.0.0/..\\..\\p.lzp", "1.0.0.1", 10, 1}};
+    for (std::string name : {"../evil", "MainRes"}) {
+        SCOPED_TRACE(name);
+        Request r;
+        manager().GXPackage(name, r.onCompleted(), r.onStart(), r.onProgress());
+        ASSERT_TRUE(run(r));
+        EXPECT_EQ(r.events, std::vector<std::string>{"done false"});
+    }
+    EXPECT_EQ(log.count(LogSeverity::Error, "Refused the package name ../evil"), 1u);
+    EXPECT_EQ(log.count(LogSeverity::Error,
+                        "Refused the patch name MainRes/1.0.0.0/..\\..\\p.lzp of package MainRes"),
+              1u);
+    EXPECT_EQ(server->hits(), 0);
+    EXPECT_FALSE(fs::exists(dir.path / "evil"));
 }
 
 TEST_F(PackageDownloadTest, RequestsWithNothingToFetchCompleteWithinTheCall) {
