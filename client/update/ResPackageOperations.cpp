@@ -301,6 +301,11 @@ engine::Task<bool> ResPackageManager::DownloadPachesAsync(std::string packageNam
             paths.push_back(folder + "/" + names.back());
         }
         const int n = static_cast<int>(chain.size());
+        if (n == 0) {
+            // Every patch of the chain was applied by an earlier request.
+            invokeCallback(onProgress, 1.f);
+            co_return true;
+        }
 
         invokeCallback(onStartDownload);
         std::vector<std::string> keep;

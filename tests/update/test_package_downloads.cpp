@@ -52,10 +52,8 @@ protected:
     }
     // Fish at 1.0.0.0 offered as the full archive of 1.0.0.2.
     void layOutFull(const std::string& key = "", bool isLocal = true) {
-        auto built =
-            build("Fish", "1.0.0.2",
-                  folderOf("fish", {{"Fish/f.txt", "fish"}, {"Fish/big.bin", kBig}}), "",
-                  "", key);
+        auto built = build("Fish", "1.0.0.2",
+                           folderOf("fish", {{"Fish/f.txt", "fish"}, {"Fish/big.bin", kBig}}), "", "", key);
         serve();
         auto& r = record("Fish", "1.0.0.0", "1.0.0.2", isLocal);
         r.Size = static_cast<uint32_t>(built.full.size);
@@ -316,6 +314,18 @@ TEST_F(PackageDownloadTest, AChainThatFailsPartWayResumesAfterTheLastAppliedPatc
     EXPECT_EQ(second.events.back(), "done true");
     EXPECT_EQ(gets(urls[0]), 1);
     EXPECT_EQ(versions, (std::vector<std::string>{"1.0.0.1", "1.0.0.2", "1.0.0.3"}));
+    EXPECT_EQ(manager().mPackageDic.find("MainRes")->LocalVersion->ToString(), "1.0.0.3");
+
+    // A chain that is applied through while the server names a later version has nothing to fetch.
+    manager().mPackageDic.find("MainRes")->ServerVersion =
+        std::make_shared<const Version>(Version("1.0.0.4"));
+    const int hits = server->hits();
+    Request third;
+    manager().GXPackage("MainRes", third.onCompleted(), third.onStart(), third.onProgress());
+    ASSERT_TRUE(run(third));
+    EXPECT_EQ(third.events.back(), "done true");
+    EXPECT_EQ(third.progress, std::vector<float>{1.f});
+    EXPECT_EQ(server->hits(), hits);
     EXPECT_EQ(manager().mPackageDic.find("MainRes")->LocalVersion->ToString(), "1.0.0.3");
 }
 
