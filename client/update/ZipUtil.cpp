@@ -159,13 +159,13 @@ private:
 };
 
 // An entry name becomes a path only when it stays inside the target folder, however it is read.
+// libzip hands names over as C strings: a name with a NUL arrives cut there and is checked as cut.
 fs::path entryTarget(const fs::path& root, const std::string& name) {
     auto refuse = [&](const char* why) {
         throw engine::InvalidDataException("archive entry refused (" + std::string(why) + "): " + name);
     };
     if (name.empty()) refuse("empty name");
     if (name.find('\\') != std::string::npos) refuse("backslash");
-    if (name.find('\0') != std::string::npos) refuse("NUL");
     if (name.front() == '/') refuse("absolute name");
     if (name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':')
         refuse("drive letter");

@@ -463,7 +463,7 @@ TEST_F(PackageDownloadTest, ARequestDuringAnUpdateCancelsItAndStartsAfterIt) {
         EXPECT_EQ(second.events, (std::vector<std::string>{"start", "done true"}));
         const long long waited = second.frames.front() - first.frames.back();
         if (gx)
-            EXPECT_GE(waited, 10);
+            EXPECT_EQ(waited, 10);
         else
             EXPECT_EQ(waited, 0);
         EXPECT_EQ(fishtest::readFile(data("Fish/f.txt")), "fish");
