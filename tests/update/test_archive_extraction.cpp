@@ -7,6 +7,7 @@
 #include "ArchiveFixture.h"
 #include "client/resources/ZipReadStream.h"
 #include "engine/assets/Stream.h"
+#include "tests/resources/StreamReading.h"
 
 namespace {
 
@@ -87,11 +88,8 @@ TEST_F(ArchiveFixture, AScrambledArchiveReadsThroughItsStreamAsThePlainArchive) 
         s.ReadExactly(std::span<uint8_t>(reinterpret_cast<uint8_t*>(tail.data()), tail.size()));
         EXPECT_EQ(tail, zip.substr(zip.size() - 22));
         EXPECT_EQ(s.Seek(0, engine::SeekOrigin::Begin), 0);
-        std::string all;
-        std::vector<uint8_t> buf(piece);
-        for (int64_t n; (n = s.Read(buf)) > 0;)
-            all.append(reinterpret_cast<char*>(buf.data()), static_cast<size_t>(n));
-        EXPECT_TRUE(all == zip) << "read in pieces of " << piece;
+        const auto all = fishtest::readAll(s, piece);
+        EXPECT_TRUE(std::string(all.begin(), all.end()) == zip) << "read in pieces of " << piece;
     }
 }
 
