@@ -218,7 +218,9 @@ TEST_F(Delivery, ConnectedComesFirstInTheFrameOfTheFirstMessages) {
     Recorder rec;
     auto c = makeClient(rec);
     c->Connect(3000);
-    EXPECT_EQ(c->ConnectionStatus(), EConnectionStatus::Connecting);
+    // On loopback the connect can finish on the network thread before this line.
+    const EConnectionStatus status = c->ConnectionStatus();
+    EXPECT_TRUE(status == EConnectionStatus::Connecting || status == EConnectionStatus::Connected);
     c->AddRequest(Command::Echo, "early");  // queued while connecting: sent once connected
     ASSERT_TRUE(waitFor([&] { return c->PendingMessageCount() == 1; }));
     tick();

@@ -286,9 +286,12 @@ TEST_F(FileDownloadTest, InMemoryDownloadsGiveTheBodyOrNothing) {
             server->url(c.path), [&](std::optional<std::vector<uint8_t>> b) { got = b; }));
         ASSERT_TRUE(pumpUntil([&] { return got.has_value(); })) << c.path;
         ASSERT_EQ(got->has_value(), c.body) << c.path;
-        if (c.body) EXPECT_TRUE(std::string((*got)->begin(), (*got)->end()) == content);
-        if (c.logged)
+        if (c.body) {
+            EXPECT_TRUE(std::string((*got)->begin(), (*got)->end()) == content);
+        }
+        if (c.logged) {
             EXPECT_EQ(log.count(LogSeverity::Error, std::string(c.logged) + server->url(c.path)), 1u);
+        }
     }
 }
 

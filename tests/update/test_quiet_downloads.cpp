@@ -182,7 +182,9 @@ TEST_F(QuietDownloadTest, StatusesThatAreNotTheFileReportFalseAndKeepThePartialF
         EXPECT_EQ(o.completed, std::vector<bool>{false}) << c.path;
         EXPECT_EQ(stored(name), "partial") << c.path;
         EXPECT_EQ(log.count(LogSeverity::Error, "QuietDownload"), c.quietLine.empty() ? 0u : 1u) << c.path;
-        if (!c.quietLine.empty()) EXPECT_EQ(log.count(LogSeverity::Error, c.quietLine), 1u) << c.path;
+        if (!c.quietLine.empty()) {
+            EXPECT_EQ(log.count(LogSeverity::Error, c.quietLine), 1u) << c.path;
+        }
         EXPECT_EQ(
             log.count(LogSeverity::Error, "AsyncDownloadFile, download fail, url: " + server->url(c.path)),
             1u);
