@@ -29,6 +29,7 @@ std::shared_ptr<VideoClip> VideoClip::FromJson(const nlohmann::json& j) {
     c->prepareStalls = static_cast<int>(integer(j, "prepareStalls", 0, 0, 100000));
     c->missingFrames = static_cast<int>(integer(j, "missingFrames", 0, 0, 100000000));
     c->error = text(j, "error");
+    c->prepareErrors = static_cast<int>(integer(j, "prepareErrors", 1, 0, 100000));
     return c;
 }
 

@@ -6,7 +6,8 @@
 // JSON form: {"name", "width", "height", "length" (seconds), "frameRate", "audioTrackCount",
 //             "prepareFrames" (frames until prepared, 2), "prepareStalls" (preparations that never
 //             complete, 0), "missingFrames" (frames decoded but never delivered, 0), "error" (text of
-//             an error that every preparation ends with; none when empty)}
+//             the error that preparations end with; none when empty), "prepareErrors" (how many
+//             preparations end with it, 1)}
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -31,6 +32,7 @@ public:
     int prepareStalls = 0;
     int missingFrames = 0;
     std::string error;
+    int prepareErrors = 1;
 
     // Frames in the clip: length times frame rate, rounded.
     uint64_t frameCount() const;

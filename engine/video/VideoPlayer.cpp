@@ -49,6 +49,7 @@ void VideoPlayer::setClip(std::shared_ptr<const VideoClip> clip) {
     clip_ = std::move(clip);
     stalls_ = clip_ ? clip_->prepareStalls : 0;
     missing_ = clip_ ? clip_->missingFrames : 0;
+    if (clip_ && !clip_->error.empty()) failPreparations(clip_->prepareErrors, clip_->error);
 }
 
 void VideoPlayer::setPlaybackSpeed(float speed) {
@@ -110,8 +111,6 @@ void VideoPlayer::Prepare() {
     } else if (failures_ > 0) {
         --failures_;
         failure_ = failMessage_.empty() ? "preparation failed" : failMessage_;
-    } else if (!clip_->error.empty()) {
-        failure_ = clip_->error;
     }
 }
 
@@ -221,6 +220,11 @@ void VideoPlayer::update() {
     }
     if (preparing_ && !stalled_ && --prepareLeft_ <= 0) completePreparation();
     if (!playing_ || !prepared_ || !clip_) return;
+    // The first frame after a start is the one at the current time.
+    if (frame_ < 0 && timeReference != VideoTimeReference::ExternalTime) {
+        show(frameAt(time_), true);
+        return;
+    }
     const double len = length();
     const bool unscaled = timeUpdateMode == VideoTimeUpdateMode::UnscaledGameTime;
     const double dt = unscaled ? Time::unscaledDeltaTime() : Time::deltaTime();
@@ -237,13 +241,14 @@ void VideoPlayer::update() {
     }
     if (!std::isfinite(t) || t < 0) t = 0;
     const bool first = frame_ < 0;
+    const bool wrapped = isLooping && len > 0 && t < time_;
     time_ = t;
     const int64_t f = frameAt(t);
     if (first || f != frame_) show(f, true);
     if (ended) {
         playing_ = false;
         loopPointReached.Invoke(this);
-    } else if (len > 0 && isLooping && t < dt * speed_ && !first) {
+    } else if (wrapped && !first) {
         loopPointReached.Invoke(this);
     }
 }

@@ -26,6 +26,18 @@ const char* boolText(bool v) {
     return v ? "True" : "False";
 }
 
+// A reference names the component itself or the object that carries it.
+template <class T>
+T* resolveComponent(const engine::ExposedReference<T>& ref, engine::IExposedPropertyTable* table) {
+    if (!table || ref.exposedName.empty()) return nullptr;
+    bool valid = false;
+    engine::Object* o = table->GetReferenceValue(ref.exposedName, valid);
+    if (!valid || engine::isNull(o)) return nullptr;
+    if (auto* t = dynamic_cast<T*>(o)) return t;
+    if (auto* go = dynamic_cast<engine::GameObject*>(o)) return go->GetComponent<T>();
+    return nullptr;
+}
+
 // Deferred in play mode, at once otherwise.
 void destroyObject(engine::Object* obj) {
     if (engine::isNull(obj)) return;
@@ -119,7 +131,7 @@ bool VideoPlayableBehaviour::EnsureVideoPlayer() {
 
 engine::Camera* VideoPlayableBehaviour::ResolveCamera() {
     if (engine::IExposedPropertyTable* r = resolver())
-        if (engine::Camera* c = targetCamera.Resolve(r); !engine::isNull(c)) return c;
+        if (engine::Camera* c = resolveComponent(targetCamera, r); !engine::isNull(c)) return c;
     return ResolveFallbackCamera();
 }
 
@@ -171,7 +183,7 @@ void VideoPlayableBehaviour::ConfigureAudio() {
     engine::VideoPlayer* p = videoPlayer_.get();
     if (!p) return;
     engine::IExposedPropertyTable* r = resolver();
-    engine::AudioSource* source = r ? audioSource.Resolve(r) : nullptr;
+    engine::AudioSource* source = resolveComponent(audioSource, r);
     if (mute) {
         p->audioOutputMode = engine::VideoAudioOutputMode::None;
         return;
@@ -901,8 +913,10 @@ void VideoPlayableBehaviour::CancelStartupGate(bool resumeDirector) {
         if (!isPrimingFirstFrame) p->sendFrameReadyEvents = false;
     }
     isStartupGateActive = startupGateFrameReceived = startupGateWaitingForFrame = monitoringPlaybackFrames = false;
-    if (resumeDirector && startupGatePausedDirector && director) director->Resume();
+    // Cleared first: resuming plays the clip again, which may begin a new gate at once.
+    const bool resume = resumeDirector && startupGatePausedDirector && director;
     startupGatePausedDirector = false;
+    if (resume) director->Resume();
 }
 
 void VideoPlayableBehaviour::OnPrepareCompleted(engine::VideoPlayer* player) {
@@ -931,7 +945,7 @@ void VideoPlayableBehaviour::MuteAudioForPrime() {
         return;
     }
     engine::IExposedPropertyTable* r = resolver();
-    if (engine::AudioSource* s = r ? audioSource.Resolve(r) : nullptr; !engine::isNull(s)) {
+    if (engine::AudioSource* s = resolveComponent(audioSource, r); !engine::isNull(s)) {
         primeMutedAudioSource = engine::Ref<engine::AudioSource>(s);
         primeMutedAudioSourceVolume = s->volume();
         s->setVolume(0);
