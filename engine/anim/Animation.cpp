@@ -1,5 +1,7 @@
 #include "engine/anim/Animation.h"
 
+#include <algorithm>
+
 #include "engine/core/Time.h"
 
 namespace engine {
@@ -25,9 +27,38 @@ AnimationState* Animation::GetState(std::string_view name) {
 bool Animation::Play(std::string_view name) {
     AnimationState* target = GetState(name);
     if (!target) return false;
-    for (auto& s : states_) s.enabled = false;
+    for (auto& s : states_) {
+        s.enabled = false;
+        s.weight = s.targetWeight = s.fadeSpeed = 0;
+    }
     target->enabled = true;
     target->time = 0;
+    target->weight = target->targetWeight = 1;
+    return true;
+}
+
+bool Animation::CrossFade(std::string_view name, float fadeLength) {
+    AnimationState* target = GetState(name);
+    if (!target) return false;
+    const bool fade = fadeLength > 0;
+    for (auto& s : states_) {
+        const bool in = &s == target;
+        if (in && !s.enabled) {
+            s.enabled = true;
+            s.time = 0;
+            s.weight = 0;
+        }
+        if (!s.enabled) continue;
+        s.targetWeight = in ? 1.0f : 0.0f;
+        s.fadeSpeed = fade ? 1.0f / fadeLength : 0.0f;
+        if (!fade) {
+            s.weight = s.targetWeight;
+            if (!in) {
+                s.enabled = false;
+                s.time = 0;
+            }
+        }
+    }
     return true;
 }
 
@@ -35,6 +66,7 @@ void Animation::Stop() {
     for (auto& s : states_) {
         s.enabled = false;
         s.time = 0;
+        s.weight = s.targetWeight = s.fadeSpeed = 0;
     }
 }
 
@@ -61,6 +93,17 @@ void Animation::lateUpdate() {
     for (auto& s : states_) {
         if (!s.enabled) continue;
         s.time += dt * s.speed;
+        if (s.fadeSpeed > 0) {
+            const float step = dt * s.fadeSpeed;
+            s.weight = s.weight < s.targetWeight ? std::min(s.targetWeight, s.weight + step)
+                                                 : std::max(s.targetWeight, s.weight - step);
+            if (s.weight == s.targetWeight) s.fadeSpeed = 0;
+            if (s.weight <= 0 && s.targetWeight <= 0) {
+                s.enabled = false;
+                s.time = 0;
+                continue;
+            }
+        }
         // Looping, ping-pong and clamped states run on (their time keeps growing); the others end at
         // their length, or at 0 when played backwards, and rewind.
         WrapMode mode = EffectiveWrapMode(s);
@@ -68,6 +111,7 @@ void Animation::lateUpdate() {
         if (!runsOn && ((s.length > 0 && s.time >= s.length) || (s.speed < 0 && s.time <= 0))) {
             s.enabled = false;
             s.time = 0;
+            s.weight = s.targetWeight = s.fadeSpeed = 0;
         }
     }
 }

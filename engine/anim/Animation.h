@@ -22,6 +22,12 @@ struct AnimationState {
     bool enabled = false;  // playing
     // The wrap mode authored on the state's clip.
     WrapMode clipWrapMode = WrapMode::Default;
+    // How much the state counts in the blend: 1 once played, fading while a cross-fade runs.
+    float weight = 0;
+    // A cross-fade under way moves `weight` towards `targetWeight` by `fadeSpeed` a second; a state
+    // that fades out to 0 stops.
+    float targetWeight = 0;
+    float fadeSpeed = 0;
 };
 
 class Animation : public Behaviour {
@@ -42,6 +48,10 @@ public:
 
     // Rewinds and plays the state, stopping the others; false when there is no such state.
     bool Play(std::string_view name);
+    // Fades the state in over `fadeLength` seconds of scaled time while every other playing state
+    // fades out and then stops; a state that was not playing starts from its beginning, one that was
+    // keeps its time. A length of 0 or less swaps at once. False when there is no such state.
+    bool CrossFade(std::string_view name, float fadeLength = 0.3f);
     void Stop();
     bool IsPlaying(std::string_view name) const;
     bool isPlaying() const;

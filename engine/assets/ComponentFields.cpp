@@ -1,10 +1,12 @@
 #include "engine/assets/ComponentFields.h"
 
+#include <cmath>
 #include <map>
 #include <mutex>
-
 #include <stdexcept>
 
+#include "engine/anim/Animation.h"
+#include "engine/anim/Animator.h"
 #include "engine/assets/Assets.h"
 #include "engine/render/Material.h"
 #include "engine/timeline/Director.h"
@@ -43,6 +45,37 @@ void loadDirector(Component& c, const nlohmann::json& fields, const AssetResolve
         director.setPlayableAsset(ComponentFields::Timeline(fields["timeline"], resolve));
 }
 
+// {"wrapMode": int, "clips": [{"name", "length", "wrapMode"}]}
+void loadAnimationClips(Component& c, const nlohmann::json& fields, const AssetResolver&) {
+    auto& anim = static_cast<Animation&>(c);
+    auto wrap = [](const nlohmann::json& owner) {
+        const int m = owner.value("wrapMode", 0);
+        for (WrapMode w :
+             {WrapMode::Default, WrapMode::Once, WrapMode::Loop, WrapMode::PingPong, WrapMode::ClampForever})
+            if (static_cast<int>(w) == m) return w;
+        throw std::runtime_error("wrapMode: no such mode " + std::to_string(m));
+    };
+    anim.wrapMode = wrap(fields);
+    auto it = fields.find("clips");
+    if (it == fields.end()) return;
+    if (!it->is_array() || it->size() > 1024) throw std::runtime_error("clips: not a list of at most 1024");
+    for (const auto& clip : *it) {
+        if (!clip.is_object()) throw std::runtime_error("clips: not an object");
+        const float length = clip.value("length", 1.0f);
+        if (!std::isfinite(length) || length < 0) throw std::runtime_error("clips: bad length");
+        anim.AddClip(clip.value("name", std::string()), length).clipWrapMode = wrap(clip);
+    }
+}
+
+// {"speed", "controller": {controller description}}
+void loadAnimatorController(Component& c, const nlohmann::json& fields, const AssetResolver&) {
+    auto& animator = static_cast<Animator&>(c);
+    animator.speed = fields.value("speed", 1.0f);
+    if (auto it = fields.find("controller"); it != fields.end() && !it->is_null())
+        animator.setRuntimeAnimatorController(AnimatorController::FromJson(*it));
+    animator.ClearCalls();
+}
+
 Registry& registry() {
     static Registry r;
     // The engine's own components with authored fields.
@@ -50,6 +83,8 @@ Registry& registry() {
         r.loaders[ComponentType::of<MeshRenderer>().fullName] = loadRendererMaterials;
         r.loaders[ComponentType::of<SkinnedMeshRenderer>().fullName] = loadRendererMaterials;
         r.loaders[ComponentType::of<PlayableDirector>().fullName] = loadDirector;
+        r.loaders[ComponentType::of<Animation>().fullName] = loadAnimationClips;
+        r.loaders[ComponentType::of<Animator>().fullName] = loadAnimatorController;
         return true;
     }();
     (void)builtins;

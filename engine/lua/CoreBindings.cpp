@@ -283,10 +283,20 @@ void bindEngineTypes(Registrar& r) {
         .field("pivotAsAnchor", &ui::GComponent::pivotAsAnchor)
         .field("rotation", &ui::GComponent::rotation)
         .property("parent", &ui::GComponent::parent)
+        .property("numChildren", &ui::GComponent::numChildren)
+        .property("isDisposed", &ui::GComponent::isDisposed)
+        .method("GetChildAt", &ui::GComponent::GetChildAt)
+        .method("GetChild", &ui::GComponent::GetChild)
         .method("LocalToGlobal", &ui::GComponent::LocalToGlobal);
     r.beginClass<ui::GLoader3D, ui::GComponent>("GLoader3D")
         .constructor<>()
         .field("url", &ui::GLoader3D::url);
+    r.beginClass<ui::UI3DHolder, ui::GComponent>("UI3DHolder")
+        .property("wrapTarget", &ui::UI3DHolder::wrapTarget)
+        .property("clonedMaterialCount", &ui::UI3DHolder::clonedMaterialCount);
+    // A panel on a scene object: AddComponent(UIPanelComponent); its root is nil once disposed.
+    r.beginClass<ui::UIPanelComponent, Behaviour>("UIPanelComponent")
+        .property("root", &ui::UIPanelComponent::root);
 }
 
 }  // namespace detail

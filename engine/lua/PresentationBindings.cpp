@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/anim/Animation.h"
+#include "engine/anim/Animator.h"
 #include "engine/anim/Skeleton.h"
 #include "engine/assets/ComponentFields.h"
 #include "engine/core/GameObject.h"
@@ -169,6 +170,10 @@ FISH_LUA_BINDINGS(EnginePresentation) {
             lua::defaults(WrapMode::Default))
         .method("GetClipCount", &Animation::GetClipCount)
         .method("Play", [](Animation& a, const std::string& name) { return a.Play(name); })
+        .method(
+            "CrossFade",
+            [](Animation& a, const std::string& name, float fade) { return a.CrossFade(name, fade); },
+            lua::defaults(0.3f))
         .method("Stop", &Animation::Stop)
         .method("IsPlaying", [](const Animation& a, const std::string& name) { return a.IsPlaying(name); })
         // Absent (nil) for a clip the component lacks.
@@ -176,6 +181,40 @@ FISH_LUA_BINDINGS(EnginePresentation) {
             if (auto* s = a.GetState(name)) return s->time;
             return std::nullopt;
         });
+
+    r.beginValue<AnimatorStateInfo>("AnimatorStateInfo")
+        .property("name", [](const AnimatorStateInfo& i) { return i.name; })
+        .property("time", [](const AnimatorStateInfo& i) { return i.time; })
+        .property("length", [](const AnimatorStateInfo& i) { return i.length; })
+        .property("normalizedTime", &AnimatorStateInfo::normalizedTime)
+        .method("IsName", [](const AnimatorStateInfo& i, const std::string& n) { return i.IsName(n); });
+    // Authored as AddComponent(Animator, {speed = 1, controller = {layers = {...}, parameters = {...}}}).
+    r.beginClass<Animator, Behaviour>("Animator")
+        .field("speed", &Animator::speed)
+        .property("layerCount", &Animator::layerCount)
+        .method(
+            "Play",
+            [](Animator& a, const std::string& state, int layer, float normalizedTime) {
+                return a.Play(state, layer, normalizedTime);
+            },
+            lua::defaults(-1, Animator::kStart))
+        .method(
+            "CrossFade",
+            [](Animator& a, const std::string& state, float duration, int layer, float normalizedTime) {
+                return a.CrossFade(state, duration, layer, normalizedTime);
+            },
+            lua::defaults(-1, Animator::kStart))
+        .method("Stop", &Animator::Stop, lua::defaults(-1))
+        .method("SetTrigger", [](Animator& a, const std::string& n) { a.SetTrigger(n); })
+        .method("ResetTrigger", [](Animator& a, const std::string& n) { a.ResetTrigger(n); })
+        .method("SetFloat", [](Animator& a, const std::string& n, float v) { a.SetFloat(n, v); })
+        .method("GetFloat", [](const Animator& a, const std::string& n) { return a.GetFloat(n); })
+        .method("SetInteger", [](Animator& a, const std::string& n, int v) { a.SetInteger(n, v); })
+        .method("GetInteger", [](const Animator& a, const std::string& n) { return a.GetInteger(n); })
+        .method("SetBool", [](Animator& a, const std::string& n, bool v) { a.SetBool(n, v); })
+        .method("GetBool", [](const Animator& a, const std::string& n) { return a.GetBool(n); })
+        .method("GetCurrentAnimatorStateInfo", &Animator::GetCurrentAnimatorStateInfo)
+        .method("IsInTransition", &Animator::IsInTransition);
 
     r.beginClass<SkeletonAnimation, Behaviour>("SkeletonAnimation")
         .method("AddAnimation",

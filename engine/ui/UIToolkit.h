@@ -1,13 +1,21 @@
 #pragma once
 // The interface toolkit's object tree, as far as layout goes: each object has a position in its
-// parent, a size and a pivot; the content scaler maps the design size to the screen.
+// parent, a size and a pivot; the content scaler maps the design size to the screen. A parent
+// shares ownership of its children; a disposed object leaves its parent, disposes its children and
+// is never used again (holders of it test `isDisposed`).
 #include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/core/Behaviour.h"
 #include "engine/core/Math.h"
+#include "engine/core/Object.h"
+
+namespace engine {
+class GameObject;
+}
 
 namespace engine::ui {
 
@@ -16,7 +24,7 @@ public:
     GComponent() = default;
     GComponent(const GComponent&) = delete;
     GComponent& operator=(const GComponent&) = delete;
-    virtual ~GComponent() = default;
+    virtual ~GComponent();
 
     std::string name;
     float x = 0, y = 0;
@@ -28,20 +36,82 @@ public:
     bool pivotAsAnchor = false;
 
     GComponent* parent() const { return parent_; }
-    GComponent* AddChild(std::unique_ptr<GComponent> child);
+    // Moves `child` here (out of its old parent), last in the order; a disposed child, null, this
+    // object or one of its ancestors is refused (null).
+    GComponent* AddChild(std::shared_ptr<GComponent> child);
+    // Takes the child out (it lives on while someone else holds it); false when it is no child.
+    bool RemoveChild(GComponent* child);
+    void RemoveFromParent();
+    int numChildren() const { return static_cast<int>(children_.size()); }
+    // Null out of range.
+    GComponent* GetChildAt(int index) const;
+    // The first child of that name, or null.
+    GComponent* GetChild(const std::string& childName) const;
+    // The shared handle of a child, for callers that keep it.
+    std::shared_ptr<GComponent> ChildHandle(GComponent* child) const;
+
+    // Leaves the parent, disposes the children; idempotent.
+    virtual void Dispose();
+    bool isDisposed() const { return disposed_; }
 
     // A point of this object's own space (origin at its (x, y)) in the root's space.
     Vector2 LocalToGlobal(Vector2 point) const;
 
 private:
     GComponent* parent_ = nullptr;
-    std::vector<std::unique_ptr<GComponent>> children_;
+    std::vector<std::shared_ptr<GComponent>> children_;
+    bool disposed_ = false;
 };
 
 // Shows a 3D model inside the interface.
 class GLoader3D : public GComponent {
 public:
     std::string url;
+};
+
+// Shows a scene object inside the interface: the holder stands for the object in the interface
+// tree. With `cloneMaterials`, every renderer under the object switches to its own copies of its
+// materials, so what the interface does to them (clipping, fading) stays with this view and never
+// reaches the shared assets. Disposing forgets the object without destroying it: its owner gives
+// it back.
+class UI3DHolder : public GComponent {
+public:
+    UI3DHolder() = default;
+    UI3DHolder(GameObject* target, bool cloneMaterials);
+
+    void SetWrapTarget(GameObject* target, bool cloneMaterials);
+    // Null once forgotten or destroyed.
+    GameObject* wrapTarget() const;
+    // How many materials were copied for the current target.
+    int clonedMaterialCount() const { return clonedMaterials_; }
+
+    void Dispose() override;
+
+private:
+    Ref<GameObject> target_;
+    int clonedMaterials_ = 0;
+};
+
+// The component that puts an interface panel on a scene object: its root component is the panel's
+// top, named after the object. Destroying the component disposes the root.
+class UIPanelComponent : public Behaviour {
+public:
+    UIPanelComponent();
+    UIPanelComponent(const UIPanelComponent& other);
+    ~UIPanelComponent() override;
+    ENGINE_CLONEABLE(UIPanelComponent)
+
+    // Null once disposed.
+    GComponent* root() const;
+    // The shared handle of the root, for callers that keep it (and test `isDisposed`).
+    std::shared_ptr<GComponent> rootHandle() const { return root_; }
+
+protected:
+    void awake() override;
+    void onDestroy() override;
+
+private:
+    std::shared_ptr<GComponent> root_;
 };
 
 // The root view of the interface: as large as the screen in design units. With the design height

@@ -11,6 +11,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
+#include "engine/ui/UIToolkit.h"
+#include "game/fishanim/AnimManager.h"
 
 namespace Fishing::FishAnim {
 
@@ -96,8 +98,12 @@ void AnimDirector::Init(const std::string& newUid, engine::lua::LuaTable table, 
     if (table.valid()) lt = std::move(table);
     if (isLoaded) {
         if (onCompleted) onCompleted(*this);
+        InitLoadedAsset();
     } else {
-        loadCompletedCallback = std::move(onCompleted);
+        loadCompletedCallback = [onCompleted = std::move(onCompleted)](AnimDirector& self) {
+            if (onCompleted) onCompleted(self);
+            self.InitLoadedAsset();
+        };
     }
 }
 
@@ -146,9 +152,7 @@ void AnimDirector::LoadAsset(const std::string& assetId) {
                 return;
             }
             self->assetLoadingMark.erase(assetId);
-            self->MarkAssetLoaded(assetId, obj);
-            // Instances start hidden; clips show them.
-            obj->SetActive(false);
+            self->AddInstance(assetId, obj);
         },
         isAsync);
 }
@@ -227,6 +231,26 @@ bool AnimDirector::CheckAssetLoadCompleted(const std::string& assetId) const {
     return assetLoadMark.count(assetId) > 0;
 }
 
+void AnimDirector::AddInstance(const std::string& assetId, engine::GameObject* instance) {
+    MarkAssetLoaded(assetId, instance);
+    auto holder = std::make_shared<engine::ui::UI3DHolder>(instance, true);
+    auto record = p->GetAssetInfo(assetId);
+    holder->name = record ? record->path : assetId;
+    loader3Ds[assetId] = holder;
+    const int layer = record && record->layer != 0 ? record->layer : AnimLayerType::DEAD;
+    if (auto* panel = AnimManager::GetPanel(layer)) panel->AddChild(holder);
+    // Instances start hidden; clips show them.
+    instance->SetActive(false);
+}
+
+void AnimDirector::InitLoadedAsset() {
+    for (auto& [assetId, holder] : loader3Ds) {
+        auto record = p->GetAssetInfo(assetId);
+        if (!record || record->layer == 0) continue;
+        if (auto* panel = AnimManager::GetPanel(record->layer)) panel->AddChild(holder);
+    }
+}
+
 void AnimDirector::MarkAssetLoaded(const std::string& assetId, engine::GameObject* instance) {
     assetLoadMark[assetId] = true;
     if (instance) assets[assetId] = engine::Ref<engine::GameObject>(instance);
@@ -293,6 +317,11 @@ void AnimDirector::_Exit() {
         if (record && record->nodeAsset) continue;
         if (obj) ROZazuvi::ResourceManager::ReleaseObject(obj.get());
     }
+    for (auto& [assetId, holder] : loader3Ds) {
+        holder->RemoveFromParent();
+        holder->Dispose();
+    }
+    loader3Ds.clear();
     stageList.clear();
     // A script may stop the director from inside a clip's call; the stages on that call's stack
     // must outlive it, so they are only destroyed with the director.

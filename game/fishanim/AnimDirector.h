@@ -20,6 +20,9 @@
 namespace engine::lua {
 class LuaState;
 }
+namespace engine::ui {
+class UI3DHolder;
+}
 
 namespace Fishing::FishAnim {
 
@@ -50,6 +53,9 @@ public:
     void LoadAsset(const std::string& assetId);
     void LoadAllStageAssets();
     bool CheckAllStageAssetLoadCompleted();
+    // Hangs every holder into the panel of its asset's layer as the layer stands now (a script may
+    // have changed it since the instance came).
+    void InitLoadedAsset();
 
     // Builds the playlist of root _nodeIndex - 1 and marks the director started.
     void Run();
@@ -61,6 +67,9 @@ public:
     engine::GameObject* GetAsset(const std::string& assetId);
     bool CheckAssetLoadCompleted(const std::string& assetId) const;
     void MarkAssetLoaded(const std::string& assetId, engine::GameObject* instance);
+    // An instance that came for the asset: kept, wrapped in a holder (materials cloned) named after
+    // the record's path and hung into its layer's panel (13 for layer 0), then hidden.
+    void AddInstance(const std::string& assetId, engine::GameObject* instance);
 
     // Vector lookups of the tween clip: `target`, replaced by the vector entry named `dataName`.
     DataPack GetAssetVector(const std::string& dataName, const engine::Vector3& target,
@@ -81,6 +90,7 @@ public:
     std::map<std::string, std::unique_ptr<AnimStage>, std::less<>> stages;
     std::unique_ptr<AnimData> p;
     std::map<std::string, engine::Ref<engine::GameObject>, std::less<>> assets;
+    std::map<std::string, std::shared_ptr<engine::ui::UI3DHolder>, std::less<>> loader3Ds;
     std::vector<AnimStage*> stageList;
     std::map<std::string, bool, std::less<>> assetLoadMark;
     engine::lua::LuaTable lt;

@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
+#include "engine/ui/UIToolkit.h"
 
 namespace Fishing::FishAnim {
 
@@ -100,6 +101,7 @@ void AnimManager::StopAllAnim() {
     auto playing = std::move(directorDic);
     directorDic.clear();
     for (auto& [id, d] : playing) ExitDirector(d);
+    panelDic().clear();
     // Loads still in flight are stopped too, so nothing registers and plays after this.
     loadingSet.clear();
     auto loading = std::move(pending_);
@@ -215,6 +217,41 @@ void AnimManager::SetDataValueIntList(const std::string& directorId, const std::
 engine::GameObject* AnimManager::GetAsset(const std::string& directorId, const std::string& assetId) {
     auto* d = Registered(directorId);
     return d ? d->GetAsset(assetId) : nullptr;
+}
+
+std::map<int, std::shared_ptr<engine::ui::GComponent>>& AnimManager::panelDic() {
+    static std::map<int, std::shared_ptr<engine::ui::GComponent>> panels;
+    return panels;
+}
+
+const char* AnimManager::PanelName(int layer) {
+    switch (layer) {
+        case AnimLayerType::COMMON:
+            return "CommonFishPanel";
+        case AnimLayerType::DEAD:
+            return "DeadFishPanel";
+        case AnimLayerType::SKILL:
+            return "DeadFishSkillPanel";
+        case AnimLayerType::ABOVEUI:
+            return "fishAboveUIPanel";
+        case AnimLayerType::ORTHOGONAL:
+            return "OrthogonalFishPanel";
+        default:
+            return "";
+    }
+}
+
+engine::ui::GComponent* AnimManager::GetPanel(int layer) {
+    auto& panels = panelDic();
+    auto it = panels.find(layer);
+    if (it == panels.end() || !it->second || it->second->isDisposed()) {
+        std::shared_ptr<engine::ui::GComponent> root;
+        const std::string name = PanelName(layer);
+        if (auto* obj = name.empty() ? nullptr : engine::GameObject::Find(name))
+            if (auto* panel = obj->GetComponent<engine::ui::UIPanelComponent>()) root = panel->rootHandle();
+        it = panels.insert_or_assign(layer, std::move(root)).first;
+    }
+    return it->second.get();
 }
 
 void AnimManager::SetPosition(engine::GameObject* obj, float x, float y, float z) {

@@ -51,6 +51,13 @@ public:
     engine::GameObject* GetAsset(const std::string& directorId, const std::string& assetId);
 
     void RemoveDirector(const std::string& id) { directorDic.erase(id); }
+    // The root component of the layer's panel (found by the panel object's name, then cached for
+    // the process), or null: layers without a panel, panels that do not exist. Shared by all
+    // directors.
+    static engine::ui::GComponent* GetPanel(int layer);
+    // The name of the layer's panel object; empty for layers without one.
+    static const char* PanelName(int layer);
+    static std::map<int, std::shared_ptr<engine::ui::GComponent>>& panelDic();
     // World position, then the local z.
     static void SetPosition(engine::GameObject* obj, float x, float y, float z);
 

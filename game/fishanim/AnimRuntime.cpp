@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "engine/anim/Animation.h"
+#include "engine/anim/Animator.h"
 #include "engine/anim/Tween.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
@@ -72,22 +73,31 @@ void AnimTransformClip::_Awake() {
     if (actChanged) target->SetActive(active);
 }
 
+namespace {
+
+// Acts on the target's own component (kept in `own`), then on every one of the target and its
+// shown descendants, the target's own included again (kept in `all`).
+template <class C, class F>
+void EachComponent(engine::GameObject* target, engine::Ref<C>& own, std::vector<engine::Ref<C>>& all,
+                   F&& act) {
+    own = engine::Ref<C>(target->GetComponent<C>());
+    if (own) act(*own);
+    for (auto* c : target->GetComponentsInChildren<C>(false)) {
+        all.emplace_back(c);
+        act(*c);
+    }
+}
+
+}  // namespace
+
 void AnimAnimationClip::_Awake() {
     auto* target = Target();
     if (!target) return;
     target->SetActive(true);
-    if (!clipName.empty()) {
-        // Cross-fading is not modelled by the engine's clip component: the state starts at once.
-        auto play = [this](engine::Animation* anim) {
-            if (anim && anim->GetState(clipName)) anim->Play(clipName);
-        };
-        animComp = engine::Ref<engine::Animation>(target->GetComponent<engine::Animation>());
-        play(animComp.get());
-        for (auto* anim : target->GetComponentsInChildren<engine::Animation>(false)) {
-            animComps.emplace_back(anim);
-            play(anim);
-        }
-    }
+    if (!clipName.empty())
+        EachComponent(target, animComp, animComps, [this](engine::Animation& anim) {
+            if (anim.GetState(clipName)) anim.CrossFade(clipName, blendInDuration);
+        });
     if (duration < 0) ExecuteExitCommand();
 }
 
@@ -98,6 +108,28 @@ void AnimAnimationClip::_Exit() {
     stop(animComp.get());
     animComp = {};
     for (auto& anim : animComps) stop(anim.get());
+    animComps.clear();
+}
+
+void AnimAnimatorClip::_Awake() {
+    auto* target = Target();
+    if (!target) return;
+    target->SetActive(true);
+    // Switching the animator off and on starts its state machine afresh before the state plays.
+    if (!stateName.empty())
+        EachComponent(target, animComp, animComps, [this](engine::Animator& animator) {
+            animator.setEnabled(false);
+            animator.setEnabled(true);
+            animator.Play(stateName);
+        });
+    if (duration < 0) ExecuteExitCommand();
+}
+
+void AnimAnimatorClip::_Exit() {
+    if (auto* animator = animComp.get()) animator->setEnabled(false);
+    animComp = {};
+    for (auto& animator : animComps)
+        if (animator) animator->setEnabled(false);
     animComps.clear();
 }
 
@@ -242,6 +274,14 @@ AnimTrack::AnimTrack(std::shared_ptr<Track> record, AnimDirector* owner)
                 clip->clipName = r.clipName->value;
                 clip->blendInDuration = r.blendInDuration > 0 ? r.blendInDuration : 0;
                 clip->blendOutDuration = r.blendOutDuration > 0 ? r.blendOutDuration : 0;
+                clips->push_back(std::move(clip));
+                break;
+            }
+            case ClipType::Animator: {
+                auto& r = dynamic_cast<AnimatorClip&>(*c);
+                if (!r.stateName) throw AnimDataError("animator clip " + r.name + " has no state name");
+                auto clip = std::make_unique<AnimAnimatorClip>(r.start, r.duration, 1, r.asset, director);
+                clip->stateName = r.stateName->value;
                 clips->push_back(std::move(clip));
                 break;
             }

@@ -14,7 +14,8 @@
 
 namespace engine {
 class Animation;
-}
+class Animator;
+}  // namespace engine
 
 namespace Fishing::FishAnim {
 
@@ -68,6 +69,18 @@ public:
     std::string clipName;
     engine::Ref<engine::Animation> animComp;
     std::vector<engine::Ref<engine::Animation>> animComps;
+
+protected:
+    void _Awake() override;
+    void _Exit() override;
+};
+
+class AnimAnimatorClip : public AnimClip {
+public:
+    using AnimClip::AnimClip;
+    std::string stateName;
+    engine::Ref<engine::Animator> animComp;
+    std::vector<engine::Ref<engine::Animator>> animComps;
 
 protected:
     void _Awake() override;

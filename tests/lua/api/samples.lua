@@ -14,6 +14,11 @@ samples.SpriteRenderer = samples.Renderer
 samples.SpriteAtlas = function() return SpriteAtlas.New("api atlas") end
 samples.ParticleSystem = function() return object():AddComponent(ParticleSystem) end
 samples.Animation = function() return object():AddComponent(Animation) end
+samples.Animator = function()
+    return object():AddComponent(Animator, { controller = { layers = { { states = { { name = "swim" } } } } } })
+end
+samples.AnimatorStateInfo = function() return samples.Animator():GetCurrentAnimatorStateInfo(0) end
+samples.UIPanelComponent = function() return object():AddComponent(UIPanelComponent) end
 samples.SkeletonAnimation = function() return object():AddComponent(SkeletonAnimation) end
 samples.Vector3 = function() return Vector3.New(1, 2, 3) end
 samples.Vector2 = function() return Vector2.New(1, 2) end
