@@ -20,6 +20,7 @@
 
 #include "engine/timeline/TimelineJson.h"
 #include "game/timeline/ActionTrack.h"
+#include "game/timeline/AnimationTriggerTrack.h"
 #include "game/timeline/EventTrack.h"
 #include "game/timeline/FxTrack.h"
 #include "game/timeline/VideoTrack.h"
@@ -130,6 +131,7 @@ bool registerTypes() {
         return a;
     });
     RegisterVideoTimelineTypes();
+    RegisterAnimationTriggerTimelineTypes();
     engine::ComponentFields::Register(
         engine::fullTypeName<TimelineManager>(),
         [](engine::Component& c, const json& f, const engine::AssetResolver& r) {
