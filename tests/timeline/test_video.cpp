@@ -13,6 +13,7 @@
 #include "engine/render/Primitives.h"
 #include "engine/timeline/Playables.h"
 #include "game/timeline/VideoTrack.h"
+#include "render/cameras/MainCamera.h"
 
 namespace RAZoro::Timeline {
 namespace {
@@ -549,6 +550,77 @@ TEST_F(VideoTest, AnErrorAbandonsTheGateResumesTheDirectorAndTheNextRequestGates
     EXPECT_TRUE(b->startupGateCompleted);
     EXPECT_TRUE(b->videoPlayer()->isPlaying());
     EXPECT_EQ(director->state(), engine::PlayState::Playing) << testing::PrintToString(gateLines());
+}
+
+TEST_F(VideoTest, AVideoPreparedAheadOfItsClipOnlyWaitsForItsFirstFrame) {
+    director->Play(timeline(clip(2, 1, kVideo)));
+    tick(20);  // 1 s: prepared long before the clip
+    VideoPlayableBehaviour* b = behaviours().at(0);
+    ASSERT_TRUE(b->videoPlayer()->isPrepared());
+    EXPECT_FALSE(b->videoPlayer()->isPlaying());
+    tick(25);
+    // Entering the clip seeked the prepared video to its start (showing frame 0); the first frame
+    // that comes while the gate waits is the next one.
+    EXPECT_EQ(gateLines(), (std::vector<std::string>{"PrepareDone", "Begin", "WaitFirstFrame", "FrameReady frame=1",
+                                                     "Complete"}));
+}
+
+TEST_F(VideoTest, AClipLongerThanItsVideoHoldsTheLastFramePaused) {
+    director->Play(timeline(clip(0, 3, kVideo, R"(, "mute": true)"), 4));
+    tick(56);  // 2.6 s of timeline after the gate's few frames
+    VideoPlayableBehaviour* b = behaviours().at(0);
+    engine::VideoPlayer* p = b->videoPlayer();
+    EXPECT_GT(director->time(), 2.0);
+    EXPECT_FALSE(p->isPlaying());
+    EXPECT_TRUE(p->isPaused());
+    EXPECT_DOUBLE_EQ(p->time(), 2.0);
+    EXPECT_EQ(p->audioOutputMode, engine::VideoAudioOutputMode::None) << "a muted clip sends no sound";
+    EXPECT_FALSE(b->isAudioMutedForPrime);
+}
+
+TEST_F(VideoTest, ANewMainCameraRebuildsThePlayerAndGatesAgain) {
+    director->Play(timeline(clip(0, 3, kVideo), 4));
+    tick(6);
+    VideoPlayableBehaviour* b = behaviours().at(0);
+    ASSERT_TRUE(b->startupGateCompleted);
+    engine::VideoPlayer* first = b->videoPlayer();
+    auto* other = engine::GameObject::Create("Battle Cam");
+    other->AddComponent<engine::Camera>();
+    other->AddComponent<MainCamera>();
+    tick(1);
+    EXPECT_EQ(b->boundCamera.get(), other->GetComponent<engine::Camera>()) << "the game's main camera comes first";
+    EXPECT_NE(b->videoPlayer(), first);
+    EXPECT_TRUE(engine::isNull(first));
+    EXPECT_EQ(b->videoSurface->transform()->parent(), other->transform());
+    tick(6);
+    EXPECT_TRUE(b->startupGateCompleted);
+    EXPECT_EQ(log.count(LogSeverity::Plain, "Timeline video gate Begin"), 2u);
+    EXPECT_EQ(log.count(LogSeverity::Plain, "Timeline video player created"), 1u) << "logged once";
+}
+
+TEST_F(VideoTest, PrimingReadiesTheFirstFrameBeforeTheClipUnlessAnotherClipOwnsTheTexture) {
+    director->Play(timeline(clip(3, 1, kVideo) + "," + clip(3, 1, kVideo, R"(, "renderTexture": "primed_rt")") + "," +
+                                clip(2, 1, kVideo, R"(, "renderTexture": "primed_rt")"),
+                            5));
+    tick(4);
+    auto bs = behaviours();
+    ASSERT_EQ(bs.size(), 3u);
+    for (auto* b : bs) ASSERT_TRUE(b->videoPlayer()->isPrepared());
+    for (auto* b : bs) b->TryPrimeDuringPreload();
+    EXPECT_TRUE(bs[0]->isPrimingFirstFrame);
+    EXPECT_TRUE(bs[0]->isAudioMutedForPrime);
+    EXPECT_FALSE(bs[1]->isPrimingFirstFrame) << "the clip that starts earlier primes the shared texture";
+    EXPECT_TRUE(bs[1]->hasPrimedFirstFrame);
+    EXPECT_TRUE(bs[2]->isPrimingFirstFrame);
+    tick(1);
+    for (int i : {0, 2}) {
+        VideoPlayableBehaviour* b = bs[static_cast<std::size_t>(i)];
+        EXPECT_FALSE(b->isPrimingFirstFrame) << i;
+        EXPECT_TRUE(b->hasPrimedFirstFrame);
+        EXPECT_TRUE(b->hasRuntimeDisplayedFrame);
+        EXPECT_TRUE(b->videoPlayer()->isPaused()) << "the first frame stays in the texture";
+        EXPECT_DOUBLE_EQ(b->videoPlayer()->time(), 0);
+    }
 }
 
 // ---- Times and leaving ----
