@@ -38,7 +38,8 @@ void AnimationPlayableOutput::collect(Playable node, float weight, int depth) {
         if (c->clip) samples_.push_back({c->clip->name, c->sampleTime(node), weight});
         return;
     }
-    for (int i = 0; i < node.GetInputCount(); ++i) collect(node.GetInput(i), weight * node.GetInputWeight(i), depth + 1);
+    for (int i = 0; i < node.GetInputCount(); ++i)
+        collect(node.GetInput(i), weight * node.GetInputWeight(i), depth + 1);
 }
 
 void AnimationPlayableOutput::Apply() {

@@ -49,7 +49,8 @@ public:
     };
 
     AnimationPlayableOutput(std::string name, Animator* target) : name_(std::move(name)), target_(target) {}
-    static std::shared_ptr<AnimationPlayableOutput> Create(PlayableGraph graph, std::string name, Animator* target);
+    static std::shared_ptr<AnimationPlayableOutput> Create(PlayableGraph graph, std::string name,
+                                                           Animator* target);
 
     const std::string& name() const { return name_; }
     Animator* GetTarget() const { return target_.get(); }

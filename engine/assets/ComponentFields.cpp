@@ -35,12 +35,12 @@ void loadRendererMaterials(Component& c, const nlohmann::json& fields, const Ass
 void loadDirector(Component& c, const nlohmann::json& fields, const AssetResolver& resolve) {
     auto& director = static_cast<PlayableDirector&>(c);
     director.playOnAwake = timeline_json::flag(fields, "playOnAwake", false);
-    director.setExtrapolationMode(static_cast<DirectorWrapMode>(timeline_json::choice(
-        fields, "extrapolationMode", static_cast<int>(director.extrapolationMode()),
-        {{"Hold", 0}, {"Loop", 1}, {"None", 2}})));
-    director.setTimeUpdateMode(static_cast<DirectorUpdateMode>(timeline_json::choice(
-        fields, "timeUpdateMode", static_cast<int>(director.timeUpdateMode()),
-        {{"GameTime", 1}, {"UnscaledGameTime", 2}, {"Manual", 3}})));
+    director.setExtrapolationMode(static_cast<DirectorWrapMode>(
+        timeline_json::choice(fields, "extrapolationMode", static_cast<int>(director.extrapolationMode()),
+                              {{"Hold", 0}, {"Loop", 1}, {"None", 2}})));
+    director.setTimeUpdateMode(static_cast<DirectorUpdateMode>(
+        timeline_json::choice(fields, "timeUpdateMode", static_cast<int>(director.timeUpdateMode()),
+                              {{"GameTime", 1}, {"UnscaledGameTime", 2}, {"Manual", 3}})));
     if (fields.contains("timeline"))
         director.setPlayableAsset(ComponentFields::Timeline(fields["timeline"], resolve));
 }
@@ -113,7 +113,7 @@ Object* ComponentFields::Reference(const nlohmann::json& value, const AssetResol
 }
 
 std::shared_ptr<TimelineAsset> ComponentFields::Timeline(const nlohmann::json& value,
-                                                        const AssetResolver& resolve) {
+                                                         const AssetResolver& resolve) {
     auto* source = dynamic_cast<TextAsset*>(Reference(value, resolve));
     if (!source) throw std::runtime_error("timeline: no such text asset");
     auto timeline = TimelineJson::Parse(source->text(), source->name());

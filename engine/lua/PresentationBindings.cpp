@@ -12,7 +12,6 @@
 
 #include "engine/anim/Animation.h"
 #include "engine/anim/Animator.h"
-#include "engine/video/VideoPlayer.h"
 #include "engine/anim/Skeleton.h"
 #include "engine/assets/ComponentFields.h"
 #include "engine/core/GameObject.h"
@@ -21,6 +20,7 @@
 #include "engine/lua/ComponentTypeArg.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Sprites.h"
+#include "engine/video/VideoPlayer.h"
 
 namespace {
 

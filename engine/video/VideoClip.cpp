@@ -23,7 +23,8 @@ std::shared_ptr<VideoClip> VideoClip::FromJson(const nlohmann::json& j) {
     c->length = number(j, "length", 0);
     c->frameRate = number(j, "frameRate", 0);
     if (c->length < 0 || c->length > 86400) throw std::runtime_error("videoClip.length: out of range");
-    if (c->frameRate < 0 || c->frameRate > 1000) throw std::runtime_error("videoClip.frameRate: out of range");
+    if (c->frameRate < 0 || c->frameRate > 1000)
+        throw std::runtime_error("videoClip.frameRate: out of range");
     c->audioTrackCount = static_cast<uint16_t>(integer(j, "audioTrackCount", 0, 0, kMaxAudioTracks));
     c->prepareFrames = static_cast<int>(integer(j, "prepareFrames", 2, 0, 100000));
     c->prepareStalls = static_cast<int>(integer(j, "prepareStalls", 0, 0, 100000));

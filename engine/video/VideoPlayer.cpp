@@ -12,11 +12,16 @@ ENGINE_REGISTER_COMPONENT(VideoPlayer);
 
 const char* toString(VideoRenderMode mode) {
     switch (mode) {
-        case VideoRenderMode::CameraFarPlane: return "CameraFarPlane";
-        case VideoRenderMode::CameraNearPlane: return "CameraNearPlane";
-        case VideoRenderMode::RenderTexture: return "RenderTexture";
-        case VideoRenderMode::MaterialOverride: return "MaterialOverride";
-        case VideoRenderMode::APIOnly: return "APIOnly";
+        case VideoRenderMode::CameraFarPlane:
+            return "CameraFarPlane";
+        case VideoRenderMode::CameraNearPlane:
+            return "CameraNearPlane";
+        case VideoRenderMode::RenderTexture:
+            return "RenderTexture";
+        case VideoRenderMode::MaterialOverride:
+            return "MaterialOverride";
+        case VideoRenderMode::APIOnly:
+            return "APIOnly";
     }
     return "CameraFarPlane";
 }

@@ -26,14 +26,16 @@ engine::Animator* characterOf(engine::Object* playerData) {
 // ---- Clip asset ----
 
 double AnimationTriggerClip::duration() const {
-    if (mode == AnimationTriggerMode::Timeline && animationClip) return static_cast<double>(animationClip->length);
+    if (mode == AnimationTriggerMode::Timeline && animationClip)
+        return static_cast<double>(animationClip->length);
     return std::numeric_limits<double>::infinity();
 }
 
 unsigned AnimationTriggerClip::clipCaps() const {
     using namespace engine::ClipCaps;
-    unsigned caps = mode == AnimationTriggerMode::Timeline ? (Extrapolation | ClipIn | SpeedMultiplier | Blending)
-                                                           : (ClipIn | SpeedMultiplier);
+    unsigned caps = mode == AnimationTriggerMode::Timeline
+                        ? (Extrapolation | ClipIn | SpeedMultiplier | Blending)
+                        : (ClipIn | SpeedMultiplier);
     return caps | (loop ? Looping : 0u);
 }
 
@@ -48,9 +50,9 @@ engine::Playable AnimationTriggerClip::CreatePlayable(engine::PlayableGraph grap
 
 // ---- Utility ----
 
-engine::Playable AnimationTriggerPlayableUtility::CreateClipPlayable(engine::PlayableGraph graph, engine::GameObject*,
-                                                                     std::shared_ptr<const engine::AnimationClip> clip,
-                                                                     bool loop) {
+engine::Playable AnimationTriggerPlayableUtility::CreateClipPlayable(
+    engine::PlayableGraph graph, engine::GameObject*, std::shared_ptr<const engine::AnimationClip> clip,
+    bool loop) {
     engine::Playable node = engine::AnimationClipPlayable::Create(graph, std::move(clip));
     if (auto* c = node.GetBehaviour<engine::AnimationClipPlayable>()) {
         c->removeStartOffset = false;
@@ -69,7 +71,8 @@ void AnimationTriggerPlayback::Play(std::shared_ptr<const engine::AnimationClip>
     animator = engine::Ref<engine::Animator>(gameObject()->GetComponent<engine::Animator>());
     graph = engine::PlayableGraph::Create("AnimationTriggerPlayback");
     updateMode_ = updateMode;
-    engine::Playable node = AnimationTriggerPlayableUtility::CreateClipPlayable(graph, gameObject(), clip, loop);
+    engine::Playable node =
+        AnimationTriggerPlayableUtility::CreateClipPlayable(graph, gameObject(), clip, loop);
     node.SetTime(std::max(0.0, startTime));
     node.SetSpeed(speed);
     graph.AddRoot(node);
@@ -101,15 +104,16 @@ void AnimationTriggerPlayback::Stop() {
 
 void AnimationTriggerPlayback::update() {
     if (!graph.IsValid() || !graph.IsPlaying() || updateMode_ == engine::DirectorUpdateMode::Manual) return;
-    graph.Evaluate(updateMode_ == engine::DirectorUpdateMode::UnscaledGameTime ? engine::Time::unscaledDeltaTime()
-                                                                                : engine::Time::deltaTime());
+    graph.Evaluate(updateMode_ == engine::DirectorUpdateMode::UnscaledGameTime
+                       ? engine::Time::unscaledDeltaTime()
+                       : engine::Time::deltaTime());
     if (output_) output_->Apply();
 }
 
 // ---- Mixer ----
 
-void AnimationTriggerMixerBehaviour::Initialize(const std::vector<std::shared_ptr<engine::TimelineClip>>& timelineClips,
-                                                engine::PlayableDirector* d) {
+void AnimationTriggerMixerBehaviour::Initialize(
+    const std::vector<std::shared_ptr<engine::TimelineClip>>& timelineClips, engine::PlayableDirector* d) {
     director = engine::Ref<engine::PlayableDirector>(d);
     clips.clear();
     for (const auto& c : timelineClips)
@@ -155,13 +159,15 @@ void AnimationTriggerMixerBehaviour::EnsureGraph(engine::Animator* character) {
         animationMixer.ConnectInput(static_cast<int>(i), node, 0);
         animationInputs[i] = node;
     }
-    animationOutput = engine::AnimationPlayableOutput::Create(animationGraph, "Animation Trigger Timeline", character);
+    animationOutput =
+        engine::AnimationPlayableOutput::Create(animationGraph, "Animation Trigger Timeline", character);
     animationOutput->SetSourcePlayable(animationMixer);
     animationOutput->SetWeight(0);
     animationGraph.Stop();
 }
 
-void AnimationTriggerMixerBehaviour::EvaluateTimeline(engine::Playable playable, int n, engine::Animator* character) {
+void AnimationTriggerMixerBehaviour::EvaluateTimeline(engine::Playable playable, int n,
+                                                      engine::Animator* character) {
     EnsureGraph(character);
     float sum = 0;
     const int slots = animationMixer.GetInputCount();
@@ -170,7 +176,8 @@ void AnimationTriggerMixerBehaviour::EvaluateTimeline(engine::Playable playable,
         if (k < n && static_cast<std::size_t>(k) < animationInputs.size()) {
             const auto& asset = clips[static_cast<std::size_t>(k)].asset;
             engine::Playable slot = animationInputs[static_cast<std::size_t>(k)];
-            if (asset && asset->mode == AnimationTriggerMode::Timeline && asset->animationClip && slot.IsValid()) {
+            if (asset && asset->mode == AnimationTriggerMode::Timeline && asset->animationClip &&
+                slot.IsValid()) {
                 const float in = playable.GetInputWeight(k);
                 slot.SetTime(playable.GetInput(k).GetTime());
                 w = in > 0 ? in : 0;
@@ -180,7 +187,8 @@ void AnimationTriggerMixerBehaviour::EvaluateTimeline(engine::Playable playable,
         animationMixer.SetInputWeight(k, w);
     }
     if (sum > ActiveWeight)
-        for (int k = 0; k < slots; ++k) animationMixer.SetInputWeight(k, animationMixer.GetInputWeight(k) / sum);
+        for (int k = 0; k < slots; ++k)
+            animationMixer.SetInputWeight(k, animationMixer.GetInputWeight(k) / sum);
     animationOutput->SetTarget(character);
     animationOutput->SetWeight(std::clamp(sum, 0.0f, 1.0f));
     if (!animationGraph.IsPlaying()) animationGraph.Play();
@@ -191,11 +199,13 @@ void AnimationTriggerMixerBehaviour::EvaluateTimeline(engine::Playable playable,
 void AnimationTriggerMixerBehaviour::WarnOnce(RuntimeClip& rc, engine::Animator*, const std::string& why) {
     if (rc.warnedInvalidTriggerResource) return;
     rc.warnedInvalidTriggerResource = true;
-    engine::Debug::LogWarning("Animation trigger clip '" + (rc.timelineClip ? rc.timelineClip->displayName : "") +
-                              "' " + why + " and was skipped");
+    engine::Debug::LogWarning("Animation trigger clip '" +
+                              (rc.timelineClip ? rc.timelineClip->displayName : "") + "' " + why +
+                              " and was skipped");
 }
 
-void AnimationTriggerMixerBehaviour::FireTrigger(RuntimeClip& rc, engine::Playable input, engine::Animator* character) {
+void AnimationTriggerMixerBehaviour::FireTrigger(RuntimeClip& rc, engine::Playable input,
+                                                 engine::Animator* character) {
     auto* b = input.GetBehaviour<AnimationTriggerBehaviour>();
     if (!b) return;
     const float speed = static_cast<float>(rc.timelineClip->timeScale);
@@ -220,9 +230,15 @@ void AnimationTriggerMixerBehaviour::FireTrigger(RuntimeClip& rc, engine::Playab
     playback()->PlayAnimatorInstruction(speed);
     if (b->controller) character->setRuntimeAnimatorController(b->controller);
     switch (b->playMethod) {
-        case PlayMethod::Play: character->Play(b->animationName); break;
-        case PlayMethod::CrossFade: character->CrossFade(b->animationName, b->crossFadeTime); break;
-        default: character->SetTrigger(b->animationName); break;
+        case PlayMethod::Play:
+            character->Play(b->animationName);
+            break;
+        case PlayMethod::CrossFade:
+            character->CrossFade(b->animationName, b->crossFadeTime);
+            break;
+        default:
+            character->SetTrigger(b->animationName);
+            break;
     }
 }
 
@@ -242,8 +258,9 @@ void AnimationTriggerMixerBehaviour::ProcessFrame(engine::Playable playable, con
         time = g.GetRootPlayable(0).GetTime();
     }
     const bool wrapped = d && d->extrapolationMode() == engine::DirectorWrapMode::Loop &&
-                         info.evaluationType == engine::FrameEvaluationType::Playback && info.effectiveSpeed >= 0 &&
-                         !info.seekOccurred && hasPreviousDirectorTime && time + 0.000001 < previousDirectorTime;
+                         info.evaluationType == engine::FrameEvaluationType::Playback &&
+                         info.effectiveSpeed >= 0 && !info.seekOccurred && hasPreviousDirectorTime &&
+                         time + 0.000001 < previousDirectorTime;
     previousDirectorTime = time;
     hasPreviousDirectorTime = true;
     if (wrapped || info.timeLooped)
@@ -288,8 +305,8 @@ void AnimationTriggerMixerBehaviour::ProcessFrame(engine::Playable playable, con
 
 // ---- Track ----
 
-engine::Playable AnimationTriggerTrack::CreateTrackMixer(engine::PlayableGraph graph, engine::GameObject* owner,
-                                                         int inputCount) {
+engine::Playable AnimationTriggerTrack::CreateTrackMixer(engine::PlayableGraph graph,
+                                                         engine::GameObject* owner, int inputCount) {
     auto mixer = std::make_shared<AnimationTriggerMixerBehaviour>();
     engine::Playable node = graph.CreatePlayable(mixer, inputCount);
     mixer->Initialize(GetClips(), owner ? owner->GetComponent<engine::PlayableDirector>() : nullptr);
@@ -303,7 +320,8 @@ namespace RAZoro::Timeline {
 void RegisterAnimationTriggerTimelineTypes() {
     using namespace engine::timeline_json;
     engine::TimelineJson::RegisterTrack(
-        "AnimationTriggerTrack", [](const nlohmann::json&) { return std::make_shared<AnimationTriggerTrack>(); },
+        "AnimationTriggerTrack",
+        [](const nlohmann::json&) { return std::make_shared<AnimationTriggerTrack>(); },
         "AnimationTriggerClip");
     engine::TimelineJson::RegisterClipAsset("AnimationTriggerClip", [](const nlohmann::json& j) {
         auto a = std::make_shared<AnimationTriggerClip>();
@@ -321,8 +339,8 @@ void RegisterAnimationTriggerTimelineTypes() {
         a->loop = flag(j, "loop", false);
         a->useAnimationClipForTrigger = flag(j, "useAnimationClipForTrigger", false);
         a->templ.animationName = text(j, "animationName");
-        a->templ.playMethod =
-            static_cast<PlayMethod>(choice(j, "playMethod", 0, {{"Play", 0}, {"CrossFade", 1}, {"Trigger", 2}}));
+        a->templ.playMethod = static_cast<PlayMethod>(
+            choice(j, "playMethod", 0, {{"Play", 0}, {"CrossFade", 1}, {"Trigger", 2}}));
         a->templ.crossFadeTime = static_cast<float>(number(j, "crossFadeTime", 0));
         if (auto it = j.find("controller"); it != j.end() && !it->is_null())
             a->templ.controller = engine::AnimatorController::FromJson(*it);

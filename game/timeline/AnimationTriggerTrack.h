@@ -110,7 +110,8 @@ public:
 
     void Initialize(const std::vector<std::shared_ptr<engine::TimelineClip>>& timelineClips,
                     engine::PlayableDirector* director);
-    void ProcessFrame(engine::Playable playable, const engine::FrameData& info, engine::Object* playerData) override;
+    void ProcessFrame(engine::Playable playable, const engine::FrameData& info,
+                      engine::Object* playerData) override;
     void OnPlayableDestroy(engine::Playable playable) override;
 
 private:

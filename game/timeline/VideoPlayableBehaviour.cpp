@@ -172,9 +172,10 @@ void VideoPlayableBehaviour::CreatePlayer(engine::Camera* camera) {
     ConfigureDisplay(camera);
     if (!loggedCreatePlayer) {
         loggedCreatePlayer = true;
-        engine::Debug::Log(fmt::format("Timeline video player created: clip='{0}', camera='{1}', renderMode='{2}'",
-                                       clipName(), camera->gameObject()->name(),
-                                       engine::toString(static_cast<engine::VideoRenderMode>(renderMode))));
+        engine::Debug::Log(
+            fmt::format("Timeline video player created: clip='{0}', camera='{1}', renderMode='{2}'",
+                        clipName(), camera->gameObject()->name(),
+                        engine::toString(static_cast<engine::VideoRenderMode>(renderMode))));
     }
     PrepareVideo();
 }
@@ -258,7 +259,8 @@ void VideoPlayableBehaviour::EnsureVideoSurface(engine::Camera* camera) {
     quad->hideFlags = engine::HideFlags::HideAndDontSave;
     const int layer = ResolveVisibleLayer(camera);
     SetLayerRecursively(quad, layer);
-    if (auto* collider = quad->GetComponent<engine::MeshCollider>()) engine::Object::DestroyImmediate(collider);
+    if (auto* collider = quad->GetComponent<engine::MeshCollider>())
+        engine::Object::DestroyImmediate(collider);
     quad->transform()->SetParent(ct, false);
     quad->transform()->setLocalPosition({0, 0, d});
     quad->transform()->setLocalRotation(engine::Quaternion(1, 0, 0, 0));
@@ -276,8 +278,9 @@ void VideoPlayableBehaviour::EnsureVideoSurface(engine::Camera* camera) {
     ConfigureVideoMaterial(m);
     if (auto* renderer = quad->GetComponent<engine::MeshRenderer>()) renderer->setSharedMaterials({m});
     ownsSurface = ownsMaterial = true;
-    engine::Debug::Log(fmt::format("Timeline video surface layer set to {0} for camera '{1}', cullingMask={2}", layer,
-                                   camera->gameObject()->name(), camera->cullingMask));
+    engine::Debug::Log(
+        fmt::format("Timeline video surface layer set to {0} for camera '{1}', cullingMask={2}", layer,
+                    camera->gameObject()->name(), camera->cullingMask));
 }
 
 void VideoPlayableBehaviour::ConfigureVideoMaterial(engine::Material* material) {
@@ -337,11 +340,16 @@ engine::Vector3 VideoPlayableBehaviour::CalculateSurfaceScale(engine::Camera* ca
     const float a = GetVideoAspect(), c = camera->aspect();
     switch (aspectRatio) {
         case 0:
-        case 1: return {a * h, h, 1};
-        case 2: return {w, w / a, 1};
-        case 3: return a > c ? engine::Vector3(w, w / a, 1) : engine::Vector3(a * h, h, 1);
-        case 4: return a > c ? engine::Vector3(a * h, h, 1) : engine::Vector3(w, w / a, 1);
-        default: return {w, h, 1};
+        case 1:
+            return {a * h, h, 1};
+        case 2:
+            return {w, w / a, 1};
+        case 3:
+            return a > c ? engine::Vector3(w, w / a, 1) : engine::Vector3(a * h, h, 1);
+        case 4:
+            return a > c ? engine::Vector3(a * h, h, 1) : engine::Vector3(w, w / a, 1);
+        default:
+            return {w, h, 1};
     }
 }
 
@@ -438,14 +446,18 @@ void VideoPlayableBehaviour::subscribeFrame(FrameHandler which) {
     frameIds_[which] = p->frameReady.Add([self, which](engine::VideoPlayer* v, int64_t f) {
         auto b = self.lock();
         if (!b) return;
-        if (which == FirstFrame) b->OnFirstFrameReady(v, f);
-        else if (which == GateFrame) b->OnStartupGateFrameReady(v, f);
-        else b->OnPlaybackFrameReady(v, f);
+        if (which == FirstFrame)
+            b->OnFirstFrameReady(v, f);
+        else if (which == GateFrame)
+            b->OnStartupGateFrameReady(v, f);
+        else
+            b->OnPlaybackFrameReady(v, f);
     });
 }
 
 void VideoPlayableBehaviour::unsubscribeFrame(FrameHandler which) {
-    if (engine::VideoPlayer* p = videoPlayer_.get(); p && frameIds_[which]) p->frameReady.Remove(frameIds_[which]);
+    if (engine::VideoPlayer* p = videoPlayer_.get(); p && frameIds_[which])
+        p->frameReady.Remove(frameIds_[which]);
     frameIds_[which] = 0;
 }
 
@@ -565,9 +577,11 @@ void VideoPlayableBehaviour::PrepareVideo() {
     preparing = true;
 }
 
-void VideoPlayableBehaviour::MarkNeedsRenderTextureClearAfterSkip(const engine::FrameData& info, bool reachedEnd) {
+void VideoPlayableBehaviour::MarkNeedsRenderTextureClearAfterSkip(const engine::FrameData& info,
+                                                                  bool reachedEnd) {
     if (!ShouldUseRuntimeStartupGate() || !hasRuntimeDisplayedFrame) return;
-    if (reachedEnd || info.evaluationType != engine::FrameEvaluationType::Playback || info.effectiveWeight <= 0.001f)
+    if (reachedEnd || info.evaluationType != engine::FrameEvaluationType::Playback ||
+        info.effectiveWeight <= 0.001f)
         needsRenderTextureClearBeforePlayback = true;
 }
 
@@ -594,7 +608,8 @@ void VideoPlayableBehaviour::PrepareFrame(engine::Playable playable, const engin
     engine::VideoPlayer* p = videoPlayer_.get();
     const double local = playable.GetTime();
     if (!ShouldUseRuntimeStartupGate()) {
-        UpdateEditorPreview(clipInTime + local, info.effectiveWeight, static_cast<float>(info.effectiveSpeed));
+        UpdateEditorPreview(clipInTime + local, info.effectiveWeight,
+                            static_cast<float>(info.effectiveSpeed));
     } else {
         if (!p->isPrepared() && !preparing) PrepareVideo();
         const bool active =
@@ -780,7 +795,8 @@ void VideoPlayableBehaviour::StartStartupGateVideo() {
         p->timeReference = engine::VideoTimeReference::Freerun;
         EnsureStartupGateTimeout();
         if (auto* timeout = startupGateTimeout.get())
-            timeout->Begin(shared_from_this(), StartupGateTimeoutStage::FirstFrame, FirstFrameGateTimeoutSeconds);
+            timeout->Begin(shared_from_this(), StartupGateTimeoutStage::FirstFrame,
+                           FirstFrameGateTimeoutSeconds);
         LogStartupGate("WaitFirstFrame");
     }
     if (!p->isPlaying()) p->Play();
@@ -912,7 +928,8 @@ void VideoPlayableBehaviour::CancelStartupGate(bool resumeDirector) {
         unsubscribeFrame(PlaybackFrame);
         if (!isPrimingFirstFrame) p->sendFrameReadyEvents = false;
     }
-    isStartupGateActive = startupGateFrameReceived = startupGateWaitingForFrame = monitoringPlaybackFrames = false;
+    isStartupGateActive = startupGateFrameReceived = startupGateWaitingForFrame = monitoringPlaybackFrames =
+        false;
     // Cleared first: resuming plays the clip again, which may begin a new gate at once.
     const bool resume = resumeDirector && startupGatePausedDirector && director;
     startupGatePausedDirector = false;

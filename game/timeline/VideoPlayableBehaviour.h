@@ -117,7 +117,9 @@ public:
     ~VideoPlayableBehaviour() override;
 
     engine::VideoPlayer* videoPlayer() const { return videoPlayer_.get(); }
-    void setVideoPlayer(engine::VideoPlayer* player) { videoPlayer_ = engine::Ref<engine::VideoPlayer>(player); }
+    void setVideoPlayer(engine::VideoPlayer* player) {
+        videoPlayer_ = engine::Ref<engine::VideoPlayer>(player);
+    }
     engine::IExposedPropertyTable* resolver() const;
 
     // Set-up and surface.
@@ -132,7 +134,8 @@ public:
     void EnsureVideoSurface(engine::Camera* camera);
     void UpdateSurfaceTransform(engine::Camera* camera);
     float GetSurfaceDistance(engine::Camera* camera) const;
-    static void GetViewportSizeAtDistance(engine::Camera* camera, float distance, float& width, float& height);
+    static void GetViewportSizeAtDistance(engine::Camera* camera, float distance, float& width,
+                                          float& height);
     float GetVideoAspect() const;
     engine::Vector3 CalculateSurfaceScale(engine::Camera* camera, float distance) const;
     static int ResolveVisibleLayer(engine::Camera* camera);

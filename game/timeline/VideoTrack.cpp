@@ -26,9 +26,10 @@ engine::Playable VideoPlayableAsset::CreatePlayable(engine::PlayableGraph graph,
     if (!videoClip) return graph.CreatePlayable();
     engine::IExposedPropertyTable* resolver = graph.GetResolver();
     auto* resolverObject = dynamic_cast<engine::Object*>(resolver);
-    engine::Debug::Log(fmt::format("Timeline video create playable: clip='{}', owner='{}', resolver='{}'",
-                                   videoClip->name, owner ? owner->name() : "null",
-                                   resolverObject ? resolverObject->typeName() : (resolver ? "table" : "null")));
+    engine::Debug::Log(
+        fmt::format("Timeline video create playable: clip='{}', owner='{}', resolver='{}'", videoClip->name,
+                    owner ? owner->name() : "null",
+                    resolverObject ? resolverObject->typeName() : (resolver ? "table" : "null")));
     auto b = std::make_shared<VideoPlayableBehaviour>();
     b->videoClip = videoClip;
     b->targetCamera = targetCamera;
@@ -69,10 +70,12 @@ void VideoTrack::UpdateClipDisplay(engine::TimelineClip& clip) {
         return;
     }
     clip.displayName = asset->videoClip->name;
-    if (clip.duration <= 0 || clip.duration > asset->videoClip->length) clip.duration = asset->videoClip->length;
+    if (clip.duration <= 0 || clip.duration > asset->videoClip->length)
+        clip.duration = asset->videoClip->length;
 }
 
-engine::Playable VideoTrack::CreateTrackMixer(engine::PlayableGraph graph, engine::GameObject*, int inputCount) {
+engine::Playable VideoTrack::CreateTrackMixer(engine::PlayableGraph graph, engine::GameObject*,
+                                              int inputCount) {
     for (const auto& clip : GetClips())
         if (auto* asset = dynamic_cast<VideoPlayableAsset*>(clip->asset.get())) {
             asset->clipInTime = clip->clipIn;
@@ -125,7 +128,8 @@ void VideoSchedulerPlayableBehaviour::PrepareFrame(engine::Playable playable, co
 void RegisterVideoTimelineTypes() {
     using namespace engine::timeline_json;
     engine::TimelineJson::RegisterTrack(
-        "VideoTrack", [](const nlohmann::json&) { return std::make_shared<VideoTrack>(); }, "VideoPlayableAsset");
+        "VideoTrack", [](const nlohmann::json&) { return std::make_shared<VideoTrack>(); },
+        "VideoPlayableAsset");
     engine::TimelineJson::RegisterClipAsset("VideoPlayableAsset", [](const nlohmann::json& j) {
         auto a = std::make_shared<VideoPlayableAsset>();
         if (j.contains("videoClip")) a->videoClip = engine::VideoClip::FromJson(j["videoClip"]);
@@ -150,7 +154,8 @@ void RegisterVideoTimelineTypes() {
         if (a->aspectRatio < 0 || a->aspectRatio > 5) throw std::runtime_error("aspectRatio: out of range");
         a->preloadTime = number(j, "preloadTime", 1.0);
         if (std::string rt = text(j, "renderTexture"); !rt.empty())
-            a->renderTexture = engine::Ref<engine::RenderTexture>(VideoPlayableAsset::SharedRenderTexture(rt));
+            a->renderTexture =
+                engine::Ref<engine::RenderTexture>(VideoPlayableAsset::SharedRenderTexture(rt));
         return a;
     });
 }

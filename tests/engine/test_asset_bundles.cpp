@@ -188,25 +188,44 @@ TEST_F(AssetBundles, DirectorsTakeTheirTimelineFromATextAsset) {
         const char* error;
     };
     const Case cases[] = {
-        {"plain", {{"timeline", {{"$asset", "timeline/child.bytes"}}}}, true, false, DirectorWrapMode::Hold,
+        {"plain",
+         {{"timeline", {{"$asset", "timeline/child.bytes"}}}},
+         true,
+         false,
+         DirectorWrapMode::Hold,
          nullptr},
         {"looping, playing at once",
-         {{"timeline", {{"$asset", "timeline/child.bytes"}}}, {"playOnAwake", true}, {"extrapolationMode", "Loop"}},
-         true, true, DirectorWrapMode::Loop, nullptr},
-        {"no such asset", {{"timeline", {{"$asset", "timeline/none.bytes"}}}}, false, false,
-         DirectorWrapMode::Hold, "no such text asset"},
-        {"not a timeline", {{"timeline", {{"$asset", "timeline/broken.bytes"}}}}, false, false,
-         DirectorWrapMode::Hold, "not a valid timeline"},
+         {{"timeline", {{"$asset", "timeline/child.bytes"}}},
+          {"playOnAwake", true},
+          {"extrapolationMode", "Loop"}},
+         true,
+         true,
+         DirectorWrapMode::Loop,
+         nullptr},
+        {"no such asset",
+         {{"timeline", {{"$asset", "timeline/none.bytes"}}}},
+         false,
+         false,
+         DirectorWrapMode::Hold,
+         "no such text asset"},
+        {"not a timeline",
+         {{"timeline", {{"$asset", "timeline/broken.bytes"}}}},
+         false,
+         false,
+         DirectorWrapMode::Hold,
+         "not a valid timeline"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<BundleEntrySource> e;
-        e.push_back(AssetSource::Compile("timeline/child.bytes", bytesOf(R"({"name": "child", "tracks": []})")));
+        e.push_back(
+            AssetSource::Compile("timeline/child.bytes", bytesOf(R"({"name": "child", "tracks": []})")));
         e.push_back(AssetSource::Compile("timeline/broken.bytes", bytesOf(R"({"tracks": 3})")));
-        json prefab = {{"name", "Boss"},
-                       {"children",
-                        {{{"name", "Nested"},
-                          {"components", {{{"type", fullTypeName<PlayableDirector>()}, {"fields", c.fields}}}}}}}};
+        json prefab = {
+            {"name", "Boss"},
+            {"children",
+             {{{"name", "Nested"},
+               {"components", {{{"type", fullTypeName<PlayableDirector>()}, {"fields", c.fields}}}}}}}};
         e.push_back(AssetSource::Compile("timeline/boss.prefab", bytesOf(prefab.dump())));
         AssetBundle* b = AssetBundle::LoadFromStream(streamOf(AssetSource::WriteBundle("directors", e)));
         ASSERT_NE(b, nullptr);

@@ -32,9 +32,12 @@ protected:
     VideoPlayerTest() {
         video->playOnAwake = false;
         video->prepareCompleted.Add([this](VideoPlayer*) { events.push_back("prepared"); });
-        video->errorReceived.Add([this](VideoPlayer*, const std::string& m) { events.push_back("error " + m); });
-        video->seekCompleted.Add([this](VideoPlayer* p) { events.push_back("seek " + std::to_string(p->frame())); });
-        video->frameReady.Add([this](VideoPlayer*, int64_t f) { events.push_back("frame " + std::to_string(f)); });
+        video->errorReceived.Add(
+            [this](VideoPlayer*, const std::string& m) { events.push_back("error " + m); });
+        video->seekCompleted.Add(
+            [this](VideoPlayer* p) { events.push_back("seek " + std::to_string(p->frame())); });
+        video->frameReady.Add(
+            [this](VideoPlayer*, int64_t f) { events.push_back("frame " + std::to_string(f)); });
         video->loopPointReached.Add([this](VideoPlayer*) { events.push_back("end"); });
     }
     void tick(int n) {
@@ -108,7 +111,8 @@ TEST_F(VideoPlayerTest, ClocksSpeedAndLoopingMoveTheVideo) {
         }
         tick(5);
         EXPECT_NEAR(video->time(), c.after5, 1e-6);
-        EXPECT_EQ(video->frame(), std::min<int64_t>(49, static_cast<int64_t>(std::floor(c.after5 * 25 + 1e-9))));
+        EXPECT_EQ(video->frame(),
+                  std::min<int64_t>(49, static_cast<int64_t>(std::floor(c.after5 * 25 + 1e-9))));
         EXPECT_EQ(video->isPlaying(), c.loop || c.after5 < 2.0) << "a non-looping video stops at its end";
         video->setClip(nullptr);
     }

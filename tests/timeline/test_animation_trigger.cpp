@@ -42,7 +42,8 @@ protected:
             (bound ? R"(, "bindings": {"Anim": "Boss"})" : "") +
             R"(, "tracks": [{"type": "AnimationTriggerTrack", "name": "Anim", "clips": [)" + clips + "]}]}");
         ASSERT_TRUE(t);
-        director->setExtrapolationMode(loop ? engine::DirectorWrapMode::Loop : engine::DirectorWrapMode::Hold);
+        director->setExtrapolationMode(loop ? engine::DirectorWrapMode::Loop
+                                            : engine::DirectorWrapMode::Hold);
         director->Play(t);
     }
     std::vector<std::string> calls(const std::string& what) const {
@@ -118,8 +119,9 @@ TEST_F(AnimationTriggerTest, TimelineClipWeightsAreNormalisedAndTheSumWeighsTheO
 }
 
 TEST_F(AnimationTriggerTest, ALoopWrapReArmsATriggerButASeekBackDoesNot) {
-    play(R"({"start": 0, "duration": 10, "asset": {"animationName": "swim", "playMethod": "CrossFade", "crossFadeTime": 0.25}})",
-         10, true);
+    play(
+        R"({"start": 0, "duration": 10, "asset": {"animationName": "swim", "playMethod": "CrossFade", "crossFadeTime": 0.25}})",
+        10, true);
     director->setTime(9.94);
     tick(1);  // 9.94
     EXPECT_EQ(calls("CrossFade").size(), 1u);
@@ -139,9 +141,10 @@ TEST_F(AnimationTriggerTest, ALoopWrapReArmsATriggerButASeekBackDoesNot) {
 }
 
 TEST_F(AnimationTriggerTest, TriggersStartingUnderATimelineClipAreSwallowedUntilTheyPlayAgain) {
-    play(std::string(R"({"start": 0, "duration": 1, "asset": {"mode": "Timeline", )") + kSwimClip + "}}," +
-         R"({"start": 0.5, "duration": 1.5, "asset": {"animationName": "attack", "playMethod": "Trigger"}},)" +
-         R"({"start": 3, "duration": 1, "asset": {"animationName": "attack", "playMethod": "Trigger"}})");
+    play(
+        std::string(R"({"start": 0, "duration": 1, "asset": {"mode": "Timeline", )") + kSwimClip + "}}," +
+        R"({"start": 0.5, "duration": 1.5, "asset": {"animationName": "attack", "playMethod": "Trigger"}},)" +
+        R"({"start": 3, "duration": 1, "asset": {"animationName": "attack", "playMethod": "Trigger"}})");
     tick(40);  // 1.6 s: the timeline clip ended while the trigger clip still plays
     EXPECT_TRUE(calls("SetTrigger").empty());
     AnimationTriggerMixerBehaviour* m = mixer();
@@ -155,8 +158,9 @@ TEST_F(AnimationTriggerTest, TriggersStartingUnderATimelineClipAreSwallowedUntil
 
 TEST_F(AnimationTriggerTest, ACrossFadeAtClipSpeedTwoHoldsTheAnimatorSpeedUntilThePlaybackStops) {
     animator->speed = 0.75f;
-    play(R"({"start": 0.1, "duration": 0.5, "timeScale": 2, "asset": {"animationName": "roar", "playMethod": "CrossFade", "crossFadeTime": 0.3}},)"
-         R"({"start": 1, "duration": 0.5, "asset": {"animationName": "idle"}})");
+    play(
+        R"({"start": 0.1, "duration": 0.5, "timeScale": 2, "asset": {"animationName": "roar", "playMethod": "CrossFade", "crossFadeTime": 0.3}},)"
+        R"({"start": 1, "duration": 0.5, "asset": {"animationName": "idle"}})");
     tick(4);
     EXPECT_EQ(calls("CrossFade"), std::vector<std::string>{"roar"});
     EXPECT_FLOAT_EQ(animator->speed, 2);
@@ -173,7 +177,8 @@ TEST_F(AnimationTriggerTest, ACrossFadeAtClipSpeedTwoHoldsTheAnimatorSpeedUntilT
 }
 
 TEST_F(AnimationTriggerTest, ATriggerClipPlaysItsAnimationClipDetachedFromItsClipIn) {
-    play(std::string(R"({"start": 0, "duration": 0.5, "clipIn": 0.4, "timeScale": 1.5, "asset": {"loop": true, )") +
+    play(std::string(
+             R"({"start": 0, "duration": 0.5, "clipIn": 0.4, "timeScale": 1.5, "asset": {"loop": true, )") +
          kSwimClip + "}}");
     tick(1);
     auto* playback = boss->GetComponent<AnimationTriggerPlayback>();
@@ -189,15 +194,18 @@ TEST_F(AnimationTriggerTest, ATriggerClipPlaysItsAnimationClipDetachedFromItsCli
 }
 
 TEST_F(AnimationTriggerTest, ClipsThatCannotPlayWarnOnceAndAnUnboundTrackDoesNothing) {
-    play(R"({"start": 0, "duration": 0.2, "displayName": "old", "asset": {"animationClip": {"name": "legacy", "legacy": true}}},)"
-         R"({"start": 0.3, "duration": 0.2, "displayName": "empty", "asset": {}},)"
-         R"({"start": 0.6, "duration": 0.2, "displayName": "old", "asset": {"animationClip": {"name": "legacy", "legacy": true}}})",
-         1, true);
+    play(
+        R"({"start": 0, "duration": 0.2, "displayName": "old", "asset": {"animationClip": {"name": "legacy", "legacy": true}}},)"
+        R"({"start": 0.3, "duration": 0.2, "displayName": "empty", "asset": {}},)"
+        R"({"start": 0.6, "duration": 0.2, "displayName": "old", "asset": {"animationClip": {"name": "legacy", "legacy": true}}})",
+        1, true);
     tick(60);  // more than two passes
-    EXPECT_EQ(log.count(LogSeverity::Warning, "Animation trigger clip 'old' needs a non-legacy animation clip"), 2u)
+    EXPECT_EQ(
+        log.count(LogSeverity::Warning, "Animation trigger clip 'old' needs a non-legacy animation clip"), 2u)
         << "once for each of the two clips";
-    EXPECT_EQ(log.count(LogSeverity::Warning, "Animation trigger clip 'empty' has neither an animation clip nor an "
-                                              "animation-state instruction and was skipped"),
+    EXPECT_EQ(log.count(LogSeverity::Warning,
+                        "Animation trigger clip 'empty' has neither an animation clip nor an "
+                        "animation-state instruction and was skipped"),
               1u);
     auto* playback = boss->GetComponent<AnimationTriggerPlayback>();
     EXPECT_TRUE(!playback || !playback->output()) << "the legacy clip never plays";

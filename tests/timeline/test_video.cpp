@@ -53,7 +53,8 @@ protected:
         EXPECT_TRUE(t);
         return t;
     }
-    static std::string clip(double start, double duration, const std::string& video, const std::string& extra = {}) {
+    static std::string clip(double start, double duration, const std::string& video,
+                            const std::string& extra = {}) {
         return R"({"start": )" + std::to_string(start) + R"(, "duration": )" + std::to_string(duration) +
                R"(, "asset": {"videoClip": )" + video + extra + "}}";
     }
@@ -77,7 +78,8 @@ protected:
         std::vector<std::string> out;
         for (auto& l : log.lines()) {
             const std::string lead = "Timeline video gate ";
-            if (l.text.rfind(lead, 0) == 0) out.push_back(l.text.substr(lead.size(), l.text.find(':') - lead.size()));
+            if (l.text.rfind(lead, 0) == 0)
+                out.push_back(l.text.substr(lead.size(), l.text.find(':') - lead.size()));
             if (l.text.rfind("Timeline video startup gate failed", 0) == 0) out.push_back("failed");
         }
         return out;
@@ -96,8 +98,8 @@ TEST_F(VideoTest, NewClipsAreNamedAndTrimmedByTheirVideo) {
         const char* name;
     };
     const Case cases[] = {
-        {true, 0, 4, "intro"}, {true, 10, 4, "intro"}, {true, 2.5, 2.5, "intro"}, {true, -1, 4, "intro"},
-        {false, 3, 3, "Video"},
+        {true, 0, 4, "intro"},  {true, 10, 4, "intro"}, {true, 2.5, 2.5, "intro"},
+        {true, -1, 4, "intro"}, {false, 3, 3, "Video"},
     };
     for (const Case& c : cases) {
         engine::TimelineClip tc;
@@ -129,8 +131,8 @@ TEST_F(VideoTest, TheMixerPreparesInsideThePreloadWindowOnly) {
         bool prepares;
     };
     const Case cases[] = {
-        {0.3, 3.9, false}, {0.3, 4.0, false}, {0.3, 4.01, true}, {0.3, 5.0, true}, {0.3, 5.01, false},
-        {2.5, 2.5, false}, {2.5, 2.51, true},  {2.5, 4.0, true},
+        {0.3, 3.9, false},  {0.3, 4.0, false}, {0.3, 4.01, true}, {0.3, 5.0, true},
+        {0.3, 5.01, false}, {2.5, 2.5, false}, {2.5, 2.51, true}, {2.5, 4.0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "preload " << c.preload << " at " << c.t);
@@ -168,7 +170,9 @@ TEST_F(VideoTest, TheEarliestClipPrimesASharedTextureAndEachTrackElectsItsOwn) {
         for (auto& [start, rt] : clips) {
             auto a = std::make_shared<VideoPlayableAsset>();
             a->videoClip = clipOf(2, 25);
-            if (!rt.empty()) a->renderTexture = engine::Ref<engine::RenderTexture>(VideoPlayableAsset::SharedRenderTexture(rt));
+            if (!rt.empty())
+                a->renderTexture =
+                    engine::Ref<engine::RenderTexture>(VideoPlayableAsset::SharedRenderTexture(rt));
             track.AddClip(a, start, 1);
             assets.push_back(a);
         }
@@ -232,7 +236,10 @@ TEST_F(VideoTest, TheSurfaceGoesOnALayerTheCameraRendersAtItsDistance) {
     struct Case {
         int ownLayer, mask, expected;
     };
-    const Case cases[] = {{5, (1 << 9) | (1 << 12), 9}, {5, (1 << 5) | 1, 5}, {5, 1 | (1 << 9), 0}, {5, 0, 0},
+    const Case cases[] = {{5, (1 << 9) | (1 << 12), 9},
+                          {5, (1 << 5) | 1, 5},
+                          {5, 1 | (1 << 9), 0},
+                          {5, 0, 0},
                           {31, static_cast<int>(1u << 31), 31}};
     for (const Case& c : cases) {
         camObject->setLayer(c.ownLayer);
@@ -309,8 +316,9 @@ TEST_F(VideoTest, WithoutACameraTheClipIsSkippedWithOneWarningUntilOneIsFound) {
     camObject->setTag("Untagged");
     director->Play(timeline(clip(0, 1, kVideo)));
     tick(5);
-    EXPECT_EQ(log.count(LogSeverity::Warning, "Timeline video skipped because no camera was resolved for clip "
-                                              "'intro'. owner='Stage', resolver='engine.PlayableDirector'"),
+    EXPECT_EQ(log.count(LogSeverity::Warning,
+                        "Timeline video skipped because no camera was resolved for clip "
+                        "'intro'. owner='Stage', resolver='engine.PlayableDirector'"),
               1u);
     auto bs = behaviours();
     ASSERT_EQ(bs.size(), 1u);
@@ -331,8 +339,8 @@ TEST_F(VideoTest, PreviewFramesRoundWithTheEpsilonAndWrapOrClamp) {
         double t;
         int64_t frame;
     };
-    const Case cases[] = {{false, 0.0399998, 1}, {false, 0.039999, 0}, {false, 4.4, 99}, {false, -1, 0},
-                          {true, 4.4, 10},       {true, 0.0399998, 1}};
+    const Case cases[] = {{false, 0.0399998, 1}, {false, 0.039999, 0}, {false, 4.4, 99},
+                          {false, -1, 0},        {true, 4.4, 10},      {true, 0.0399998, 1}};
     auto* go = engine::GameObject::Create("Preview");
     for (const Case& c : cases) {
         auto* p = go->AddComponent<engine::VideoPlayer>();
@@ -460,21 +468,25 @@ TEST_F(VideoTest, APrepareTimeOutThatFindsThePlayerPreparedGoesOnWithoutCounting
     EXPECT_TRUE(b->isStartupGateActive);
     tick(160);  // 8 s of preparation time-out
     EXPECT_EQ(b->startupGateRecoverAttempts, 0);
-    EXPECT_EQ(gateLines(), (std::vector<std::string>{"Begin", "WaitFirstFrame", "FrameReady frame=0", "Complete"}));
+    EXPECT_EQ(gateLines(),
+              (std::vector<std::string>{"Begin", "WaitFirstFrame", "FrameReady frame=0", "Complete"}));
     EXPECT_EQ(director->state(), engine::PlayState::Playing);
 }
 
 TEST_F(VideoTest, ThreeTimeOutsRetryTwiceThenGiveUpAndLetTheTimelineRun) {
-    director->Play(timeline(clip(0, 2, R"({"name": "intro", "length": 2, "frameRate": 25, "prepareStalls": 3})")));
+    director->Play(
+        timeline(clip(0, 2, R"({"name": "intro", "length": 2, "frameRate": 25, "prepareStalls": 3})")));
     tick(1);
     VideoPlayableBehaviour* b = behaviours().at(0);
     tick(3 * 160 + 10);
-    EXPECT_EQ(gateLines(), (std::vector<std::string>{"Begin", "Timeout stage=Prepare", "RecoverRetry attempt=1",
-                                                     "Timeout stage=Prepare", "RecoverRetry attempt=2",
-                                                     "Timeout stage=Prepare", "failed", "Complete"}));
-    EXPECT_EQ(log.count(LogSeverity::Error, "Timeline video startup gate failed after 2 recover attempts: "
-                                            "clip='intro', prepared='False', playing='False', frame='-1', "
-                                            "pendingSyncTime=0.000"),
+    EXPECT_EQ(gateLines(),
+              (std::vector<std::string>{"Begin", "Timeout stage=Prepare", "RecoverRetry attempt=1",
+                                        "Timeout stage=Prepare", "RecoverRetry attempt=2",
+                                        "Timeout stage=Prepare", "failed", "Complete"}));
+    EXPECT_EQ(log.count(LogSeverity::Error,
+                        "Timeline video startup gate failed after 2 recover attempts: "
+                        "clip='intro', prepared='False', playing='False', frame='-1', "
+                        "pendingSyncTime=0.000"),
               1u);
     EXPECT_EQ(director->state(), engine::PlayState::Playing);
     EXPECT_GT(director->time(), 0);
@@ -483,13 +495,15 @@ TEST_F(VideoTest, ThreeTimeOutsRetryTwiceThenGiveUpAndLetTheTimelineRun) {
 }
 
 TEST_F(VideoTest, TwoStallsAreSurvivedAndTheVideoThenPlaysInStep) {
-    director->Play(timeline(clip(0, 2, R"({"name": "intro", "length": 2, "frameRate": 25, "prepareStalls": 2})")));
+    director->Play(
+        timeline(clip(0, 2, R"({"name": "intro", "length": 2, "frameRate": 25, "prepareStalls": 2})")));
     tick(1);
     VideoPlayableBehaviour* b = behaviours().at(0);
     tick(2 * 160 + 10);
-    EXPECT_EQ(gateLines(), (std::vector<std::string>{"Begin", "Timeout stage=Prepare", "RecoverRetry attempt=1",
-                                                     "Timeout stage=Prepare", "RecoverRetry attempt=2", "PrepareDone",
-                                                     "WaitFirstFrame", "FrameReady frame=0", "Complete"}));
+    EXPECT_EQ(gateLines(),
+              (std::vector<std::string>{"Begin", "Timeout stage=Prepare", "RecoverRetry attempt=1",
+                                        "Timeout stage=Prepare", "RecoverRetry attempt=2", "PrepareDone",
+                                        "WaitFirstFrame", "FrameReady frame=0", "Complete"}));
     EXPECT_EQ(log.count(LogSeverity::Error), 0u);
     EXPECT_NEAR(b->videoPlayer()->time(), director->time() - 0.05, 1e-6);
 }
@@ -526,7 +540,8 @@ TEST_F(VideoTest, FramesThatStopComingBringTheGateBackOnTheAttemptsLeft) {
 }
 
 TEST_F(VideoTest, AnErrorAbandonsTheGateResumesTheDirectorAndTheNextRequestGatesAfresh) {
-    director->Play(timeline(clip(0, 2, R"({"name": "intro", "length": 2, "frameRate": 25, "error": "bad codec"})")));
+    director->Play(
+        timeline(clip(0, 2, R"({"name": "intro", "length": 2, "frameRate": 25, "error": "bad codec"})")));
     VideoPlayableBehaviour* b = behaviours().at(0);
     int resumes = 0;
     director->addPlayed([&](engine::PlayableDirector*) { ++resumes; });
@@ -561,8 +576,8 @@ TEST_F(VideoTest, AVideoPreparedAheadOfItsClipOnlyWaitsForItsFirstFrame) {
     tick(25);
     // Entering the clip seeked the prepared video to its start (showing frame 0); the first frame
     // that comes while the gate waits is the next one.
-    EXPECT_EQ(gateLines(), (std::vector<std::string>{"PrepareDone", "Begin", "WaitFirstFrame", "FrameReady frame=1",
-                                                     "Complete"}));
+    EXPECT_EQ(gateLines(), (std::vector<std::string>{"PrepareDone", "Begin", "WaitFirstFrame",
+                                                     "FrameReady frame=1", "Complete"}));
 }
 
 TEST_F(VideoTest, AClipLongerThanItsVideoHoldsTheLastFramePaused) {
@@ -588,7 +603,8 @@ TEST_F(VideoTest, ANewMainCameraRebuildsThePlayerAndGatesAgain) {
     other->AddComponent<engine::Camera>();
     other->AddComponent<MainCamera>();
     tick(1);
-    EXPECT_EQ(b->boundCamera.get(), other->GetComponent<engine::Camera>()) << "the game's main camera comes first";
+    EXPECT_EQ(b->boundCamera.get(), other->GetComponent<engine::Camera>())
+        << "the game's main camera comes first";
     EXPECT_NE(b->videoPlayer(), first);
     EXPECT_TRUE(engine::isNull(first));
     EXPECT_EQ(b->videoSurface->transform()->parent(), other->transform());
@@ -599,7 +615,8 @@ TEST_F(VideoTest, ANewMainCameraRebuildsThePlayerAndGatesAgain) {
 }
 
 TEST_F(VideoTest, PrimingReadiesTheFirstFrameBeforeTheClipUnlessAnotherClipOwnsTheTexture) {
-    director->Play(timeline(clip(3, 1, kVideo) + "," + clip(3, 1, kVideo, R"(, "renderTexture": "primed_rt")") + "," +
+    director->Play(timeline(clip(3, 1, kVideo) + "," +
+                                clip(3, 1, kVideo, R"(, "renderTexture": "primed_rt")") + "," +
                                 clip(2, 1, kVideo, R"(, "renderTexture": "primed_rt")"),
                             5));
     tick(4);
@@ -656,7 +673,8 @@ TEST_F(VideoTest, VideoTimesWrapOrClampToTheVideo) {
 
 TEST_F(VideoTest, LeavingAClipRewindsItAndClearsWhatItShowed) {
     director->Play(timeline(clip(0, 1, kVideo, R"(, "renderMode": 2)") + "," +
-                                R"({"start": 2, "duration": 1, "clipIn": 0.5, "asset": {"videoClip": )" + kVideo + "}}",
+                                R"({"start": 2, "duration": 1, "clipIn": 0.5, "asset": {"videoClip": )" +
+                                kVideo + "}}",
                             4));
     tick(16);
     auto bs = behaviours();
