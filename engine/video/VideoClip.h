@@ -19,7 +19,8 @@ namespace engine {
 class VideoClip {
 public:
     static constexpr uint16_t kMaxAudioTracks = 64;
-    static constexpr uint32_t kMaxSide = 16384;
+    // Its texture lives on the CPU: at most 4096 x 4096.
+    static constexpr uint32_t kMaxSide = 4096;
 
     std::string name;
     uint32_t width = 0, height = 0;

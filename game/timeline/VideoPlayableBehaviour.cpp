@@ -559,7 +559,7 @@ void VideoPlayableBehaviour::SyncVideoTime(double t) {
 
 void VideoPlayableBehaviour::SyncVideoToPlayable(engine::Playable playable) {
     engine::VideoPlayer* p = videoPlayer_.get();
-    if (p && p->clip()) SyncVideoTime(clipInTime + playable.GetTime());
+    if (p && p->clip()) SyncVideoTime(videoTimeOf(playable));
 }
 
 double VideoPlayableBehaviour::GetPrepareStartTime() const {
@@ -606,10 +606,9 @@ void VideoPlayableBehaviour::PrepareFrame(engine::Playable playable, const engin
     cacheResolver(playable);
     if (!EnsureVideoPlayer()) return;
     engine::VideoPlayer* p = videoPlayer_.get();
-    const double local = playable.GetTime();
+    const double local = videoTimeOf(playable);
     if (!ShouldUseRuntimeStartupGate()) {
-        UpdateEditorPreview(clipInTime + local, info.effectiveWeight,
-                            static_cast<float>(info.effectiveSpeed));
+        UpdateEditorPreview(local, info.effectiveWeight, static_cast<float>(info.effectiveSpeed));
     } else {
         if (!p->isPrepared() && !preparing) PrepareVideo();
         const bool active =
@@ -627,7 +626,7 @@ void VideoPlayableBehaviour::PrepareFrame(engine::Playable playable, const engin
             SyncVideoToPlayable(playable);
             ClearRenderTextureBeforePlaybackIfNeeded();
         } else {
-            UpdatePlayback(clipInTime + local, static_cast<float>(info.effectiveSpeed));
+            UpdatePlayback(local, static_cast<float>(info.effectiveSpeed));
         }
     }
     if (videoSurface && renderMode != 2 && boundCamera) UpdateSurfaceTransform(boundCamera.get());
@@ -641,7 +640,7 @@ void VideoPlayableBehaviour::OnBehaviourPlay(engine::Playable playable, const en
         videoPlayer_->timeReference = engine::VideoTimeReference::Freerun;
         SyncVideoToPlayable(playable);
         ClearRenderTextureBeforePlaybackIfNeeded();
-        UpdatePlayback(clipInTime + playable.GetTime(), static_cast<float>(info.effectiveSpeed));
+        UpdatePlayback(videoTimeOf(playable), static_cast<float>(info.effectiveSpeed));
     }
     ApplyVisibility(info.effectiveWeight);
 }

@@ -207,6 +207,9 @@ private:
     void subscribeFrame(FrameHandler which);
     void unsubscribeFrame(FrameHandler which);
     void cacheResolver(engine::Playable playable);
+    // The video time of the clip node: the timeline's clip nodes count their time from the clip-in
+    // already (clip-in + time into the clip x speed), so the clip-in is not added again.
+    static double videoTimeOf(engine::Playable playable) { return playable.GetTime(); }
     double resumeTime() const { return pendingSyncTime >= 0 ? pendingSyncTime : clipInTime; }
     std::string clipName() const { return videoClip ? videoClip->name : "null"; }
     std::string resolverTypeName() const;

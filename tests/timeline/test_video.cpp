@@ -640,6 +640,29 @@ TEST_F(VideoTest, PrimingReadiesTheFirstFrameBeforeTheClipUnlessAnotherClipOwnsT
     }
 }
 
+TEST_F(VideoTest, AClipInIsWhereTheVideoStartsAndSpeedScalesItsTime) {
+    struct Case {
+        double clipIn, timeScale;
+    };
+    for (const Case c : {Case{0.5, 1}, Case{0.25, 2}, Case{0, 0.5}}) {
+        SCOPED_TRACE(testing::Message() << "clip-in " << c.clipIn << ", speed " << c.timeScale);
+        director->Stop();
+        log.clear();
+        director->Play(timeline(R"({"start": 0, "duration": 1.5, "clipIn": )" + std::to_string(c.clipIn) +
+                                R"(, "timeScale": )" + std::to_string(c.timeScale) +
+                                R"(, "asset": {"videoClip": )" + kVideo + "}}"));
+        tick(6);
+        VideoPlayableBehaviour* b = behaviours().at(0);
+        ASSERT_TRUE(b->startupGateCompleted);
+        EXPECT_EQ(gateLines().at(3), c.clipIn == 0.5    ? "FrameReady frame=12"
+                                     : c.clipIn == 0.25 ? "FrameReady frame=6"
+                                                        : "FrameReady frame=0");
+        tick(10);
+        // One frame behind the clip's video time: clip-in + time into the clip x speed.
+        EXPECT_NEAR(b->videoPlayer()->time(), c.clipIn + (director->time() - 0.05) * c.timeScale, 1e-6);
+    }
+}
+
 // ---- Times and leaving ----
 
 TEST_F(VideoTest, VideoTimesWrapOrClampToTheVideo) {
