@@ -287,14 +287,16 @@ TEST_F(VideoTest, ClipsThroughOneCameraShareItsSurfaceAndLeaveASharedTextureAliv
     engine::RenderTexture* shared = VideoPlayableAsset::SharedRenderTexture("stage_rt");
     EXPECT_EQ(bs[0]->videoRenderTexture.get(), shared);
     shared->Fill({1, 0, 0, 1});
+    engine::Ref<engine::RenderTexture> kept(shared);
     bs[1]->DestroyPlayer();
-    ASSERT_FALSE(engine::isNull(shared)) << "a shared texture belongs to others";
+    ASSERT_TRUE(kept) << "a shared texture belongs to others";
     EXPECT_EQ(shared->colorBuffer()[0], 0);
     EXPECT_EQ(shared->colorBuffer()[3], 255) << "cleared to opaque black";
-    EXPECT_FALSE(engine::isNull(surface)) << "the surface stays with the clip that made it";
+    engine::Ref<engine::GameObject> made(surface);
+    EXPECT_TRUE(made) << "the surface stays with the clip that made it";
     bs[0]->DestroyPlayer();
     tick(1);
-    EXPECT_TRUE(engine::isNull(surface));
+    EXPECT_FALSE(made);
 }
 
 TEST_F(VideoTest, RenderTextureOnlyMakesATextureOfTheVideosSizeAndNoSurface) {
@@ -598,15 +600,15 @@ TEST_F(VideoTest, ANewMainCameraRebuildsThePlayerAndGatesAgain) {
     tick(6);
     VideoPlayableBehaviour* b = behaviours().at(0);
     ASSERT_TRUE(b->startupGateCompleted);
-    engine::VideoPlayer* first = b->videoPlayer();
+    engine::Ref<engine::VideoPlayer> first(b->videoPlayer());
     auto* other = engine::GameObject::Create("Battle Cam");
     other->AddComponent<engine::Camera>();
     other->AddComponent<MainCamera>();
     tick(1);
     EXPECT_EQ(b->boundCamera.get(), other->GetComponent<engine::Camera>())
         << "the game's main camera comes first";
-    EXPECT_NE(b->videoPlayer(), first);
-    EXPECT_TRUE(engine::isNull(first));
+    EXPECT_NE(b->videoPlayer(), nullptr);
+    EXPECT_FALSE(first) << "the old player went with its object";
     EXPECT_EQ(b->videoSurface->transform()->parent(), other->transform());
     tick(6);
     EXPECT_TRUE(b->startupGateCompleted);
