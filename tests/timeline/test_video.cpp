@@ -8,6 +8,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Player.h"
+#include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/device/Application.h"
 #include "engine/render/Primitives.h"
@@ -663,6 +664,52 @@ TEST_F(VideoTest, AClipInIsWhereTheVideoStartsAndSpeedScalesItsTime) {
         // One frame behind the clip's video time: clip-in + time into the clip x speed.
         EXPECT_NEAR(b->videoPlayer()->time(), c.clipIn + (director->time() - 0.05) * c.timeScale, 1e-6);
     }
+}
+
+TEST_F(VideoTest, FramesThatStopComingReGateAndTheVideoRecovers) {
+    director->Play(timeline(clip(0, 8, R"({"name": "intro", "length": 8, "frameRate": 25})"), 10));
+    tick(6);
+    VideoPlayableBehaviour* b = behaviours().at(0);
+    ASSERT_TRUE(b->startupGateCompleted);
+    log.clear();
+    b->videoPlayer()->withholdFrames(100);
+    b->monitoringPlaybackFrames = true;
+    b->playbackFrameReadyCount = 0;
+    b->playbackFrameWaitFrames = 0;
+    std::vector<int> pausedAt;
+    director->addPaused(
+        [&](engine::PlayableDirector*) { pausedAt.push_back(static_cast<int>(engine::Time::frameCount())); });
+    const long long from = engine::Time::frameCount();
+    tick(89);
+    EXPECT_TRUE(gateLines().empty()) << "89 evaluations without a frame are tolerated";
+    tick(1);
+    EXPECT_EQ(gateLines(), (std::vector<std::string>{"PlaybackNoFrame", "RecoverRetry attempt=1"}));
+    EXPECT_EQ(pausedAt, std::vector<int>{static_cast<int>(from + 90)}) << "the timeline waits again";
+    EXPECT_TRUE(b->isAudioMutedForPrime);
+    tick(20);
+    EXPECT_EQ(gateLines(),
+              (std::vector<std::string>{"PlaybackNoFrame", "RecoverRetry attempt=1", "PrepareDone",
+                                        "WaitFirstFrame", "FrameReady frame=0", "Complete"}));
+    EXPECT_EQ(director->state(), engine::PlayState::Playing);
+    EXPECT_FALSE(b->isAudioMutedForPrime);
+}
+
+TEST_F(VideoTest, TheCameraComesFromTheBindingThenTheMainCamerasThenTheBaseCamera) {
+    auto* bound = engine::GameObject::Create("Bound Cam")->AddComponent<engine::Camera>();
+    auto* battle = engine::GameObject::Create("Battle Cam");
+    battle->AddComponent<engine::Camera>();
+    auto* base = engine::GameObject::Create("BaseCamera")->AddComponent<engine::Camera>();
+    director->SetReferenceValue("cam", bound->gameObject());
+    director->Play(timeline(clip(0, 2, kVideo, R"(, "targetCamera": "cam")")));
+    VideoPlayableBehaviour* b = behaviours().at(0);
+    EXPECT_EQ(b->ResolveCamera(), bound) << "a binding to the camera's object";
+    director->ClearReferenceValue("cam");
+    EXPECT_EQ(b->ResolveCamera(), camera) << "the engine's main camera";
+    battle->AddComponent<MainCamera>();
+    EXPECT_EQ(b->ResolveCamera(), battle->GetComponent<engine::Camera>()) << "the game's main camera first";
+    engine::Object::DestroyImmediate(battle);
+    camObject->setTag("Untagged");
+    EXPECT_EQ(b->ResolveCamera(), base);
 }
 
 // ---- Times and leaving ----
