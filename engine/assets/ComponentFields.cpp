@@ -67,12 +67,21 @@ void loadAnimationClips(Component& c, const nlohmann::json& fields, const AssetR
     }
 }
 
-// {"speed", "controller": {controller description}}
-void loadAnimatorController(Component& c, const nlohmann::json& fields, const AssetResolver&) {
+// {"speed", "controller": {controller description} or {"$asset": text asset holding one}}
+void loadAnimatorController(Component& c, const nlohmann::json& fields, const AssetResolver& resolve) {
     auto& animator = static_cast<Animator&>(c);
     animator.speed = fields.value("speed", 1.0f);
-    if (auto it = fields.find("controller"); it != fields.end() && !it->is_null())
-        animator.setRuntimeAnimatorController(AnimatorController::FromJson(*it));
+    if (auto it = fields.find("controller"); it != fields.end() && !it->is_null()) {
+        if (it->contains("$asset")) {
+            auto* text = dynamic_cast<TextAsset*>(ComponentFields::Reference(*it, resolve));
+            if (!text) throw std::runtime_error("controller: no such text asset");
+            auto controller = AnimatorController::FromJson(nlohmann::json::parse(text->text()));
+            if (controller->name().empty()) controller->setName(text->name());
+            animator.setRuntimeAnimatorController(std::move(controller));
+        } else {
+            animator.setRuntimeAnimatorController(AnimatorController::FromJson(*it));
+        }
+    }
     animator.ClearCalls();
 }
 

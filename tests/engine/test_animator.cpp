@@ -10,6 +10,7 @@
 
 #include "engine/anim/Animation.h"
 #include "engine/anim/Animator.h"
+#include "engine/assets/Assets.h"
 #include "engine/assets/ComponentFields.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -354,6 +355,21 @@ TEST(Animator, PrefabFieldsGiveItsControllerAndSpeed) {
     EXPECT_FLOAT_EQ(a->speed, 2);
     EXPECT_EQ(a->GetCurrentAnimatorStateInfo(0).name, "swim");
     EXPECT_TRUE(a->calls().empty()) << "authored fields are no requests";
+    // A controller kept as a text asset of its own; a missing or malformed one fails the component.
+    const std::string text = R"({"layers": [{"states": [{"name": "bite"}]}]})";
+    engine::TextAsset shark("shark.controller", std::vector<std::uint8_t>(text.begin(), text.end()));
+    engine::TextAsset junk("junk.controller", {'{'});
+    auto resolve = [&](const std::string& n) -> engine::Object* {
+        return n == shark.name() ? &shark : n == junk.name() ? &junk : nullptr;
+    };
+    (*loader)(*a, nlohmann::json::parse(R"({"controller": {"$asset": "shark.controller"}})"), resolve);
+    EXPECT_EQ(a->GetCurrentAnimatorStateInfo(0).name, "bite");
+    EXPECT_EQ(a->runtimeAnimatorController()->name(), "shark.controller");
+    for (const char* name : {"junk.controller", "ghost.controller"}) {
+        SCOPED_TRACE(name);
+        const auto fields = nlohmann::json{{"controller", {{"$asset", name}}}};
+        EXPECT_THROW((*loader)(*a, fields, resolve), std::exception);
+    }
 
     auto* anim = engine::GameObject::Create("model")->AddComponent<engine::Animation>();
     const auto* clips = engine::ComponentFields::Find(engine::fullTypeName<engine::Animation>());
@@ -400,6 +416,14 @@ TEST(ClipCrossFades, TheNewStateFadesInWhileTheOthersFadeOutAndStop) {
     EXPECT_TRUE(anim->IsPlaying("Swim"));
     EXPECT_FLOAT_EQ(anim->GetState("Swim")->weight, 1);
     EXPECT_FLOAT_EQ(anim->GetState("Swim")->time, 0);
+    // The fade runs on scaled time.
+    engine::Time::setTimeScale(0.5f);
+    anim->CrossFade("Turn", 1);
+    player.tick();
+    player.tick();
+    EXPECT_FLOAT_EQ(anim->GetState("Turn")->weight, 0.25f);
+    EXPECT_FLOAT_EQ(anim->GetState("Swim")->weight, 0.75f);
+    engine::Time::setTimeScale(1);
 }
 
 }  // namespace
