@@ -219,6 +219,31 @@ TEST_F(AnimationTriggerTest, ClipsThatCannotPlayWarnOnceAndAnUnboundTrackDoesNot
     EXPECT_FALSE(mixer()->animationGraph.IsValid());
 }
 
+TEST_F(AnimationTriggerTest, EachPlayMethodSendsItsInstructionAfterAnyControllerSwap) {
+    struct Case {
+        const char* asset;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {R"({"animationName": "roar"})", {"Play roar layer -1 value 0"}},
+        {R"({"animationName": "roar", "playMethod": "CrossFade", "crossFadeTime": 0.5})",
+         {"CrossFade roar layer -1 value 0.5"}},
+        {R"({"animationName": "attack", "playMethod": "Trigger"})", {"SetTrigger attack layer -1 value 1"}},
+        {R"({"animationName": "dive", "controller": {"name": "boss2", "layers": [{"states": [{"name": "dive"}]}]}})",
+         {"SetController boss2 layer -1 value 0", "Play dive layer -1 value 0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asset);
+        director->Stop();
+        animator->ClearCalls();
+        play(std::string(R"({"start": 0.1, "duration": 0.5, "asset": )") + c.asset + "}", 1);
+        tick(5);
+        std::vector<std::string> got;
+        for (auto& call : animator->calls()) got.push_back(call.text());
+        EXPECT_EQ(got, c.calls);
+    }
+}
+
 TEST_F(AnimationTriggerTest, ClipCapabilitiesAndLengthFollowTheMode) {
     struct Case {
         AnimationTriggerMode mode;
