@@ -45,6 +45,7 @@ function Game.InitRes()
     require("demo.timeline").run()
     require("demo.net").run()
     require("demo.fishanim").run()
+    require("demo.video").run()
     require("demo.downloads").run()
     Demo.started = true
 end

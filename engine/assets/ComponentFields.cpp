@@ -1,15 +1,16 @@
 #include "engine/assets/ComponentFields.h"
 
+#include <cmath>
 #include <map>
 #include <mutex>
-
-#include <cmath>
 #include <stdexcept>
 
 #include "engine/anim/Animation.h"
 #include "engine/anim/Animator.h"
 #include "engine/assets/Assets.h"
 #include "engine/render/Material.h"
+#include "engine/timeline/Director.h"
+#include "engine/timeline/TimelineJson.h"
 
 namespace engine {
 
@@ -27,6 +28,21 @@ void loadRendererMaterials(Component& c, const nlohmann::json& fields, const Ass
     for (const auto& m : *it)
         materials.push_back(dynamic_cast<Material*>(ComponentFields::Reference(m, resolve)));
     renderer.setSharedMaterials(materials);
+}
+
+// A director authored with its own timeline (a nested director under a control track, say) waits
+// for whoever drives it unless "playOnAwake" says otherwise.
+void loadDirector(Component& c, const nlohmann::json& fields, const AssetResolver& resolve) {
+    auto& director = static_cast<PlayableDirector&>(c);
+    director.playOnAwake = timeline_json::flag(fields, "playOnAwake", false);
+    director.setExtrapolationMode(static_cast<DirectorWrapMode>(
+        timeline_json::choice(fields, "extrapolationMode", static_cast<int>(director.extrapolationMode()),
+                              {{"Hold", 0}, {"Loop", 1}, {"None", 2}})));
+    director.setTimeUpdateMode(static_cast<DirectorUpdateMode>(
+        timeline_json::choice(fields, "timeUpdateMode", static_cast<int>(director.timeUpdateMode()),
+                              {{"GameTime", 1}, {"UnscaledGameTime", 2}, {"Manual", 3}})));
+    if (fields.contains("timeline"))
+        director.setPlayableAsset(ComponentFields::Timeline(fields["timeline"], resolve));
 }
 
 // {"wrapMode": int, "clips": [{"name", "length", "wrapMode"}]}
@@ -75,6 +91,7 @@ Registry& registry() {
     static const bool builtins = [] {
         r.loaders[ComponentType::of<MeshRenderer>().fullName] = loadRendererMaterials;
         r.loaders[ComponentType::of<SkinnedMeshRenderer>().fullName] = loadRendererMaterials;
+        r.loaders[ComponentType::of<PlayableDirector>().fullName] = loadDirector;
         r.loaders[ComponentType::of<Animation>().fullName] = loadAnimationClips;
         r.loaders[ComponentType::of<Animator>().fullName] = loadAnimatorController;
         return true;
@@ -102,6 +119,15 @@ Object* ComponentFields::Reference(const nlohmann::json& value, const AssetResol
     auto it = value.find("$asset");
     if (it == value.end() || !it->is_string() || !resolve) return nullptr;
     return resolve(it->get<std::string>());
+}
+
+std::shared_ptr<TimelineAsset> ComponentFields::Timeline(const nlohmann::json& value,
+                                                         const AssetResolver& resolve) {
+    auto* source = dynamic_cast<TextAsset*>(Reference(value, resolve));
+    if (!source) throw std::runtime_error("timeline: no such text asset");
+    auto timeline = TimelineJson::Parse(source->text(), source->name());
+    if (!timeline) throw std::runtime_error("timeline: not a valid timeline");
+    return timeline;
 }
 
 }  // namespace engine

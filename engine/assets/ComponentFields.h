@@ -4,7 +4,12 @@
 // through its ComponentType factory and hands the loader the fields as JSON. A field that refers to
 // another asset holds {"$asset": "name"}; `resolve` turns such a name into the loaded asset (this
 // bundle first, then the other loaded bundles), or null.
+//
+// The engine's own components with fields: renderers ({"materials": [asset, ...]}) and directors
+// ({"timeline": asset holding a timeline's JSON form, "playOnAwake" (false), "extrapolationMode"
+// ("Hold", "Loop", "None"), "timeUpdateMode" ("GameTime", "UnscaledGameTime", "Manual")}).
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -12,6 +17,8 @@
 #include "engine/core/Component.h"
 
 namespace engine {
+
+class TimelineAsset;
 
 using AssetResolver = std::function<Object*(const std::string& name)>;
 using ComponentFieldLoader =
@@ -24,6 +31,9 @@ public:
     static const ComponentFieldLoader* Find(const std::string& fullTypeName);
     // The asset named by a {"$asset": name} value; null for anything else.
     static Object* Reference(const nlohmann::json& value, const AssetResolver& resolve);
+    // The timeline in the text asset named by a {"$asset": name} value (its JSON form); throws
+    // std::runtime_error when there is no such text asset or it holds no valid timeline.
+    static std::shared_ptr<TimelineAsset> Timeline(const nlohmann::json& value, const AssetResolver& resolve);
 };
 
 }  // namespace engine

@@ -282,7 +282,8 @@ void GameObject::destroyComponentNow(Component* c) {
 }
 
 void GameObject::destroyNow() {
-    if (!alive()) return;
+    // A hook of a destruction under way destroying part of the tree at once: the tree goes anyway.
+    if (!alive() || tearingDown_) return;
     // Hooks first, while the whole subtree is still alive.
     std::vector<GameObject*> subtree;
     std::function<void(GameObject*)> collect = [&](GameObject* go) {
@@ -298,6 +299,7 @@ void GameObject::destroyNow() {
                 Object::Destroy(this);
                 return;
             }
+    for (GameObject* go : subtree) go->tearingDown_ = true;
     for (GameObject* go : subtree)
         for (auto* c : go->components())
             if (auto* b = dynamic_cast<Behaviour*>(c)) b->teardown();

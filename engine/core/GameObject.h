@@ -127,6 +127,8 @@ private:
     std::string tag_ = "Untagged";
     int layer_ = 0;
     bool activeSelf_ = true;
+    // Its destruction (or an ancestor's) is running the hooks: destroying it again waits for that.
+    bool tearingDown_ = false;
 };
 
 }  // namespace engine

@@ -28,6 +28,21 @@ std::string fullTypeName() {
     return fullTypeName(typeid(T));
 }
 
+// How the editor and the asset sweep treat an object made at run time (bits).
+namespace HideFlags {
+enum : unsigned {
+    None = 0,
+    HideInHierarchy = 1,
+    HideInInspector = 2,
+    DontSaveInEditor = 4,
+    NotEditable = 8,
+    DontSaveInBuild = 16,
+    DontUnloadUnusedAsset = 32,
+    DontSave = 52,
+    HideAndDontSave = 61
+};
+}
+
 class Object {
 public:
     Object();
@@ -72,6 +87,8 @@ public:
     // Keeps an asset made at run time (not a scene object or component) until it is destroyed, as the
     // copies Instantiate makes are kept. Returns it; null for null.
     static Object* Adopt(std::unique_ptr<Object> asset);
+
+    unsigned hideFlags = HideFlags::None;
 
     // The next id to be handed out (tests use it to see that ids are never reused).
     static int32_t peekNextInstanceId();

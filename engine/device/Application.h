@@ -43,6 +43,8 @@ public:
         return s().platform == RuntimePlatform::WindowsEditor || s().platform == RuntimePlatform::OSXEditor;
     }
     static bool isPlaying() { return s().playing; }
+    // The player sets it; tests clear it to run what the engine does outside play (editor previews).
+    static void setPlaying(bool playing) { s().playing = playing; }
     static const std::string& productName() { return s().productName; }
     static void setProductName(std::string n) { s().productName = std::move(n); }
     static const std::string& version() { return s().version; }

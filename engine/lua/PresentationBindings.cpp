@@ -20,6 +20,7 @@
 #include "engine/lua/ComponentTypeArg.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Sprites.h"
+#include "engine/video/VideoPlayer.h"
 
 namespace {
 
@@ -215,6 +216,14 @@ FISH_LUA_BINDINGS(EnginePresentation) {
         .method("GetBool", [](const Animator& a, const std::string& n) { return a.GetBool(n); })
         .method("GetCurrentAnimatorStateInfo", &Animator::GetCurrentAnimatorStateInfo)
         .method("IsInTransition", &Animator::IsInTransition);
+
+    // What a script may watch of a video player: where it is and whether it runs.
+    r.beginClass<VideoPlayer, Behaviour>("VideoPlayer")
+        .property("time", [](const VideoPlayer& p) { return p.time(); })
+        .property("frame", [](const VideoPlayer& p) { return p.frame(); })
+        .property("isPrepared", [](const VideoPlayer& p) { return p.isPrepared(); })
+        .property("isPlaying", [](const VideoPlayer& p) { return p.isPlaying(); })
+        .property("playbackSpeed", [](const VideoPlayer& p) { return p.playbackSpeed(); });
 
     r.beginClass<SkeletonAnimation, Behaviour>("SkeletonAnimation")
         .method("AddAnimation",

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/device/Screen.h"
 
@@ -23,6 +24,13 @@ Matrix4x4 viewToWorld(const Transform* t) {
     return glm::translate(Matrix4x4(1.0f), t->position()) * glm::mat4_cast(t->rotation());
 }
 }  // namespace
+
+Camera* Camera::main() {
+    for (GameObject* go : GameObject::FindGameObjectsWithTag("MainCamera"))
+        for (Camera* c : go->GetComponents<Camera>())
+            if (c->isActiveAndEnabled()) return c;
+    return nullptr;
+}
 
 float Camera::aspect() const {
     if (aspect_ > 0) return aspect_;

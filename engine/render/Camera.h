@@ -25,6 +25,11 @@ public:
     float nearClipPlane = 0.3f;
     float farClipPlane = 1000.0f;
     float depth = 0.0f;
+    // The layers the camera renders, one bit a layer (all by default).
+    int cullingMask = -1;
+
+    // The first enabled camera on an active object tagged "MainCamera"; null when there is none.
+    static Camera* main();
 
     // Width over height: as set, else of the target texture, else of the screen.
     float aspect() const;

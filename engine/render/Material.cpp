@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/render/Shader.h"
+
 namespace engine {
 
 ENGINE_REGISTER_COMPONENT(MeshRenderer);
@@ -18,8 +20,16 @@ float Material::GetFloat(const std::string& property) const {
     return it == floats_.end() ? 0.0f : it->second;
 }
 
+Material::Material(const Shader& s) : Object(s.name()), shader(s.name()), declared_(s.properties) {}
+
+Color Material::GetColor(const std::string& property) const {
+    auto it = colors_.find(property);
+    return it == colors_.end() ? Color{1, 1, 1, 1} : it->second;
+}
+
 bool Material::HasProperty(const std::string& property) const {
-    return textures_.count(property) != 0 || floats_.count(property) != 0;
+    return textures_.count(property) != 0 || floats_.count(property) != 0 || colors_.count(property) != 0 ||
+           std::find(declared_.begin(), declared_.end(), property) != declared_.end();
 }
 
 std::vector<Material*> Renderer::sharedMaterials() const {

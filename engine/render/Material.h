@@ -10,6 +10,8 @@
 
 namespace engine {
 
+class Shader;
+
 class Texture : public Object {
 public:
     explicit Texture(std::string name = {}, int width = 0, int height = 0)
@@ -21,6 +23,8 @@ public:
 class Material : public Object {
 public:
     explicit Material(std::string shaderName = {}) : Object(shaderName), shader(std::move(shaderName)) {}
+    // A material on a shader that declares its properties (HasProperty knows them before they are set).
+    explicit Material(const Shader& shader);
     Material(const Material& other) = default;
 
     std::string shader;
@@ -33,6 +37,9 @@ public:
     Texture* GetTexture(const std::string& property) const;
     void SetFloat(const std::string& property, float value) { floats_[property] = value; }
     float GetFloat(const std::string& property) const;
+    void SetColor(const std::string& property, const Color& value) { colors_[property] = value; }
+    // Opaque white when unset.
+    Color GetColor(const std::string& property) const;
     bool HasProperty(const std::string& property) const;
 
 protected:
@@ -41,6 +48,8 @@ protected:
 private:
     std::map<std::string, Ref<Texture>> textures_;
     std::map<std::string, float> floats_;
+    std::map<std::string, Color> colors_;
+    std::vector<std::string> declared_;
 };
 
 class Renderer : public Component {

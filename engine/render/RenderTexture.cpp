@@ -24,6 +24,36 @@ bool RenderTexture::Create() {
     return true;
 }
 
+namespace {
+Ref<RenderTexture>& activeTexture() {
+    static Ref<RenderTexture> active;
+    return active;
+}
+
+uint8_t channel(float v) {
+    v = v < 0 ? 0 : (v > 1 ? 1 : v);
+    return static_cast<uint8_t>(v * 255.0f + 0.5f);
+}
+}  // namespace
+
+RenderTexture* RenderTexture::active() {
+    return activeTexture().get();
+}
+
+void RenderTexture::setActive(RenderTexture* texture) {
+    activeTexture() = Ref<RenderTexture>(texture);
+}
+
+void RenderTexture::Fill(const Color& color) {
+    const uint8_t px[4] = {channel(color.r), channel(color.g), channel(color.b), channel(color.a)};
+    for (std::size_t i = 0; i + 3 < color_.size(); i += 4)
+        for (int c = 0; c < 4; ++c) color_[i + c] = px[c];
+}
+
+void GL::Clear(bool /*clearDepth*/, bool clearColor, const Color& backgroundColor) {
+    if (RenderTexture* rt = RenderTexture::active(); rt && clearColor) rt->Fill(backgroundColor);
+}
+
 void RenderTexture::Release() {
     color_.clear();
     color_.shrink_to_fit();

@@ -27,12 +27,25 @@ public:
     // Empty until created; four bytes a pixel for colour formats.
     const std::vector<uint8_t>& colorBuffer() const { return color_; }
     std::vector<uint8_t>& colorBuffer() { return color_; }
+    // Fills the colour buffer (when there is one) with one colour.
+    void Fill(const Color& color);
+
+    // The texture that clears draw into; null for the screen (or once the texture is gone).
+    static RenderTexture* active();
+    static void setActive(RenderTexture* texture);
 
 private:
     int depth_;
     RenderTextureFormat format_;
     bool created_ = false;
     std::vector<uint8_t> color_;
+};
+
+// Immediate drawing commands on the active render target.
+class GL {
+public:
+    // Clears the active texture's colour (and depth) buffers; the screen has nothing to clear here.
+    static void Clear(bool clearDepth, bool clearColor, const Color& backgroundColor);
 };
 
 }  // namespace engine

@@ -20,8 +20,10 @@
 
 #include "engine/timeline/TimelineJson.h"
 #include "game/timeline/ActionTrack.h"
+#include "game/timeline/AnimationTriggerTrack.h"
 #include "game/timeline/EventTrack.h"
 #include "game/timeline/FxTrack.h"
+#include "game/timeline/VideoTrack.h"
 
 namespace RAZoro::Timeline {
 namespace {
@@ -128,6 +130,8 @@ bool registerTypes() {
         a->particleRandomSeed = static_cast<uint32_t>(integer(j, "particleRandomSeed", 0, 0, UINT32_MAX));
         return a;
     });
+    RegisterVideoTimelineTypes();
+    RegisterAnimationTriggerTimelineTypes();
     engine::ComponentFields::Register(
         engine::fullTypeName<TimelineManager>(),
         [](engine::Component& c, const json& f, const engine::AssetResolver& r) {
@@ -146,11 +150,7 @@ bool registerTypes() {
             }
             tm.playlist = texts(f, "playlist");
             if (!f.contains("timeline")) return;
-            auto* source =
-                dynamic_cast<engine::TextAsset*>(engine::ComponentFields::Reference(f["timeline"], r));
-            if (!source) throw std::runtime_error("timeline: no such text asset");
-            auto timeline = engine::TimelineJson::Parse(source->text(), source->name());
-            if (!timeline) throw std::runtime_error("timeline: not a valid timeline");
+            auto timeline = engine::ComponentFields::Timeline(f["timeline"], r);
             engine::GameObject* go = tm.gameObject();
             auto* director = go->GetComponent<engine::PlayableDirector>();
             if (!director) director = go->AddComponent<engine::PlayableDirector>();

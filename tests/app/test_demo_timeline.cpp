@@ -43,7 +43,8 @@ TEST(DemoTimeline, TheFishModelPlaysItsIdleTimeline) {
         "ids: none",
     };
     // The staged timeline: loaded 0.5 s late, it catches up over its first action (the skippable
-    // event there is dropped), an event jumps it to its last stage, and it finishes by itself; the
+    // event there is dropped), an event jumps it to its last stage, where the event of the timeline
+    // nested in it through a control track reaches the scripts, and it finishes by itself; the
     // instance without a play list is released and reported.
     const char* staged[] = {
         "[demo] staged: loaded 7_stage_demo, first stage intro: the boss appears",
@@ -53,6 +54,7 @@ TEST(DemoTimeline, TheFishModelPlaysItsIdleTimeline) {
         "[demo] staged: 8_stage_demo reported TIMELINE_PLAYBACK_ABNORMAL NoPlayableActions",
         "[demo] staged: event 2 from 7_stage_demo in stage fight, jumping on",
         "[demo] staged: stage 2 (outro) after 0.0 s",
+        "[demo] staged: nested event 5 from 7_stage_demo in stage outro",
         "[demo] staged: 7_stage_demo done",
     };
     for (const auto& lines : {std::span<const char* const>(expected), std::span<const char* const>(staged)}) {

@@ -15,6 +15,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Material.h"
+#include "engine/timeline/Director.h"
 
 namespace {
 
@@ -172,6 +173,77 @@ TEST_F(AssetBundles, LookupsIgnoreCaseAndAcceptFileNames) {
     EXPECT_TRUE(b->Contains("fish"));
     EXPECT_EQ(b->LoadAsset("nothing"), nullptr);
     EXPECT_EQ(b->LoadAsset(""), nullptr);
+}
+
+// A director in a prefab takes its timeline from a text asset of the bundle, so an object tree can
+// carry nested directors each with its own timeline; broken references fail only that component's
+// fields, logged.
+TEST_F(AssetBundles, DirectorsTakeTheirTimelineFromATextAsset) {
+    struct Case {
+        const char* name;
+        json fields;
+        bool hasTimeline;
+        bool playOnAwake;
+        DirectorWrapMode wrap;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"plain",
+         {{"timeline", {{"$asset", "timeline/child.bytes"}}}},
+         true,
+         false,
+         DirectorWrapMode::Hold,
+         nullptr},
+        {"looping, playing at once",
+         {{"timeline", {{"$asset", "timeline/child.bytes"}}},
+          {"playOnAwake", true},
+          {"extrapolationMode", "Loop"}},
+         true,
+         true,
+         DirectorWrapMode::Loop,
+         nullptr},
+        {"no such asset",
+         {{"timeline", {{"$asset", "timeline/none.bytes"}}}},
+         false,
+         false,
+         DirectorWrapMode::Hold,
+         "no such text asset"},
+        {"not a timeline",
+         {{"timeline", {{"$asset", "timeline/broken.bytes"}}}},
+         false,
+         false,
+         DirectorWrapMode::Hold,
+         "not a valid timeline"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<BundleEntrySource> e;
+        e.push_back(
+            AssetSource::Compile("timeline/child.bytes", bytesOf(R"({"name": "child", "tracks": []})")));
+        e.push_back(AssetSource::Compile("timeline/broken.bytes", bytesOf(R"({"tracks": 3})")));
+        json prefab = {
+            {"name", "Boss"},
+            {"children",
+             {{{"name", "Nested"},
+               {"components", {{{"type", fullTypeName<PlayableDirector>()}, {"fields", c.fields}}}}}}}};
+        e.push_back(AssetSource::Compile("timeline/boss.prefab", bytesOf(prefab.dump())));
+        AssetBundle* b = AssetBundle::LoadFromStream(streamOf(AssetSource::WriteBundle("directors", e)));
+        ASSERT_NE(b, nullptr);
+        auto* boss = b->LoadAsset<GameObject>("timeline/boss.prefab");
+        ASSERT_NE(boss, nullptr);
+        auto* director = boss->transform()->GetChild(0)->gameObject()->GetComponent<PlayableDirector>();
+        ASSERT_NE(director, nullptr);
+        EXPECT_EQ(director->playableAsset() != nullptr, c.hasTimeline);
+        if (c.hasTimeline) {
+            EXPECT_EQ(director->playableAsset()->name, "child");
+            EXPECT_EQ(director->playOnAwake, c.playOnAwake);
+            EXPECT_EQ(director->extrapolationMode(), c.wrap);
+        }
+        if (c.error) {
+            EXPECT_EQ(log.count(LogSeverity::Error, c.error), 1u);
+        }
+        b->Unload(true);
+    }
 }
 
 TEST_F(AssetBundles, UnloadDestroysOrKeepsTheLoadedAssets) {

@@ -191,6 +191,36 @@ TEST_F(ObjectsTest, DestroyingTheTransformAloneIsRefused) {
     EXPECT_EQ(cap.count(LogSeverity::Error, "not permitted"), 1u);
 }
 
+// A hook of a destruction under way that destroys part of the tree at once (a component tearing
+// down what it made below its object): the tree still goes, once, and every handle dies.
+TEST_F(ObjectsTest, AHookDestroyingPartOfTheTreeBeingDestroyedAtOnceIsSafe) {
+    struct Cleaner : Behaviour {
+        Ref<GameObject> made;
+        std::vector<std::string>* log = nullptr;
+        void onDisable() override {
+            Object::DestroyImmediate(made.get());
+            log->push_back(made ? "kept for the tree" : "gone");
+        }
+    };
+    for (bool onChild : {false, true}) {
+        log.clear();
+        auto* root = GameObject::Create("root");
+        auto* middle = GameObject::Create("middle");
+        middle->transform()->SetParent(root->transform());
+        auto* leaf = GameObject::Create("leaf");
+        leaf->transform()->SetParent(middle->transform());
+        auto* cleaner = (onChild ? middle : root)->AddComponent<Cleaner>();
+        cleaner->made = Ref<GameObject>(onChild ? leaf : middle);
+        cleaner->log = &log;
+        Ref<GameObject> r(root), m(middle), l(leaf);
+        Object::DestroyImmediate(root);
+        EXPECT_EQ(log, std::vector<std::string>{"kept for the tree"});
+        EXPECT_FALSE(r);
+        EXPECT_FALSE(m);
+        EXPECT_FALSE(l);
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -1,6 +1,7 @@
 -- A staged timeline through the scripts' facade: loaded as if a server message came 0.5 s ago, so
--- it starts inside its first stage and catches up; an event moves it on to its last stage; it ends
--- by itself. A second instance without a play list has nothing to play and is reported abnormal.
+-- it starts inside its first stage and catches up; an event moves it on to its last stage, which
+-- passes on an event of the timeline nested in it; it ends by itself. A second instance without a
+-- play list has nothing to play and is reported abnormal.
 local staged = {}
 
 local function report(format, ...)
@@ -13,6 +14,7 @@ function staged.run()
 
     NotifyConsts = NotifyConsts or {}
     NotifyConsts.DEMO_STAGE_EVENT = "DEMO_STAGE_EVENT"
+    NotifyConsts.DEMO_NESTED_EVENT = "DEMO_NESTED_EVENT"
     Notifier = Notifier or {}
     local otherEvent, otherTimelineEvent = Notifier.TriggerEvent, Notifier.TriggerTimelineEvent
     function Notifier:TriggerEvent(k, id, ...)
@@ -26,6 +28,9 @@ function staged.run()
         if k == "DEMO_STAGE_EVENT" then
             report("event %d from %s in stage %s, jumping on", value, id, m:GetCurrentPlayStage(id))
             m:JumpToNextStage(id)
+        elseif k == "DEMO_NESTED_EVENT" then
+            -- From the timeline nested in the last stage through its control track.
+            report("nested event %d from %s in stage %s", value, id, m:GetCurrentPlayStage(id))
         elseif k == "TIMELINE_PLAYBACK_ABNORMAL" then
             report("%s reported %s %s", id, k, value)
         elseif otherTimelineEvent then

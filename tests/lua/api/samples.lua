@@ -14,6 +14,7 @@ samples.SpriteRenderer = samples.Renderer
 samples.SpriteAtlas = function() return SpriteAtlas.New("api atlas") end
 samples.ParticleSystem = function() return object():AddComponent(ParticleSystem) end
 samples.Animation = function() return object():AddComponent(Animation) end
+samples.VideoPlayer = function() return object():AddComponent(VideoPlayer) end
 samples.Animator = function()
     return object():AddComponent(Animator, { controller = { layers = { { states = { { name = "swim" } } } } } })
 end

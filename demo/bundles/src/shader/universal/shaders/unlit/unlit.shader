@@ -1,0 +1,1 @@
+{"name": "Universal Render Pipeline/Unlit", "properties": ["_BaseMap", "_BaseColor", "_Cull"]}

@@ -1,0 +1,195 @@
+// The simulated video player: preparation with its latency, stalls and errors, the free-running,
+// game and external clocks, speed, looping and the end, stepping and seeks, frame events and the
+// frames it draws into its texture, and clips read from their data.
+#include <gtest/gtest.h>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Player.h"
+#include "engine/core/Time.h"
+#include "engine/video/VideoPlayer.h"
+
+namespace {
+
+using namespace engine;
+
+std::shared_ptr<VideoClip> clip(double length = 2, double rate = 25, int prepareFrames = 2) {
+    auto c = std::make_shared<VideoClip>();
+    c->name = "clip";
+    c->width = 8;
+    c->height = 4;
+    c->length = length;
+    c->frameRate = rate;
+    c->prepareFrames = prepareFrames;
+    return c;
+}
+
+class VideoPlayerTest : public ::testing::Test {
+protected:
+    Player player{Player::Options::fixed(0.1)};
+    VideoPlayer* video = GameObject::Create("Video")->AddComponent<VideoPlayer>();
+    std::vector<std::string> events;
+
+    VideoPlayerTest() {
+        video->playOnAwake = false;
+        video->prepareCompleted.Add([this](VideoPlayer*) { events.push_back("prepared"); });
+        video->errorReceived.Add(
+            [this](VideoPlayer*, const std::string& m) { events.push_back("error " + m); });
+        video->seekCompleted.Add(
+            [this](VideoPlayer* p) { events.push_back("seek " + std::to_string(p->frame())); });
+        video->frameReady.Add(
+            [this](VideoPlayer*, int64_t f) { events.push_back("frame " + std::to_string(f)); });
+        video->loopPointReached.Add([this](VideoPlayer*) { events.push_back("end"); });
+    }
+    void tick(int n) {
+        for (int i = 0; i < n; ++i) player.tick();
+    }
+};
+
+TEST_F(VideoPlayerTest, PreparationTakesItsFramesStallsOrFails) {
+    struct Case {
+        const char* name;
+        int stalls, failures;
+        std::vector<std::string> after3;
+        bool prepared;
+    };
+    const Case cases[] = {
+        {"plain", 0, 0, {"prepared"}, true},
+        {"stalled", 1, 0, {}, false},
+        {"failing", 0, 1, {"error broken"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        events.clear();
+        video->setClip(clip(2, 25, 3));
+        video->stallPreparations(c.stalls);
+        video->failPreparations(c.failures, "broken");
+        video->Prepare();
+        tick(2);
+        EXPECT_TRUE(events.empty()) << "three frames of latency";
+        tick(1);
+        EXPECT_EQ(events, c.after3);
+        EXPECT_EQ(video->isPrepared(), c.prepared);
+        tick(20);
+        EXPECT_EQ(events, c.after3) << "nothing more without a new preparation";
+        // Stop and prepare again: the hooks are used up.
+        video->Stop();
+        video->Prepare();
+        tick(3);
+        EXPECT_TRUE(video->isPrepared());
+        video->setClip(nullptr);
+    }
+}
+
+TEST_F(VideoPlayerTest, ClocksSpeedAndLoopingMoveTheVideo) {
+    struct Case {
+        const char* name;
+        VideoTimeReference clock;
+        float speed;
+        bool loop;
+        double external;
+        double after5;  // the video's time after the first frame and five more
+    };
+    const Case cases[] = {
+        {"free running", VideoTimeReference::Freerun, 1, false, 0, 0.5},
+        {"double speed", VideoTimeReference::Freerun, 2, false, 0, 1.0},
+        {"to the end", VideoTimeReference::Freerun, 10, false, 0, 2.0},
+        {"looping", VideoTimeReference::Freerun, 5, true, 0, 0.5},
+        {"external", VideoTimeReference::ExternalTime, 2, false, 0.4, 0.8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        video->setClip(clip());
+        video->isLooping = c.loop;
+        video->timeReference = c.clock;
+        video->externalReferenceTime = c.external;
+        video->setPlaybackSpeed(c.speed);
+        video->Play();
+        tick(2);  // prepared on the second frame, which shows the first frame of the video
+        ASSERT_TRUE(video->isPlaying());
+        if (c.clock != VideoTimeReference::ExternalTime) {
+            EXPECT_EQ(video->frame(), 0);
+        }
+        tick(5);
+        EXPECT_NEAR(video->time(), c.after5, 1e-6);
+        EXPECT_EQ(video->frame(),
+                  std::min<int64_t>(49, static_cast<int64_t>(std::floor(c.after5 * 25 + 1e-9))));
+        EXPECT_EQ(video->isPlaying(), c.loop || c.after5 < 2.0) << "a non-looping video stops at its end";
+        video->setClip(nullptr);
+    }
+    video->setPlaybackSpeed(25);
+    EXPECT_FLOAT_EQ(video->playbackSpeed(), 10);
+}
+
+TEST_F(VideoPlayerTest, FramesAreReportedOnlyWhenAskedAndDrawnIntoTheTexture) {
+    auto* rt = static_cast<RenderTexture*>(Object::Adopt(std::make_unique<RenderTexture>(8, 4, 0)));
+    rt->Create();
+    video->setTargetTexture(rt);
+    video->setClip(clip(2, 10));
+    video->Play();
+    tick(4);  // frames 0 to 2 without events
+    EXPECT_EQ(events, std::vector<std::string>{"prepared"});
+    EXPECT_EQ(rt->colorBuffer()[0], 2);
+    video->sendFrameReadyEvents = true;
+    video->withholdFrames(2);
+    tick(4);
+    EXPECT_EQ(events, (std::vector<std::string>{"prepared", "frame 5", "frame 6"}))
+        << "two frames withheld: neither drawn nor reported";
+    EXPECT_EQ(rt->colorBuffer()[0], 6);
+    EXPECT_EQ(video->framesDrawn(), 5);
+}
+
+TEST_F(VideoPlayerTest, SeeksCompleteOnTheNextUpdateAndSteppingAdvancesOneFrame) {
+    video->setClip(clip(4, 25));
+    video->isLooping = true;
+    video->Prepare();
+    tick(2);
+    video->sendFrameReadyEvents = true;
+    events.clear();
+    video->setFrame(40);
+    EXPECT_EQ(video->frame(), 40) << "shown at once";
+    EXPECT_DOUBLE_EQ(video->time(), 1.6);
+    EXPECT_TRUE(events.empty());
+    tick(1);
+    EXPECT_EQ(events, std::vector<std::string>{"seek 40"});
+    ASSERT_TRUE(video->canStep());
+    video->StepForward();
+    EXPECT_EQ(video->frame(), 41);
+    video->setFrame(99);
+    video->StepForward();
+    EXPECT_EQ(video->frame(), 0) << "a looping video steps round";
+    EXPECT_EQ(events.back(), "frame 0");
+    video->setTime(-3);
+    EXPECT_DOUBLE_EQ(video->time(), 0);
+}
+
+TEST_F(VideoPlayerTest, ClipsReadFromDataAreChecked) {
+    auto c = VideoClip::FromJson({{"name", "intro"},
+                                  {"width", 1280},
+                                  {"height", 720},
+                                  {"length", 2.5},
+                                  {"frameRate", 30},
+                                  {"audioTrackCount", 2},
+                                  {"prepareStalls", 1},
+                                  {"error", "bad"}});
+    EXPECT_EQ(c->frameCount(), 75u);
+    EXPECT_EQ(c->audioTrackCount, 2);
+    EXPECT_EQ(c->prepareErrors, 1);
+    for (const char* bad : {R"({"width": -1})", R"({"length": 1e9})", R"({"frameRate": "fast"})",
+                            R"({"audioTrackCount": 65})", R"([1, 2])"})
+        EXPECT_THROW(VideoClip::FromJson(nlohmann::json::parse(bad)), std::exception) << bad;
+    // The clip's own stalls and error come with it.
+    video->setClip(c);
+    video->Prepare();
+    tick(3);
+    EXPECT_FALSE(video->isPrepared());
+    video->Stop();
+    video->Prepare();
+    tick(3);
+    EXPECT_EQ(events, std::vector<std::string>{"error bad"});
+    video->Stop();
+    video->Prepare();
+    tick(3);
+    EXPECT_TRUE(video->isPrepared());
+}
+
+}  // namespace
