@@ -114,16 +114,18 @@ engine::Task<> ShowExtractPackagesFailedPrompt(int32_t failedCount) {
     co_await confirmDialog(*panel, kExtractFailed, &Utility::RestartApp);
 }
 
-engine::Task<> ShowVersionJsonInvalidPrompt(std::function<void()> clearAllPackages) {
-    DIDid::Error("version.json is empty or invalid.");
+namespace {
+
+// The two-step repair: the damaged-files dialog, the clean-up, the restart dialog.
+engine::Task<> repairDialogs(std::string content, std::function<void()> clearAllPackages) {
     if (scriptsRepair()) co_return;
     StartPanel* panel = StartPanel::Instance();
     if (!panel) {
         DIDid::Error("ShowVersionJsonInvalidPrompt: StartPanel is null, cannot show two-step repair UI.");
-        pauseWithPrompt(kDamagedRepair);
+        pauseWithPrompt(content);
         co_return;
     }
-    co_await confirmDialog(*panel, kDamagedRepair);
+    co_await confirmDialog(*panel, content);
     try {
         if (clearAllPackages) clearAllPackages();
     } catch (...) {
@@ -136,6 +138,18 @@ engine::Task<> ShowVersionJsonInvalidPrompt(std::function<void()> clearAllPackag
         co_return;
     }
     co_await confirmDialog(*panel, kRepairDone, &Utility::RestartApp);
+}
+
+}  // namespace
+
+engine::Task<> ShowVersionJsonInvalidPrompt(std::function<void()> clearAllPackages) {
+    DIDid::Error("version.json is empty or invalid.");
+    return repairDialogs(kDamagedRepair, std::move(clearAllPackages));
+}
+
+engine::Task<> ShowStartFailedPrompt(std::string cause, std::function<void()> clearAllPackages) {
+    DIDid::Error("ResPackageManager.Start failed: " + cause);
+    return repairDialogs(std::string(kDamagedRepair) + "\n" + cause, std::move(clearAllPackages));
 }
 
 }  // namespace ROZazuvi::UpdateDialogs
