@@ -161,7 +161,9 @@ engine::Task<bool> ResPackageManager::CheckLocalPackage() {
     const std::string dataPath = Utility::GameDataPath();
     const std::string versionFile = dataPath + "version.json";
 
-    const LocalVersionInfo builtIn = LocalVersionInfo::Parse(Utility::LoadTextRes("vs"));
+    const std::string builtInText = Utility::LoadTextRes("vs");
+    if (builtInText.empty()) throw std::runtime_error("the built-in version asset \"vs\" is missing");
+    const LocalVersionInfo builtIn = LocalVersionInfo::Parse(builtInText);
     platform = builtIn.platform;
 
     if (!UpgradeFromOldPackage()) {
@@ -265,7 +267,7 @@ bool ResPackageManager::UpgradeFromOldPackage() {
     PackageInfo main;
     main.Name = DADav::APP_MAIN_RES;
     main.LocalVersion = versionOf(record.ResVersionStr());
-    table.set(main.Name, std::move(main));
+    table.set(DADav::APP_MAIN_RES, std::move(main));
 
     const fs::path downloads = dataPath + DADav::UPDATE_NEW_RES_FOLDER;
     if (fs::exists(downloads, ec)) fs::remove_all(downloads);
@@ -281,13 +283,13 @@ bool ResPackageManager::UpgradeFromOldPackage() {
             DIDid::Log("OldPackage " + folder.generic_string());
             const std::string text = readLocalFile(folder / DADav::UPDATE_VERSION_FILE_NAME, kMaxRecordBytes);
             DIDid::Log("OldPackage " + text);
-            record.SetByXml(text);
             if (table.contains(name)) {
                 // The first record stands; failing here would fail again at every start.
                 DIDid::Error("UpgradeFromOldPackage: package " + name +
                              " is listed twice, the first record is kept");
                 continue;
             }
+            record.SetByXml(text);
             PackageInfo info;
             info.Name = name;
             info.LocalVersion = versionOf(record.ResVersionStr());
