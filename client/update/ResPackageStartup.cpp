@@ -137,7 +137,8 @@ std::shared_ptr<const Version> versionOf(const std::string& text) {
 engine::Task<bool> ResPackageManager::Start() {
     std::exception_ptr failure;
     try {
-        if (!co_await CheckLocalPackage()) co_return false;
+        const bool checked = co_await CheckLocalPackage();
+        if (!checked) co_return false;
         co_await BeginCheckVersion();
         co_await BeginUpdateLocalPackage();
         co_return true;
@@ -150,8 +151,9 @@ engine::Task<bool> ResPackageManager::Start() {
     }
     DIDid::Exception(failure);
     // A start that cannot go on says so, rather than leaving the player on the loading screen.
-    co_await UpdateDialogs::ShowStartFailedPrompt(engine::describeException(failure),
-                                                  [] { Instance().ClearAllPackages(); });
+    engine::Task<> dialog = UpdateDialogs::ShowStartFailedPrompt(engine::describeException(failure),
+                                                                 [] { Instance().ClearAllPackages(); });
+    co_await dialog;
     co_return false;
 }
 
@@ -394,7 +396,10 @@ engine::Task<std::set<std::string>> ResPackageManager::ExtractPackages(std::vect
 engine::Task<> ResPackageManager::BeginCheckVersion() {
     while (true) {
         gServerListUnreadable = false;
-        if (Utility::CheckNetStatus() && co_await CheckServerPackageVersion()) co_return;
+        if (Utility::CheckNetStatus()) {
+            const bool checked = co_await CheckServerPackageVersion();
+            if (checked) co_return;
+        }
         const bool listUnreadable = gServerListUnreadable;
         co_await ShowConnectFail();
         // A list that could not be read never will: ask the version server for a new answer.
@@ -516,7 +521,11 @@ engine::Task<> ResPackageManager::ResolvePatches(std::string packageName) {
 
 engine::Task<> ResPackageManager::BeginUpdateLocalPackage() {
     while (true) {
-        if (Utility::CheckNetStatus() && co_await UpdateLocalPackage()) co_return;
+        // GCC 12 miscompiles a co_await inside a condition with && : keep it a statement of its own.
+        if (Utility::CheckNetStatus()) {
+            const bool updated = co_await UpdateLocalPackage();
+            if (updated) co_return;
+        }
         co_await ShowConnectFail();
     }
 }
