@@ -68,6 +68,58 @@ public:
     // table in memory stays. File-system errors are thrown.
     void ClearAllPackages();
 
+    // --- package operations for scripts (main thread) ---
+    using CompletedCallback = std::function<void(bool)>;
+    using StartCallback = std::function<void()>;
+    using ProgressCallback = std::function<void(float)>;
+
+    // A newer server version is known and there is something to fetch (a chain or a full size).
+    bool PackageHasUpdate(const std::string& packageName) const;
+    // Bytes to fetch: the chain's sizes, else the full archive's; 0 without an update.
+    uint64_t GetPackageUpdateSize(const std::string& packageName) const;
+    // "MainRes:1.0.2.5,X:0.0.0.0" in table order; "" for an empty table.
+    std::string GetResVersion() const;
+    // In the table with an installed version.
+    bool IsPackageExists(const std::string& packageName) const;
+    // Updates a package, by its patch chain when it has one, else by its full archive; returns at
+    // once. A request while another update is in flight cancels that one and starts once it has
+    // ended (GXPackage 10 frames later). onCompleted gets the outcome on the main thread; progress
+    // is a fraction of 1 for the whole request. A quiet request only downloads.
+    void GXPackage(const std::string& packageName, CompletedCallback onCompleted,
+                   StartCallback onStartDownload = {}, ProgressCallback onProgress = {}, bool isQuiet = false,
+                   int limitSpeed = 500, bool lowUnzip = false);
+    // The same through the package's full archive.
+    void XZPackage(const std::string& packageName, CompletedCallback onCompleted,
+                   StartCallback onStartDownload = {}, ProgressCallback onProgress = {}, bool isQuiet = false,
+                   int limitSpeed = 500, bool lowUnzip = false);
+    // Cancels the update in flight; stops the download of the given kind and every unpacking.
+    void StopUpdate(bool isQuiet = false);
+    // The source is cancelled, or the failure (or one it was caused by) is a cancellation.
+    static bool IsCanceled(std::exception_ptr e, const std::shared_ptr<std::stop_source>& tokenSource);
+
+    // --- package download and unpacking ---
+    // Applies the record's patch chain from the first patch past the installed version.
+    engine::Task<bool> DownloadPachesAsync(std::string packageName, StartCallback onStartDownload,
+                                           ProgressCallback onProgress, bool isQuiet, int limitSpeed,
+                                           bool lowUnzip, std::shared_ptr<std::stop_source> tokenSource);
+    // Fetches and installs the package's full archive.
+    engine::Task<bool> XZPackageAsync(std::string packageName, StartCallback onStartDownload,
+                                      ProgressCallback onProgress, bool isQuiet, int limitSpeed,
+                                      bool lowUnzip, std::shared_ptr<std::stop_source> tokenSource);
+    // Whether a stored file can be used: present, not empty, of this CRC-32. Removes one that cannot.
+    static engine::Task<bool> CheckFile(std::string path, uint32_t crc);
+    // Deletes the package's files in `fileRoot` (names with "_" + packageName + "_" as a whole name
+    // component) except those in saveName.
+    static void CleanOverduePackage(const std::string& fileRoot, const std::string& packageName,
+                                    const std::vector<std::string>& saveName);
+
+    // Names of the update folder; empty when the record's names cannot make a safe file name.
+    static std::string PatchFileName(const std::string& packageName, const PatchInfo& patch);
+    std::string FullArchiveFileName(const PackageInfo& package) const;
+    // Addresses on the package server, with percent-encoded segments; empty for unsafe names.
+    std::string PatchUrl(const PatchInfo& patch) const;
+    std::string FullArchiveUrl(const PackageInfo& package) const;
+
     engine::Task<> ShowConnectFail();
     engine::Task<> ShowDiskSpaceInsufficientPrompt();
     engine::Task<> ShowExtractPackagesFailedPrompt(int32_t failedCount);
@@ -86,6 +138,25 @@ public:
         std::shared_ptr<std::stop_source> cancelToken;
     };
     std::optional<UpdatingModule> _updatingModule;
+
+private:
+    using Starter = engine::Task<bool> (ResPackageManager::*)(std::string, StartCallback, ProgressCallback,
+                                                              bool, int, bool,
+                                                              std::shared_ptr<std::stop_source>);
+    void BeginUpdate(const std::string& packageName, CompletedCallback onCompleted,
+                     StartCallback onStartDownload, ProgressCallback onProgress, bool isQuiet, int limitSpeed,
+                     bool lowUnzip, Starter starter);
+    // Stops the update in flight and runs `restart` once it has ended.
+    void RestartAfterInFlight(std::function<void()> restart, int waitFrames);
+    engine::Task<bool> CompleteUpdate(engine::Task<bool> work, std::string packageName, bool isQuiet,
+                                      std::shared_ptr<std::stop_source> tokenSource,
+                                      CompletedCallback onCompleted);
+    engine::Task<bool> FetchFile(std::string storedPath, std::string url, uint32_t crc, bool isQuiet,
+                                 int limitSpeed, std::shared_ptr<std::stop_source> tokenSource,
+                                 std::function<void(float)> onPercent);
+    engine::Task<bool> UnpackStored(std::string packageName, std::string storedPath, uint64_t size,
+                                    bool isPatch, std::shared_ptr<std::stop_source> tokenSource,
+                                    std::function<void(float)> onUnpackProgress);
 };
 
 }  // namespace ROZazuvi

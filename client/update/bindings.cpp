@@ -78,7 +78,18 @@ FISH_LUA_BINDINGS(Update) {
 
     ROZazuvi::bindPlainSingleton(r.beginClass<ResPackageManager>("ResPackageManager"))
         .staticProperty("AppVersion", [] { return ResPackageManager::AppVersion(); })
-        .method("ClearAllPackages", &ResPackageManager::ClearAllPackages);
+        .method("ClearAllPackages", &ResPackageManager::ClearAllPackages)
+        .method("PackageHasUpdate", &ResPackageManager::PackageHasUpdate)
+        .method("GetPackageUpdateSize", &ResPackageManager::GetPackageUpdateSize)
+        .method("GetResVersion", &ResPackageManager::GetResVersion)
+        .method("IsPackageExists", &ResPackageManager::IsPackageExists)
+        .method("StopUpdate", &ResPackageManager::StopUpdate, lua::defaults(false))
+        .method("GXPackage", &ResPackageManager::GXPackage,
+                lua::defaults(ResPackageManager::StartCallback{}, ResPackageManager::ProgressCallback{},
+                              false, 500, false))
+        .method("XZPackage", &ResPackageManager::XZPackage,
+                lua::defaults(ResPackageManager::StartCallback{}, ResPackageManager::ProgressCallback{},
+                              false, 500, false));
 
     r.beginClass<ServerUrlManager>("ServerUrlManager")
         .staticFunction("GetHallServerUrl", &ServerUrlManager::GetHallServerUrl)
