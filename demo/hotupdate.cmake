@@ -4,8 +4,7 @@
 #   packages' files at version 1.0.0.0;
 # - packages: the server's tree, where "MainRes" (the script pack and the plain hotupdate.lua) goes
 #   1.0.0.0 -> 1.0.0.1 -> 1.0.0.2 by a chain of two patches, and "Fish" (hotupdate/fish.txt) is
-#   offered at 1.0.0.1 as a full archive only;
-# - packages/serve.json: the server versions for fishserve.
+#   offered at 1.0.0.1 as a full archive only (scripts/demo.sh gives fishserve these versions).
 set(demo_content ${CMAKE_BINARY_DIR}/demo/content)
 set(demo_packages ${CMAKE_BINARY_DIR}/demo/packages)
 set(demo_stage ${CMAKE_BINARY_DIR}/demo/package-stage)
@@ -35,9 +34,8 @@ file(WRITE ${demo_stage}/src/vs.json
   "{\"appVersion\":\"1.2.27\",\"platform\":\"android\",\"resVersions\":{\"MainRes\":\"1.0.0.0\",\"Fish\":\"1.0.0.0\"}}\n")
 file(WRITE ${demo_stage}/src/fls
   "{\"MainRes\":[\"${demo_pack_name}\",\"lua/demo/hotupdate.lua\"],\"Fish\":[\"hotupdate/fish.txt\"]}\n")
-file(WRITE ${demo_stage}/src/serve.json "{\"packages\": {\"MainRes\": \"1.0.0.2\", \"Fish\": \"1.0.0.1\"}}\n")
 
-add_custom_command(OUTPUT ${demo_packages}/serve.json
+add_custom_command(OUTPUT ${demo_packages}/.built
   # Version 1.0.0.0 of each package: what the build installs.
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${demo_stage}/MainRes/1.0.0.0 ${demo_stage}/Fish ${demo_packages}
   COMMAND ${CMAKE_COMMAND} -E copy ${demo_game_data}/${demo_pack_name} ${demo_stage}/MainRes/1.0.0.0/${demo_pack_name}
@@ -55,7 +53,7 @@ add_custom_command(OUTPUT ${demo_packages}/serve.json
   COMMAND fishpackage --package MainRes --version 1.0.0.2 --new ${demo_stage}/MainRes/1.0.0.2
     --from 1.0.0.1 --old ${demo_stage}/MainRes/1.0.0.1 --out ${demo_packages}
   COMMAND fishpackage --package Fish --version 1.0.0.1 --new ${demo_stage}/Fish/1.0.0.1 --out ${demo_packages}
-  COMMAND ${CMAKE_COMMAND} -E copy ${demo_stage}/src/serve.json ${demo_packages}/serve.json
+  COMMAND ${CMAKE_COMMAND} -E touch ${demo_packages}/.built
   DEPENDS ${demo_game_data}/${demo_pack_name} ${demo_hotupdate_lua} ${demo_pack_outputs} fishpackage
   COMMENT "Building the demo's packages and the update server's tree")
-add_custom_target(fish_demo_packages ALL DEPENDS ${demo_packages}/serve.json)
+add_custom_target(fish_demo_packages ALL DEPENDS ${demo_packages}/.built)

@@ -16,7 +16,7 @@
 #include "client/core/helpers/Utility.h"
 #include "client/core/log/DIDid.h"
 #include "client/update/DADav.h"
-#include "client/update/PackagePaths.h"
+#include "client/update/PackageNames.h"
 #include "client/update/ResPackageManager.h"
 #include "client/update/ServerVersionManager.h"
 #include "client/update/UpdateDialogs.h"
@@ -322,24 +322,31 @@ engine::Task<std::set<std::string>> ResPackageManager::ExtractPackages(std::vect
     bus().SendEvent(RIDizadAdiv::LOADING_PROGRASS_RESET);
     bus().SendEvent(RIDizadAdiv::LOADING_UPDATE_PROMPT, StringMapManager::GetString("UPDATE_EXPORTING_TIPS"));
 
+    // Each package's copies, source and target; a path that would leave the game-data folder fails
+    // its package before anything of it is copied.
+    const fs::path dataRoot = fs::weakly_canonical(fs::absolute(Utility::GameDataPath()));
+    std::map<std::string, std::vector<std::pair<std::string, std::string>>> plan;
     int total = 0;
     for (const auto& name : names) {
         auto it = files.find(name);
-        if (it != files.end() && !it->second.empty()) {
-            // A path that would leave the game-data folder fails its package before anything is copied.
-            auto bad = std::find_if(it->second.begin(), it->second.end(),
-                                    [](const std::string& p) { return !IsContainedRelativePath(p); });
-            if (bad != it->second.end()) {
-                DIDid::Error("ExtractPackages: package " + name +
-                             " lists a path outside the game data: " + *bad);
-                failed.insert(name);
-                continue;
-            }
-            total += static_cast<int>(it->second.size());
-        } else {
+        if (it == files.end() || it->second.empty()) {
             DIDid::Error("ExtractPackages: package " + name + " has no file list in fls");
             failed.insert(name);
+            continue;
         }
+        auto& copiesOf = plan[name];
+        for (const auto& path : it->second) {
+            std::string why;
+            const fs::path target = PackageNames::ContainedPath(dataRoot, path, why);
+            if (target.empty()) {
+                DIDid::Error("ExtractPackages: package " + name + " lists a path that is refused (" + why +
+                             "): " + path);
+                failed.insert(name);
+                break;
+            }
+            copiesOf.emplace_back(contentRoot + path, target.string());
+        }
+        if (!failed.count(name)) total += static_cast<int>(copiesOf.size());
     }
     if (total == 0) {
         DIDid::Error("ExtractPackages: no files to export");
@@ -347,15 +354,12 @@ engine::Task<std::set<std::string>> ResPackageManager::ExtractPackages(std::vect
         co_return std::set<std::string>{};
     }
 
-    const std::string dataPath = Utility::GameDataPath();
     const int pauseEvery = total >= 50 ? total / 50 : 0;
     std::vector<engine::Task<>> copies;
     int scheduled = 0;
     for (const auto& name : names) {
         if (failed.count(name)) continue;
-        for (const auto& path : files.at(name)) {
-            const std::string source = contentRoot + path;
-            const std::string target = dataPath + "/" + path;
+        for (const auto& [source, target] : plan.at(name)) {
             copies.push_back([](std::string pkg, std::string src, std::string dst,
                                 std::set<std::string>& failedSet) -> engine::Task<> {
                 try {
@@ -481,9 +485,10 @@ engine::Task<> ResPackageManager::ResolvePatches(std::string packageName) {
         Version current = record->LocalVersion ? *record->LocalVersion : Version();
         std::vector<PatchInfo> chain;
         while (current.CompareTo(server) < 0) {
-            const std::string url =
-                PackageServerUrl({platform, packageName, current.ToString(), "patches.json"});
-            if (url.empty()) throw std::runtime_error("the package name cannot be part of an address");
+            if (!PackageNames::IsSafeName(platform) || !PackageNames::IsSafeName(packageName))
+                throw std::runtime_error("the platform or package name cannot be part of an address");
+            const std::string url = DADav::MAIN_URL + "/" + platform + "/" + packageName + "/" +
+                                    current.ToString() + "/patches.json";
             const std::string text = co_await HttpGet(url);
             const json doc = json::parse(text, nullptr, false);
             if (doc.is_discarded() || !doc.is_array())
@@ -495,7 +500,7 @@ engine::Task<> ResPackageManager::ResolvePatches(std::string packageName) {
                 if (v.CompareTo(server) > 0 || v.CompareTo(current) <= 0) break;
                 const auto name = element.find("name");
                 if (name == element.end() || !name->is_string() ||
-                    !IsSafePathSegment(name->get<std::string>()))
+                    !PackageNames::IsSafeName(name->get<std::string>()))
                     throw std::runtime_error("a patch has no usable \"name\"");
                 candidate = PatchInfo{packageName + "/" + current.ToString() + "/" + name->get<std::string>(),
                                       step.version, step.size, step.crc};
@@ -531,6 +536,63 @@ engine::Task<> ResPackageManager::BeginUpdateLocalPackage() {
 }
 
 engine::Task<bool> ResPackageManager::UpdateLocalPackage() {
+    std::vector<std::string> taken;
+    uint32_t total = 0;
+    for (const auto& [name, info] : mPackageDic) {
+        if (!info.IsLocal || !PackageHasUpdate(name)) continue;
+        taken.push_back(name);
+        total += static_cast<uint32_t>(GetPackageUpdateSize(name));
+    }
+    if (taken.empty()) co_return true;
+
+    DIDid::Log("UpdateLocalPackage Start " + std::to_string(total));
+    track({{"sub_event_name", "lb_source_update"}, {"step_name", "start"}});
+    if (StartPanel* panel = StartPanel::Instance()) panel->DownloadSize = static_cast<int>(total);
+    bus().SendEvent(RIDizadAdiv::LOADING_PROGRASS_RESET);
+    bus().SendEvent(RIDizadAdiv::LOADING_PAUSE, true);
+
+    const std::size_t n = taken.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string name = taken[i];
+        const PackageInfo* record = mPackageDic.find(name);
+        const std::string serverText = record && record->ServerVersion ? record->ServerVersion->ToString() : "";
+        const std::string prompt = StringMapManager::GetTextString("UPDATE_DOWNLOADING_TIPS", serverText,
+                                                                   static_cast<float>(total) / 1048576.0f);
+        DIDid::Log("UpdateLocalPackage " + prompt);
+        bus().SendEvent(RIDizadAdiv::LOADING_UPDATE_PROMPT, prompt);
+        const float startFraction = static_cast<float>(i) / static_cast<float>(n);
+        auto& services = ClientServices::current();
+        track({{"sub_event_name", "lb_source_update"},
+               {"step_name", "download"},
+               {"url", name + "." + serverText},
+               {"channel_id", DADav::CHANNEL},
+               {"package_id", ServerVersionManager::GetPackageName().value_or("")},
+               {"sub_package_id", services.GetCPS ? services.GetCPS() : std::string()}});
+
+        auto done = std::make_shared<engine::Task<bool>::State>();
+        const float count = static_cast<float>(n);
+        GXPackage(
+            name,
+            [done](bool ok) {
+                if (done->done()) return;
+                done->setValue(ok);
+                done->finish();
+            },
+            {},
+            [startFraction, count](float p) {
+                bus().SendEvent(RIDizadAdiv::LOADING_UPDATE_PROCESS, (startFraction + p / count) * 100.0f, false,
+                                true);
+            },
+            false, 500, false);
+        const engine::Task<bool> completion(done);
+        const bool ok = co_await completion;
+        DIDid::Log("UpdateLocalPackage " + name + " " + (ok ? "True" : "False"));
+        if (!ok) {
+            track({{"sub_event_name", "lb_source_update"}, {"step_name", "end"}, {"result", "0"}});
+            co_return false;
+        }
+    }
+    track({{"sub_event_name", "lb_source_update"}, {"step_name", "end"}, {"result", "1"}});
     co_return true;
 }
 
