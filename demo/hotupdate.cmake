@@ -2,6 +2,8 @@
 # server offers them:
 # - content: the built-in version asset "vs" (Resources/vs.json), the file list "fls" and the
 #   packages' files at version 1.0.0.0;
+# - data: the game data holds them already, with their record "version.json", as after an earlier
+#   start (scripts/demo.sh removes the record, so that its run extracts them as a first start does);
 # - packages: the server's tree, where "MainRes" (the script pack and the plain hotupdate.lua) goes
 #   1.0.0.0 -> 1.0.0.1 -> 1.0.0.2 by a chain of two patches, and "Fish" (hotupdate/fish.txt) is
 #   offered at 1.0.0.1 as a full archive only (scripts/demo.sh gives fishserve these versions).
@@ -30,6 +32,9 @@ foreach(v 1.0.0.1 1.0.0.2)
 endforeach()
 file(WRITE ${demo_stage}/src/fish-1.0.0.0.txt "fish data 1.0.0.0\n")
 file(WRITE ${demo_stage}/src/fish-1.0.0.1.txt "fish data 1.0.0.1\n")
+file(WRITE ${demo_stage}/src/version.json
+  "{\"MainRes\":{\"Name\":\"MainRes\",\"LocalVersion\":{\"Major\":1,\"Minor\":0,\"Build\":0,\"Res\":0},\"IsLocal\":true},"
+  "\"Fish\":{\"Name\":\"Fish\",\"LocalVersion\":{\"Major\":1,\"Minor\":0,\"Build\":0,\"Res\":0},\"IsLocal\":true}}")
 file(WRITE ${demo_stage}/src/vs.json
   "{\"appVersion\":\"1.2.27\",\"platform\":\"android\",\"resVersions\":{\"MainRes\":\"1.0.0.0\",\"Fish\":\"1.0.0.0\"}}\n")
 file(WRITE ${demo_stage}/src/fls
@@ -47,6 +52,9 @@ add_custom_command(OUTPUT ${demo_packages}/.built
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${demo_stage}/Fish/1.0.0.0 ${demo_content}
   COMMAND ${CMAKE_COMMAND} -E copy ${demo_stage}/src/vs.json ${demo_content}/Resources/vs.json
   COMMAND ${CMAKE_COMMAND} -E copy ${demo_stage}/src/fls ${demo_content}/fls
+  # The game data of an earlier start.
+  COMMAND ${CMAKE_COMMAND} -E copy ${demo_stage}/src/fish-1.0.0.0.txt ${demo_game_data}/hotupdate/fish.txt
+  COMMAND ${CMAKE_COMMAND} -E copy ${demo_stage}/src/version.json ${demo_game_data}/version.json
   # The server's tree.
   COMMAND fishpackage --package MainRes --version 1.0.0.1 --new ${demo_stage}/MainRes/1.0.0.1
     --from 1.0.0.0 --old ${demo_stage}/MainRes/1.0.0.0 --out ${demo_packages}

@@ -16,6 +16,8 @@ fi
 data=${FISH_DATA:-$root/build/demo-run}
 rm -rf "$data"
 cp -r "$root/build/demo/data" "$data"
+# Without the package record the start is a first start: the built-in packages are extracted.
+rm -f "$data/zevizorerazad/version.json"
 # The local game server and the development update server, each on a free port, for as long as the
 # client runs; their addresses reach the client through the platform settings (a --platform given
 # here replaces them). The update server has an update waiting: "MainRes" by a chain of two patches,

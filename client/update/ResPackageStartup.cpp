@@ -126,6 +126,16 @@ CopyResult copyContentFile(const std::string& source, const std::string& target)
     return r;
 }
 
+// Small files are copied on the main thread as they are scheduled: their cost fits in a frame, and
+// the check then takes the same frames however busy the machine is. Larger ones go to the workers.
+constexpr std::uintmax_t kMainThreadCopyBytes = 256u << 10;
+bool smallContentFile(const std::string& source) {
+    const std::string local = engine::StreamingAssets::resolve(source);
+    std::error_code ec;
+    const auto size = local.empty() ? 0 : fs::file_size(local, ec);
+    return !ec && size <= kMainThreadCopyBytes;
+}
+
 std::shared_ptr<const Version> versionOf(const std::string& text) {
     return std::make_shared<const Version>(text);
 }
@@ -364,8 +374,13 @@ engine::Task<std::set<std::string>> ResPackageManager::ExtractPackages(std::vect
                                 std::set<std::string>& failedSet) -> engine::Task<> {
                 try {
                     fs::create_directories(fs::path(dst).parent_path());
-                    auto work = [src, dst] { return copyContentFile(src, dst); };
-                    const CopyResult r = co_await engine::runOnThreadPool(work);
+                    CopyResult r;
+                    if (smallContentFile(src)) {
+                        r = copyContentFile(src, dst);
+                    } else {
+                        auto work = [src, dst] { return copyContentFile(src, dst); };
+                        r = co_await engine::runOnThreadPool(work);
+                    }
                     if (!r.ok) {
                         failedSet.insert(pkg);
                         DIDid::Error(RAZoro::Orbit::Tools::Strings::Format(
@@ -555,7 +570,8 @@ engine::Task<bool> ResPackageManager::UpdateLocalPackage() {
     for (std::size_t i = 0; i < n; ++i) {
         const std::string name = taken[i];
         const PackageInfo* record = mPackageDic.find(name);
-        const std::string serverText = record && record->ServerVersion ? record->ServerVersion->ToString() : "";
+        const std::string serverText =
+            record && record->ServerVersion ? record->ServerVersion->ToString() : "";
         const std::string prompt = StringMapManager::GetTextString("UPDATE_DOWNLOADING_TIPS", serverText,
                                                                    static_cast<float>(total) / 1048576.0f);
         DIDid::Log("UpdateLocalPackage " + prompt);
@@ -580,8 +596,8 @@ engine::Task<bool> ResPackageManager::UpdateLocalPackage() {
             },
             {},
             [startFraction, count](float p) {
-                bus().SendEvent(RIDizadAdiv::LOADING_UPDATE_PROCESS, (startFraction + p / count) * 100.0f, false,
-                                true);
+                bus().SendEvent(RIDizadAdiv::LOADING_UPDATE_PROCESS, (startFraction + p / count) * 100.0f,
+                                false, true);
             },
             false, 500, false);
         const engine::Task<bool> completion(done);
