@@ -67,7 +67,23 @@ int main(int argc, char** argv) {
         if (args.count("port-file"))
             engine::writeFileAtomically(std::filesystem::absolute(args["port-file"]).string(),
                                         std::to_string(server.port()));
-        while (!gStop) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // One line per request, so that a run shows what the client fetched (and from where).
+        std::size_t printed = 0;
+        auto printRequests = [&] {
+            const auto requests = server.versions().server().requests();
+            for (; printed < requests.size(); ++printed) {
+                const auto& r = requests[printed];
+                const std::string range = r.header("Range");
+                std::printf("fishserve: %s %s%s\n", r.method.c_str(), r.path.c_str(),
+                            range.empty() ? "" : (" " + range).c_str());
+            }
+            std::fflush(stdout);
+        };
+        while (!gStop) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            printRequests();
+        }
+        printRequests();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "fishserve: %s\n", e.what());
         return 1;
