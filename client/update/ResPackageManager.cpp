@@ -116,10 +116,9 @@ bool ResPackageManager::EnsureEnoughDiskSpaceForUnzip(const std::string& zipPath
 }
 
 bool ResPackageManager::IsDiskFullException(std::exception_ptr e) {
-    while (e) {
-        std::exception_ptr inner;
+    for (const auto& cause : engine::exceptionChain(e)) {
         try {
-            std::rethrow_exception(e);
+            std::rethrow_exception(cause);
         } catch (const std::exception& ex) {
             const std::error_code* code = nullptr;
             if (auto* io = dynamic_cast<const std::ios_base::failure*>(&ex))
@@ -127,14 +126,8 @@ bool ResPackageManager::IsDiskFullException(std::exception_ptr e) {
             else if (auto* fsError = dynamic_cast<const fs::filesystem_error*>(&ex))
                 code = &fsError->code();
             if (code && (mentionsFullDisk(ex.what()) || fullDiskCode(*code))) return true;
-            try {
-                std::rethrow_if_nested(ex);
-            } catch (...) {
-                inner = std::current_exception();
-            }
         } catch (...) {
         }
-        e = inner;
     }
     return false;
 }

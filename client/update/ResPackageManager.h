@@ -146,6 +146,10 @@ private:
     void BeginUpdate(const std::string& packageName, CompletedCallback onCompleted,
                      StartCallback onStartDownload, ProgressCallback onProgress, bool isQuiet, int limitSpeed,
                      bool lowUnzip, Starter starter);
+    // Nothing to fetch: progress 1 and success at once. An update in flight: cancel it and start
+    // once it has ended, after restartWaitFrames frames. Else start now.
+    void Request(const std::string& packageName, const CompletedCallback& onCompleted,
+                 const ProgressCallback& onProgress, std::function<void()> start, int restartWaitFrames);
     // Stops the update in flight and runs `restart` once it has ended.
     void RestartAfterInFlight(std::function<void()> restart, int waitFrames);
     engine::Task<bool> CompleteUpdate(engine::Task<bool> work, std::string packageName, bool isQuiet,
@@ -154,6 +158,11 @@ private:
     engine::Task<bool> FetchFile(std::string storedPath, std::string url, uint32_t crc, bool isQuiet,
                                  int limitSpeed, std::shared_ptr<std::stop_source> tokenSource,
                                  std::function<void(float)> onPercent);
+    // An error that ended an operation: logged unless it is a cancellation (then the warning, when
+    // given); a full disk shows the storage dialog.
+    engine::Task<> ReportOperationFailure(std::exception_ptr failure,
+                                          std::shared_ptr<std::stop_source> tokenSource,
+                                          std::string cancelWarning);
     engine::Task<bool> UnpackStored(std::string packageName, std::string storedPath, uint64_t size,
                                     bool isPatch, std::shared_ptr<std::stop_source> tokenSource,
                                     std::function<void(float)> onUnpackProgress);

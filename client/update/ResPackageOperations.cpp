@@ -12,6 +12,7 @@
 #include "client/update/Callbacks.h"
 #include "client/update/DADav.h"
 #include "client/update/PackageNames.h"
+#include "client/update/PackageProgress.h"
 #include "client/update/ResPackageManager.h"
 #include "client/update/XZManager.h"
 #include "client/update/ZipUtil.h"
@@ -38,10 +39,6 @@ std::string updateFolder() {
 
 bool cancelled(const std::shared_ptr<std::stop_source>& source) {
     return source && source->stop_requested();
-}
-
-float clamp01(float p) {
-    return std::clamp(p, 0.f, 1.f);
 }
 
 }  // namespace
@@ -81,21 +78,13 @@ bool ResPackageManager::IsPackageExists(const std::string& packageName) const {
 bool ResPackageManager::IsCanceled(std::exception_ptr e,
                                    const std::shared_ptr<std::stop_source>& tokenSource) {
     if (cancelled(tokenSource)) return true;
-    while (e) {
-        std::exception_ptr inner;
+    for (const auto& cause : engine::exceptionChain(e)) {
         try {
-            std::rethrow_exception(e);
+            std::rethrow_exception(cause);
         } catch (const engine::OperationCanceledException&) {
             return true;
-        } catch (const std::exception& ex) {
-            try {
-                std::rethrow_if_nested(ex);
-            } catch (...) {
-                inner = std::current_exception();
-            }
         } catch (...) {
         }
-        e = inner;
     }
     return false;
 }
@@ -258,7 +247,7 @@ engine::Task<bool> ResPackageManager::UnpackStored(std::string packageName, std:
         auto unpack = ZipUtil::UnCompress(
             storedPath, Utility::GameDataPath(),
             [ended, onUnpackProgress](float p) {
-                if (!*ended) onUnpackProgress(std::min(clamp01(p), 0.99f));
+                if (!*ended) onUnpackProgress(p);
             },
             false, true, tokenSource->get_token());
         co_await unpack;
@@ -311,17 +300,22 @@ engine::Task<bool> ResPackageManager::DownloadPachesAsync(std::string packageNam
             }
             paths.push_back(folder + "/" + names.back());
         }
-        const float n = static_cast<float>(chain.size());
+        const int n = static_cast<int>(chain.size());
+        if (n == 0) {
+            // Every patch of the chain was applied by an earlier request.
+            invokeCallback(onProgress, 1.f);
+            co_return true;
+        }
 
         invokeCallback(onStartDownload);
         std::vector<std::string> keep;
         for (std::size_t i = 0; i < chain.size(); ++i) {
             keep.push_back(names[i]);
             keep.push_back(names[i] + ".dl");
-            const float base = static_cast<float>(i) / n;
+            const int at = static_cast<int>(i);
             auto fetch = FetchFile(paths[i], urls[i], chain[i].crc, isQuiet, limitSpeed, tokenSource,
-                                   [onProgress, base, n](float q) {
-                                       invokeCallback(onProgress, (base + q * 0.01f / n) * 0.8f);
+                                   [onProgress, at, n](float q) {
+                                       invokeCallback(onProgress, PackageProgress::PatchDownload(at, n, q));
                                    });
             if (!co_await fetch) co_return false;
         }
@@ -332,10 +326,11 @@ engine::Task<bool> ResPackageManager::DownloadPachesAsync(std::string packageNam
             co_return true;
         }
         for (std::size_t i = 0; i < chain.size(); ++i) {
-            const float base = static_cast<float>(i) / n;
-            auto unpack = UnpackStored(
-                packageName, paths[i], chain[i].size, true, tokenSource,
-                [onProgress, base, n](float p) { invokeCallback(onProgress, (base + p / n) * 0.2f + 0.8f); });
+            const int at = static_cast<int>(i);
+            auto unpack = UnpackStored(packageName, paths[i], chain[i].size, true, tokenSource,
+                                       [onProgress, at, n](float p) {
+                                           invokeCallback(onProgress, PackageProgress::PatchUnpack(at, n, p));
+                                       });
             if (!co_await unpack) co_return false;
             PackageInfo* p = mPackageDic.find(packageName);
             if (!p) co_return false;
@@ -346,20 +341,14 @@ engine::Task<bool> ResPackageManager::DownloadPachesAsync(std::string packageNam
                        installedVersion(*p).ToString());
             auto save = SaveVersionInfo();
             co_await save;
-            invokeCallback(onProgress, static_cast<float>(i + 1) / n * 0.2f + 0.8f);
+            invokeCallback(onProgress, PackageProgress::PatchSaved(static_cast<int>(i), n));
         }
         co_return !cancelled(tokenSource);
     } catch (...) {
         failure = std::current_exception();
     }
-    const bool diskFull = IsDiskFullException(failure);
-    if (diskFull || !IsCanceled(failure, tokenSource)) {
-        DIDid::Exception(failure);
-        if (diskFull) {
-            auto prompt = ShowDiskSpaceInsufficientPrompt();
-            co_await prompt;
-        }
-    }
+    auto report = ReportOperationFailure(failure, tokenSource, "");
+    co_await report;
     co_return false;
 }
 
@@ -383,16 +372,18 @@ engine::Task<bool> ResPackageManager::XZPackageAsync(std::string packageName, St
         const uint64_t size = record->Size;
         CleanOverduePackage(folder, packageName, {name, name + ".dl"});
         invokeCallback(onStartDownload);
-        auto fetch = FetchFile(stored, url, crc, isQuiet, limitSpeed, tokenSource,
-                               [onProgress](float q) { invokeCallback(onProgress, q * 0.01f * 0.8f); });
+        auto fetch = FetchFile(stored, url, crc, isQuiet, limitSpeed, tokenSource, [onProgress](float q) {
+            invokeCallback(onProgress, PackageProgress::FullDownload(q));
+        });
         const bool fetched = co_await fetch;
         if (!fetched || cancelled(tokenSource)) co_return false;
         invokeCallback(onProgress, isQuiet ? 1.f : 0.8f);
         DIDid::Log("DownloadPackage Finish");
         if (isQuiet) co_return !cancelled(tokenSource);
 
-        auto unpack = UnpackStored(packageName, stored, size, false, tokenSource,
-                                   [onProgress](float p) { invokeCallback(onProgress, p * 0.2f + 0.8f); });
+        auto unpack = UnpackStored(packageName, stored, size, false, tokenSource, [onProgress](float p) {
+            invokeCallback(onProgress, PackageProgress::FullUnpack(p));
+        });
         if (!co_await unpack) co_return false;
         PackageInfo* p = mPackageDic.find(packageName);
         if (!p || !p->ServerVersion) co_return false;
@@ -405,6 +396,14 @@ engine::Task<bool> ResPackageManager::XZPackageAsync(std::string packageName, St
     } catch (...) {
         failure = std::current_exception();
     }
+    auto report = ReportOperationFailure(failure, tokenSource, "XZPackage canceled. pkg=" + packageName);
+    co_await report;
+    co_return false;
+}
+
+engine::Task<> ResPackageManager::ReportOperationFailure(std::exception_ptr failure,
+                                                         std::shared_ptr<std::stop_source> tokenSource,
+                                                         std::string cancelWarning) {
     const bool diskFull = IsDiskFullException(failure);
     if (diskFull || !IsCanceled(failure, tokenSource)) {
         DIDid::Exception(failure);
@@ -412,10 +411,9 @@ engine::Task<bool> ResPackageManager::XZPackageAsync(std::string packageName, St
             auto prompt = ShowDiskSpaceInsufficientPrompt();
             co_await prompt;
         }
-    } else {
-        DIDid::Warning("XZPackage canceled. pkg=" + packageName);
+    } else if (!cancelWarning.empty()) {
+        DIDid::Warning(cancelWarning);
     }
-    co_return false;
 }
 
 // --- requests from scripts -------------------------------------------------------------------------
@@ -423,11 +421,6 @@ engine::Task<bool> ResPackageManager::XZPackageAsync(std::string packageName, St
 void ResPackageManager::GXPackage(const std::string& packageName, CompletedCallback onCompleted,
                                   StartCallback onStartDownload, ProgressCallback onProgress, bool isQuiet,
                                   int limitSpeed, bool lowUnzip) {
-    if (!PackageHasUpdate(packageName)) {
-        invokeCallback(onProgress, 1.f);
-        invokeCallback(onCompleted, true);
-        return;
-    }
     auto start = [this, packageName, onCompleted, onStartDownload, onProgress, isQuiet, limitSpeed,
                   lowUnzip] {
         const PackageInfo* record = mPackageDic.find(packageName);
@@ -438,28 +431,30 @@ void ResPackageManager::GXPackage(const std::string& packageName, CompletedCallb
         BeginUpdate(packageName, onCompleted, onStartDownload, onProgress, isQuiet, limitSpeed, lowUnzip,
                     &ResPackageManager::DownloadPachesAsync);
     };
-    if (_updatingModule && _updatingModule->task.valid()) {
-        RestartAfterInFlight(start, kRestartWaitFrames);
-        return;
-    }
-    start();
+    Request(packageName, onCompleted, onProgress, std::move(start), kRestartWaitFrames);
 }
 
 void ResPackageManager::XZPackage(const std::string& packageName, CompletedCallback onCompleted,
                                   StartCallback onStartDownload, ProgressCallback onProgress, bool isQuiet,
                                   int limitSpeed, bool lowUnzip) {
-    if (!PackageHasUpdate(packageName)) {
-        invokeCallback(onProgress, 1.f);
-        invokeCallback(onCompleted, true);
-        return;
-    }
     auto start = [this, packageName, onCompleted, onStartDownload, onProgress, isQuiet, limitSpeed,
                   lowUnzip] {
         BeginUpdate(packageName, onCompleted, onStartDownload, onProgress, isQuiet, limitSpeed, lowUnzip,
                     &ResPackageManager::XZPackageAsync);
     };
+    Request(packageName, onCompleted, onProgress, std::move(start), 0);
+}
+
+void ResPackageManager::Request(const std::string& packageName, const CompletedCallback& onCompleted,
+                                const ProgressCallback& onProgress, std::function<void()> start,
+                                int restartWaitFrames) {
+    if (!PackageHasUpdate(packageName)) {
+        invokeCallback(onProgress, 1.f);
+        invokeCallback(onCompleted, true);
+        return;
+    }
     if (_updatingModule && _updatingModule->task.valid()) {
-        RestartAfterInFlight(start, 0);
+        RestartAfterInFlight(std::move(start), restartWaitFrames);
         return;
     }
     start();

@@ -160,6 +160,7 @@ private:
 };
 
 // An entry name becomes a path only when it stays inside the target folder, however it is read.
+// libzip hands names over as C strings: a name with a NUL arrives cut there and is checked as cut.
 fs::path entryTarget(const fs::path& root, const std::string& name) {
     std::string why;
     fs::path target = PackageNames::ContainedPath(root, name, why);
@@ -274,24 +275,6 @@ void unZip(const std::string& zipFile, const std::string& outPath, const ZipUtil
     if (last < 1.f) report(0.99f);
 }
 
-std::exception_ptr innermost(std::exception_ptr e) {
-    for (;;) {
-        try {
-            std::rethrow_exception(e);
-        } catch (const std::exception& ex) {
-            try {
-                std::rethrow_if_nested(ex);
-            } catch (...) {
-                e = std::current_exception();
-                continue;
-            }
-            return e;
-        } catch (...) {
-            return e;
-        }
-    }
-}
-
 bool isCancellation(const std::exception_ptr& e) {
     try {
         std::rethrow_exception(e);
@@ -305,21 +288,9 @@ bool isCancellation(const std::exception_ptr& e) {
 // The failure and every failure it was caused by, outermost first.
 std::string fullText(std::exception_ptr e) {
     std::string text;
-    while (e) {
+    for (const auto& cause : engine::exceptionChain(e)) {
         if (!text.empty()) text += " ---> ";
-        text += engine::describeException(e);
-        std::exception_ptr inner;
-        try {
-            std::rethrow_exception(e);
-        } catch (const std::exception& ex) {
-            try {
-                std::rethrow_if_nested(ex);
-            } catch (...) {
-                inner = std::current_exception();
-            }
-        } catch (...) {
-        }
-        e = inner;
+        text += engine::describeException(cause);
     }
     return text;
 }
@@ -426,7 +397,7 @@ engine::Task<> ZipUtil::RunUnCompress(std::string file, std::string outPath, Pro
             result = std::current_exception();
         }
         if (result) {
-            std::exception_ptr cause = innermost(result);
+            std::exception_ptr cause = engine::exceptionChain(result).back();
             if (isCancellation(cause)) {
                 result = cause;
             } else {

@@ -14,7 +14,8 @@
 //   co_await engine::switchToMainThread();
 //
 // Entries are written only inside the target folder: absolute names, drive letters, ".." segments,
-// backslashes and link entries fail the unpacking and nothing is written for them. The unpacked bytes
+// backslashes and link entries fail the unpacking and nothing is written for them (a NUL cuts the
+// name where it stands, and the cut name is checked). The unpacked bytes
 // of one archive are capped at MaxUnpackedBytes.
 #include <atomic>
 #include <cstdint>

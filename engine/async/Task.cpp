@@ -67,6 +67,26 @@ std::string describeException(std::exception_ptr error) {
     }
 }
 
+std::vector<std::exception_ptr> exceptionChain(std::exception_ptr error) {
+    std::vector<std::exception_ptr> chain;
+    while (error) {
+        chain.push_back(error);
+        std::exception_ptr inner;
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            try {
+                std::rethrow_if_nested(e);
+            } catch (...) {
+                inner = std::current_exception();
+            }
+        } catch (...) {
+        }
+        error = inner;
+    }
+    return chain;
+}
+
 void AsyncLoop::tick(const Clocks& now) {
     MainThreadQueue::drain();
     auto& w = waits();

@@ -30,6 +30,9 @@ void setUnhandledTaskErrorHandler(std::function<void(std::exception_ptr)> handle
 void reportUnhandledTaskError(std::exception_ptr error);
 // Text of an exception for logs: what() for std::exception, a fixed text otherwise.
 std::string describeException(std::exception_ptr error);
+// The failure and each failure it was caused by (std::nested_exception), outermost first; empty for
+// no failure.
+std::vector<std::exception_ptr> exceptionChain(std::exception_ptr error);
 
 namespace detail {
 

@@ -277,6 +277,16 @@ TEST_F(DemoRun, ScriptsReachTheServiceBindings) {
     EXPECT_EQ(found, 1);
 }
 
+// The demo's scripts reach the package updater: its queries, and a request that has nothing to
+// fetch and completes within the call.
+TEST_F(DemoRun, ScriptsReachThePackageUpdater) {
+    ClientRun r = run();
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    for (const char* line : {"[demo] packages: versions ", ", MainRes update false, 0 bytes to fetch",
+                             "[demo] packages: GXPackage MainRes: progress 1.0, done true"})
+        EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
+}
+
 // Under a fixed step the durations in the analytics come from the engine's clock: whole numbers of
 // steps, however fast the frames really go, and the same on every run for the steps that the frames
 // alone time (the SDK's answers come on its own thread, so the frame they land in may vary).

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -49,20 +50,21 @@ private:
     bool open_ = false;
 };
 
-// Every worker of the pool busy until released, so that queued work has not begun.
+// Every worker of the pool busy until released, so that queued work has not begun. The gate is
+// shared with the workers: they may still be leaving it when the blocker goes.
 class PoolBlocker {
 public:
     PoolBlocker() {
         const int n = static_cast<int>(engine::ThreadPool::shared().size());
-        for (int i = 0; i < n; ++i) engine::ThreadPool::shared().post([this] { gate_.wait(); });
-        ready_ = gate_.waitForWaiters(n);
+        for (int i = 0; i < n; ++i) engine::ThreadPool::shared().post([gate = gate_] { gate->wait(); });
+        ready_ = gate_->waitForWaiters(n);
     }
     ~PoolBlocker() { release(); }
     bool ready() const { return ready_; }
-    void release() { gate_.open(); }
+    void release() { gate_->open(); }
 
 private:
-    Gate gate_;
+    std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
     bool ready_ = false;
 };
 

@@ -7,6 +7,7 @@
 
 #include "client/core/app/StartPanel.h"
 #include "client/core/log/DIDid.h"
+#include "client/update/PackageProgress.h"
 #include "client/update/UpdateDialogs.h"
 #include "tests/update/PackageFixture.h"
 
@@ -14,6 +15,9 @@ namespace ROZazuvi::dltest {
 namespace {
 
 using engine::LogSeverity;
+
+// Bytes that do not compress away, so the archive holding them is large enough to stall part-way.
+const std::string kBig = patternBytes(90000, 3);
 
 class PackageDownloadTest : public PackageFixture {
 protected:
@@ -48,10 +52,8 @@ protected:
     }
     // Fish at 1.0.0.0 offered as the full archive of 1.0.0.2.
     void layOutFull(const std::string& key = "", bool isLocal = true) {
-        auto built =
-            build("Fish", "1.0.0.2",
-                  folderOf("fish", {{"Fish/f.txt", "fish"}, {"Fish/big.bin", std::string(90000, 'f')}}), "",
-                  "", key);
+        auto built = build("Fish", "1.0.0.2",
+                           folderOf("fish", {{"Fish/f.txt", "fish"}, {"Fish/big.bin", kBig}}), "", "", key);
         serve();
         auto& r = record("Fish", "1.0.0.0", "1.0.0.2", isLocal);
         r.Size = static_cast<uint32_t>(built.full.size);
@@ -172,7 +174,7 @@ TEST_F(PackageDownloadTest, AFullScrambledArchiveIsFetchedUnpackedAndSaved) {
     EXPECT_EQ(r.events, (std::vector<std::string>{"start", "done true"}));
     EXPECT_EQ(audio, std::vector<std::string>{"Fish"}) << "a package from the server loads its audio first";
     EXPECT_EQ(fishtest::readFile(data("Fish/f.txt")), "fish");
-    EXPECT_EQ(fishtest::readFile(data("Fish/big.bin")), std::string(90000, 'f'));
+    EXPECT_EQ(fishtest::readFile(data("Fish/big.bin")), kBig);
     EXPECT_EQ(manager().mPackageDic.find("Fish")->LocalVersion->ToString(), "1.0.0.2");
     EXPECT_NE(
         savedTable().find(R"("Fish":{"Name":"Fish","LocalVersion":{"Major":1,"Minor":0,"Build":0,"Res":2})"),
@@ -313,6 +315,18 @@ TEST_F(PackageDownloadTest, AChainThatFailsPartWayResumesAfterTheLastAppliedPatc
     EXPECT_EQ(gets(urls[0]), 1);
     EXPECT_EQ(versions, (std::vector<std::string>{"1.0.0.1", "1.0.0.2", "1.0.0.3"}));
     EXPECT_EQ(manager().mPackageDic.find("MainRes")->LocalVersion->ToString(), "1.0.0.3");
+
+    // A chain that is applied through while the server names a later version has nothing to fetch.
+    manager().mPackageDic.find("MainRes")->ServerVersion =
+        std::make_shared<const Version>(Version("1.0.0.4"));
+    const int hits = server->hits();
+    Request third;
+    manager().GXPackage("MainRes", third.onCompleted(), third.onStart(), third.onProgress());
+    ASSERT_TRUE(run(third));
+    EXPECT_EQ(third.events.back(), "done true");
+    EXPECT_EQ(third.progress, std::vector<float>{1.f});
+    EXPECT_EQ(server->hits(), hits);
+    EXPECT_EQ(manager().mPackageDic.find("MainRes")->LocalVersion->ToString(), "1.0.0.3");
 }
 
 TEST_F(PackageDownloadTest, NoRoomToUnpackShowsTheStorageDialogAndKeepsTheVersion) {
@@ -338,18 +352,63 @@ TEST_F(PackageDownloadTest, NoRoomToUnpackShowsTheStorageDialogAndKeepsTheVersio
     EXPECT_FALSE(fs::exists(data("version.json")));
 }
 
-TEST_F(PackageDownloadTest, StopUpdateEndsARequestWhoseDownloadNeverAnswers) {
+TEST_F(PackageDownloadTest, StopUpdateEndsARequestWhoseDownloadNeverAnswersAndTheNextResumesIt) {
     layOutFull();
-    server->setFault(fullUrl, {.stall = true});
+    server->setFault(fullUrl, {.stallAfter = 1000});
+    const std::string stored =
+        updateFolder() + "/" + manager().FullArchiveFileName(*manager().mPackageDic.find("Fish"));
+    EXPECT_EQ(fs::path(stored).filename().string(),
+              ResPackageManager::AppVersion() + "_Fish_" +
+                  std::to_string(manager().mPackageDic.find("Fish")->Crc) + ".lzp");
     Request r;
     manager().XZPackage("Fish", r.onCompleted(), r.onStart(), r.onProgress());
-    tick(5);
+    // The transfer lives under the ".dl" name until it is complete.
+    ASSERT_TRUE(pumpUntil([&] {
+        std::error_code ec;
+        return fs::file_size(stored + ".dl", ec) == 1000;
+    }));
     EXPECT_FALSE(r.done());
     manager().StopUpdate();
     ASSERT_TRUE(run(r));
     EXPECT_EQ(r.events, (std::vector<std::string>{"start", "done false"}));
     EXPECT_FALSE(manager()._updatingModule.has_value());
+    EXPECT_TRUE(fs::exists(stored + ".dl"));
+    EXPECT_FALSE(fs::exists(stored));
     server->releaseStalls();
+
+    server->clearFaults();
+    Request again;
+    manager().XZPackage("Fish", again.onCompleted(), again.onStart(), again.onProgress());
+    ASSERT_TRUE(run(again));
+    EXPECT_EQ(again.events.back(), "done true");
+    std::vector<std::string> ranges;
+    for (auto& req : server->requests())
+        if (req.path == fullUrl && req.method == "GET" && req.hasHeader("Range"))
+            ranges.push_back(req.header("Range"));
+    // The first transfer asks from 0 (its partial file is empty), the next from where it stopped.
+    EXPECT_EQ(ranges, (std::vector<std::string>{"bytes=0-", "bytes=1000-"}));
+    EXPECT_EQ(fishtest::readFile(data("Fish/big.bin")), kBig);
+}
+
+TEST_F(PackageDownloadTest, RefusedNamesFailTheirPackage) {
+    DADav::MAIN_URL = server->url("");
+    server->start();
+    record("../evil", "1.0.0.0", "1.0.0.1").Size = 10;
+    record("MainRes", "1.0.0.0", "1.0.0.1").Patches =
+        std::vector<PatchInfo>{{"MainRes/1.0.0.0/..\\..\\p.lzp", "1.0.0.1", 10, 1}};
+    for (std::string name : {"../evil", "MainRes"}) {
+        SCOPED_TRACE(name);
+        Request r;
+        manager().GXPackage(name, r.onCompleted(), r.onStart(), r.onProgress());
+        ASSERT_TRUE(run(r));
+        EXPECT_EQ(r.events, std::vector<std::string>{"done false"});
+    }
+    EXPECT_EQ(log.count(LogSeverity::Error, "Refused the package name ../evil"), 1u);
+    EXPECT_EQ(log.count(LogSeverity::Error,
+                        "Refused the patch name MainRes/1.0.0.0/..\\..\\p.lzp of package MainRes"),
+              1u);
+    EXPECT_EQ(server->hits(), 0);
+    EXPECT_FALSE(fs::exists(dir.path / "evil"));
 }
 
 TEST_F(PackageDownloadTest, RequestsWithNothingToFetchCompleteWithinTheCall) {
@@ -404,12 +463,39 @@ TEST_F(PackageDownloadTest, ARequestDuringAnUpdateCancelsItAndStartsAfterIt) {
         EXPECT_EQ(second.events, (std::vector<std::string>{"start", "done true"}));
         const long long waited = second.frames.front() - first.frames.back();
         if (gx)
-            EXPECT_GE(waited, 10);
+            EXPECT_EQ(waited, 10);
         else
             EXPECT_EQ(waited, 0);
         EXPECT_EQ(fishtest::readFile(data("Fish/f.txt")), "fish");
         fs::remove_all(data("Fish"));
     }
+}
+
+TEST(PackageProgress, OneFractionForTheWholeRequest) {
+    namespace pp = ROZazuvi::PackageProgress;
+    struct Case {
+        std::string name;
+        float value, expected;
+    };
+    const std::vector<Case> cases = {
+        {"patch 0 of 3, download 0%", pp::PatchDownload(0, 3, 0), 0.f},
+        {"patch 0 of 3, download 50%", pp::PatchDownload(0, 3, 50), 0.5f / 3 * 0.8f},
+        {"patch 2 of 3, download 100%", pp::PatchDownload(2, 3, 100), 0.8f},
+        {"patch 1 of 4, download 25%", pp::PatchDownload(1, 4, 25), (0.25f + 0.0625f) * 0.8f},
+        {"patch 0 of 3, unpacking starts", pp::PatchUnpack(0, 3, 0), 0.8f},
+        {"patch 1 of 2, unpacking half", pp::PatchUnpack(1, 2, 0.5f), (0.5f + 0.25f) * 0.2f + 0.8f},
+        {"patch 2 of 3, unpacking ends below its share", pp::PatchUnpack(2, 3, 1),
+         (2 / 3.f + 0.33f) * 0.2f + 0.8f},
+        {"unpacking beyond 1 is held", pp::PatchUnpack(0, 1, 7), 0.99f * 0.2f + 0.8f},
+        {"unpacking below 0 is held", pp::PatchUnpack(1, 2, -1), 0.9f},
+        {"patch 0 of 3 saved", pp::PatchSaved(0, 3), 0.2f / 3 + 0.8f},
+        {"last patch saved", pp::PatchSaved(2, 3), 1.f},
+        {"full archive, download 50%", pp::FullDownload(50), 0.4f},
+        {"full archive, download 100%", pp::FullDownload(100), 0.8f},
+        {"full archive, unpacking half", pp::FullUnpack(0.5f), 0.9f},
+        {"full archive, unpacking ends", pp::FullUnpack(1), 0.998f},
+    };
+    for (const auto& c : cases) EXPECT_NEAR(c.value, c.expected, 1e-6f) << c.name;
 }
 
 TEST_F(PackageDownloadTest, QueriesOverTheTable) {
