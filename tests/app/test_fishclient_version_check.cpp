@@ -36,9 +36,6 @@ protected:
         fs::copy(std::string(FISH_DEMO_DIR) + "/data", dir / "data", fs::copy_options::recursive);
         config->addFile("/version/config", configText);
         config->start();
-        // The demo's packages are current: these runs are about the version check, not an update.
-        versions->answers.versionList =
-            R"({"MainRes":{"version":"1.0.0.0","size":0,"crc":0},"Fish":{"version":"1.0.0.0","size":0,"crc":0}})";
     }
     ~VersionCheckRun() override { fs::remove_all(dir); }
 
