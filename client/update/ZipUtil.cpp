@@ -32,6 +32,9 @@ struct ZipUtil::TokenSource {
     // Cancels this source when the caller's token is cancelled.
     std::unique_ptr<std::stop_callback<std::function<void()>>> link;
     bool released = false;  // guarded by mUnZipLock
+    // The package key when the request was made: scripts may change it on the main thread while
+    // a worker reads.
+    std::vector<uint8_t> key;
 
     std::stop_token token() const { return source.get_token(); }
     bool cancelled() const { return source.stop_requested(); }
@@ -325,6 +328,7 @@ engine::Task<> ZipUtil::UnCompress(const std::string& file, const std::string& o
     }
     engine::Task<> earlier;
     auto source = std::make_shared<TokenSource>();
+    source->key = DADav::PAK_K;
     {
         std::lock_guard lock(mUnZipLock());
         auto& tasks = mUnZipTasks();
@@ -384,15 +388,13 @@ engine::Task<> ZipUtil::StartUnCompress(const std::string& file, const std::stri
 
 engine::Task<> ZipUtil::RunUnCompress(std::string file, std::string outPath, ProgressCallback progressHandler,
                                       bool bSlow, bool autoDelete, std::shared_ptr<TokenSource> tokenSource) {
-    // The key as it is now: scripts may change it on the main thread while the worker reads.
-    std::vector<uint8_t> key = DADav::PAK_K;
     co_await engine::switchToThreadPool();
     std::exception_ptr result;
     if (tokenSource->cancelled()) {
         result = std::make_exception_ptr(engine::OperationCanceledException());
     } else {
         try {
-            unZip(file, outPath, progressHandler, bSlow, tokenSource->token(), key);
+            unZip(file, outPath, progressHandler, bSlow, tokenSource->token(), tokenSource->key);
         } catch (...) {
             result = std::current_exception();
         }

@@ -42,7 +42,8 @@ public:
     // Unpacks `file` into `outPath` (created when missing). The archive is deleted after success
     // when autoDelete is set; it stays after a failure or cancellation. A request for a file that is
     // being unpacked fails unless that unpacking was stopped: then it waits for it, and succeeds at
-    // once when the stopped one succeeded. Cancelling `cancellationToken` stops this request.
+    // once when the stopped one succeeded. Cancelling `cancellationToken` stops this request. A
+    // scrambled archive is read with DADav::PAK_K as it is at this call.
     static engine::Task<> UnCompress(const std::string& file, const std::string& outPath,
                                      ProgressCallback progressCB = {}, bool bSlow = false,
                                      bool autoDelete = true, std::stop_token cancellationToken = {});

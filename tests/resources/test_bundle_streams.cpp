@@ -8,6 +8,7 @@
 #include "client/resources/RecyclableMemoryStream.h"
 #include "engine/assets/BinaryIO.h"
 #include "engine/core/Log.h"
+#include "tests/resources/StreamReading.h"
 
 namespace {
 
@@ -25,15 +26,7 @@ std::vector<uint8_t> header() {
     return {h.begin(), h.end()};
 }
 
-std::vector<uint8_t> readAll(engine::Stream& s, std::size_t piece) {
-    std::vector<uint8_t> out, buf(piece);
-    for (;;) {
-        auto n = s.Read(buf);
-        if (n <= 0) break;
-        out.insert(out.end(), buf.begin(), buf.begin() + n);
-    }
-    return out;
-}
+using fishtest::readAll;
 
 TEST(BundleReadStream, PutsTheHeaderBackInFrontOfStrippedData) {
     for (std::size_t piece : {1u, 7u, 29u, 30u, 4096u}) {

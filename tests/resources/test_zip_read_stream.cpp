@@ -7,6 +7,7 @@
 
 #include "client/resources/ZipReadStream.h"
 #include "engine/core/Log.h"
+#include "tests/resources/StreamReading.h"
 #include "tests/support/Scratch.h"
 
 namespace {
@@ -37,15 +38,7 @@ struct StoredPackage {
     std::shared_ptr<engine::FileStream> open() const { return engine::FileStream::OpenRead(path); }
 };
 
-std::vector<uint8_t> readAll(engine::Stream& s, std::size_t piece) {
-    std::vector<uint8_t> out, buf(piece);
-    for (;;) {
-        auto n = s.Read(buf);
-        if (n <= 0) break;
-        out.insert(out.end(), buf.begin(), buf.begin() + n);
-    }
-    return out;
-}
+using fishtest::readAll;
 
 TEST(ZipReadStream, ReadsThePlainBytesWhateverTheReadSizes) {
     const auto plain = plainBytes(10007);

@@ -5,6 +5,9 @@
 #include <map>
 
 #include "ArchiveFixture.h"
+#include "client/resources/ZipReadStream.h"
+#include "engine/assets/Stream.h"
+#include "tests/resources/StreamReading.h"
 
 namespace {
 
@@ -68,6 +71,25 @@ TEST_F(ArchiveFixture, UnpacksPlainAndScrambledArchivesToTheSameFiles) {
         EXPECT_LT(progress[4], 1.f);
         EXPECT_EQ(progress[5], 0.99f);
         EXPECT_EQ(progress[6], 1.f);
+    }
+}
+
+TEST_F(ArchiveFixture, AScrambledArchiveReadsThroughItsStreamAsThePlainArchive) {
+    const std::string zip = fishpack::zipArchive(kFiles);
+    const auto key = bytesOf("seven b");
+    const std::string archive = storeArchive("s.lzp", fishpack::scramble(zip, key));
+    for (std::size_t piece : {1u, 3u, 7u, 4096u, 100000u}) {
+        SCOPED_TRACE(piece);
+        ZipReadStream s(engine::FileStream::OpenRead(archive), key, 5);
+        ASSERT_EQ(s.Length(), static_cast<int64_t>(zip.size()));
+        // The reader's own walk: the end of the directory, then back to the start, then forward.
+        std::string tail(22, '\0');
+        s.Seek(-22, engine::SeekOrigin::End);
+        s.ReadExactly(std::span<uint8_t>(reinterpret_cast<uint8_t*>(tail.data()), tail.size()));
+        EXPECT_EQ(tail, zip.substr(zip.size() - 22));
+        EXPECT_EQ(s.Seek(0, engine::SeekOrigin::Begin), 0);
+        const auto all = fishtest::readAll(s, piece);
+        EXPECT_TRUE(std::string(all.begin(), all.end()) == zip) << "read in pieces of " << piece;
     }
 }
 

@@ -329,27 +329,57 @@ TEST_F(PackageDownloadTest, AChainThatFailsPartWayResumesAfterTheLastAppliedPatc
     EXPECT_EQ(manager().mPackageDic.find("MainRes")->LocalVersion->ToString(), "1.0.0.3");
 }
 
-TEST_F(PackageDownloadTest, NoRoomToUnpackShowsTheStorageDialogAndKeepsTheVersion) {
-    layOutFull();
-    ResPackageManager::FreeSpaceProbe = [](const std::string&) -> int64_t { return 1024; };
-    StartPanel::ReleaseInstance();  // the bare panel of the application root
-    tick();
-    StartPanel* panel = StartPanel::Build();
-    tick();
-    ASSERT_EQ(StartPanel::Instance(), panel);
-    Request r;
-    manager().XZPackage("Fish", r.onCompleted(), r.onStart(), r.onProgress());
-    // The storage dialog waits on the start panel for its confirm.
-    ASSERT_TRUE(pumpUntil([&] { return r.done() || panel->IsOnDialog(); }));
-    ASSERT_FALSE(r.done()) << "the request ends after the dialog";
-    EXPECT_EQ(panel->UpdateTipsText->text, UpdateDialogs::kStorageFull);
-    panel->ConfirmButton->Click();
-    ASSERT_TRUE(run(r));
-    EXPECT_EQ(r.events.back(), "done false");
-    EXPECT_EQ(log.count(LogSeverity::Error, "手机存储空间不足"), 1u);
-    EXPECT_EQ(manager().mPackageDic.find("Fish")->LocalVersion->ToString(), "1.0.0.0");
-    EXPECT_FALSE(fs::exists(data("Fish/f.txt")));
-    EXPECT_FALSE(fs::exists(data("version.json")));
+TEST_F(PackageDownloadTest, AFullDiskShowsTheStorageDialogOnceAndKeepsTheVersion) {
+    struct Case {
+        std::string name;
+        int64_t freeBytes;
+        bool fillsWhileUnpacking;  // the second entry meets a full disk
+    };
+    const std::vector<Case> cases = {
+        {"no room before unpacking", 1024, false},
+        {"the disk fills while unpacking", int64_t(1) << 40, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(data("Fish"));
+        log.clear();
+        layOutFull();
+        ResPackageManager::FreeSpaceProbe = [free = c.freeBytes](const std::string&) { return free; };
+        if (c.fillsWhileUnpacking)
+            ZipUtil::EntryObserver = [](const std::string& entry) {
+                if (entry == "Fish/f.txt")
+                    throw fs::filesystem_error("cannot write file", entry,
+                                               std::make_error_code(std::errc::no_space_on_device));
+            };
+        StartPanel::ReleaseInstance();  // the bare panel of the application root
+        tick();
+        StartPanel* panel = StartPanel::Build();
+        tick();
+        ASSERT_EQ(StartPanel::Instance(), panel);
+        Request r;
+        manager().XZPackage("Fish", r.onCompleted(), r.onStart(), r.onProgress());
+        // The storage dialog waits on the start panel for its confirm.
+        ASSERT_TRUE(pumpUntil([&] { return r.done() || panel->IsOnDialog(); }));
+        ASSERT_FALSE(r.done()) << "the request ends after the dialog";
+        EXPECT_EQ(panel->UpdateTipsText->text, UpdateDialogs::kStorageFull);
+        panel->ConfirmButton->Click();
+        ASSERT_TRUE(run(r));
+        ZipUtil::EntryObserver = nullptr;
+        EXPECT_EQ(r.events.back(), "done false");
+        EXPECT_EQ(log.count(LogSeverity::Error, UpdateDialogs::kStorageFull), 1u);
+        const std::string stored =
+            updateFolder() + "/" + manager().FullArchiveFileName(*manager().mPackageDic.find("Fish"));
+        EXPECT_EQ(log.count(LogSeverity::Error,
+                            "UnCompress package failed, skip LocalVersion. pkg=Fish file=" + stored),
+                  c.fillsWhileUnpacking ? 1u : 0u);
+        EXPECT_TRUE(fs::exists(stored)) << "the archive stays for the next request";
+        EXPECT_EQ(manager().mPackageDic.find("Fish")->LocalVersion->ToString(), "1.0.0.0");
+        EXPECT_FALSE(fs::exists(data("version.json")));
+        EXPECT_FALSE(fs::exists(data("Fish/f.txt")));
+        EXPECT_EQ(fs::exists(data("Fish/big.bin")), c.fillsWhileUnpacking) << "files already unpacked stay";
+        StartPanel::ReleaseInstance();
+        tick();
+    }
 }
 
 TEST_F(PackageDownloadTest, StopUpdateEndsARequestWhoseDownloadNeverAnswersAndTheNextResumesIt) {
