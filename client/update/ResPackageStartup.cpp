@@ -153,8 +153,9 @@ engine::Task<bool> ResPackageManager::Start() {
         co_await BeginUpdateLocalPackage();
         co_return true;
     } catch (const engine::OperationCanceledException&) {
-        // The application is going (a dialog closed without its confirm): nothing left to show.
-        DIDid::Exception(std::current_exception());
+        // The application is going, or a dialog closed without its confirm: nothing left to show.
+        DIDid::Warning("ResPackageManager.Start stopped: " +
+                       engine::describeException(std::current_exception()));
         co_return false;
     } catch (...) {
         failure = std::current_exception();

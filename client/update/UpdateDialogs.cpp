@@ -10,6 +10,7 @@
 #include "client/core/log/DIDid.h"
 #include "client/core/lua/LuaScriptManager.h"
 #include "engine/async/Threading.h"
+#include "engine/device/Application.h"
 
 namespace ROZazuvi::UpdateDialogs {
 
@@ -58,6 +59,17 @@ engine::Task<> confirmDialog(StartPanel& panel, std::string content, std::functi
         confirmed->finish();
     };
     engine::Task<> confirmed(wait->state);
+    // The application going ends the wait as cancelled there and then, while the steps that wait
+    // still have their objects; once it has gone nothing would resume them.
+    const int quitting = engine::Application::addQuitting([weak = std::weak_ptr(wait->state)] {
+        auto state = weak.lock();
+        if (!state || state->done()) return;
+        state->setError(
+            std::make_exception_ptr(engine::OperationCanceledException("the application is quitting")));
+        state->finish();
+    });
+    confirmed.onCompleted(
+        [quitting](const engine::Task<>&) { engine::Application::removeHandler(quitting); });
     panel.OpenDialog(std::move(dialog));
     return confirmed;
 }

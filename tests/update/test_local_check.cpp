@@ -118,8 +118,9 @@ TEST_F(LocalCheckTest, DamagedVersionFileStopsAtTheRepairDialogAndSavesNothing) 
         log.clear();
         auto t = check();
         ASSERT_TRUE(dialogShows(UpdateDialogs::kDamagedRepair)) << c.text;
-        if (*c.logged)
+        if (*c.logged) {
             EXPECT_EQ(log.count(LogSeverity::Error, c.logged + gameData("version.json")), 1u) << c.text;
+        }
         EXPECT_EQ(dataFile("version.json"), c.text);
         EXPECT_FALSE(dataHas("a.txt"));
         panel->ConfirmButton->Click();  // the repair clears the saved packages, then asks for a restart
@@ -158,6 +159,20 @@ TEST_F(LocalCheckTest, FailedCopiesFailTheirPackagesOnly) {
     // Saved with the complete package raised, so the next start copies only the others again.
     EXPECT_EQ(versionJson(), "{" + entry("MainRes", "1.0.0.2") + "," + entry("Fish", "0.0.0.0") + "," +
                                  entry("Bird", "0.0.0.0") + "," + entry("Evil", "0.0.0.0") + "}");
+    panel->ConfirmButton->Click();  // asks for a restart
+    ASSERT_TRUE(finish(t));
+    EXPECT_FALSE(t.result());
+}
+
+TEST_F(LocalCheckTest, QuittingAtADialogEndsTheStart) {
+    vs(R"({"MainRes":"1.0.0.2"})");
+    fls(R"({"MainRes":["missing.txt"]})");
+    auto t = manager().Start();
+    pumpUntil([&] { return panel->IsOnDialog(); });
+    ASSERT_TRUE(dialogShows(UpdateDialogs::kExtractFailed));
+    player.sendQuit();
+    ASSERT_TRUE(t.isCompleted());
+    EXPECT_FALSE(t.result());
 }
 
 TEST_F(LocalCheckTest, StorageDecidesTheDialogs) {
