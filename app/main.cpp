@@ -10,6 +10,7 @@
 
 #include "app/AppOptions.h"
 #include "client/core/app/ClientServices.h"
+#include "client/core/app/EventManager.h"
 #include "client/core/app/KeySettings.h"
 #include "client/core/lua/LuaFileUtils.h"
 #include "client/core/lua/LuaScriptManager.h"
@@ -26,6 +27,34 @@ int fail(int code, const std::string& message) {
     std::fprintf(stderr, "fishclient: %s\n", message.c_str());
     return code;
 }
+
+// The loading screen's tips and progress on the log, so that a run without a screen shows the
+// package check and the update: each tip, and the progress in steps of ten percent.
+void logLoadingScreen() {
+    using ROZazuvi::EventHandler;
+    using ROZazuvi::RIDizadAdiv;
+    static const int tag = 0;
+    static int lastStep = -1;
+    static std::string lastPhase;
+    auto& bus = ROZazuvi::EventManager::Instance();
+    bus.AddEvent(RIDizadAdiv::LOADING_UPDATE_PROMPT,
+                 EventHandler<std::string>::Of(&tag, "tip", [](std::string text) {
+                     engine::Debug::Log("fishclient: loading tip: " + text);
+                 }));
+    bus.AddEvent(RIDizadAdiv::LOADING_PROGRASS_RESET,
+                 EventHandler<>::Of(&tag, "reset", [] { lastStep = -1; }));
+    bus.AddEvent(
+        RIDizadAdiv::LOADING_UPDATE_PROCESS,
+        EventHandler<float, bool, bool>::Of(&tag, "progress", [](float p, bool exporting, bool downloading) {
+            const std::string phase = downloading ? "download" : exporting ? "export" : "loading";
+            const int step = static_cast<int>(p / 10);
+            if (step == lastStep && phase == lastPhase) return;
+            lastStep = step;
+            lastPhase = phase;
+            engine::Debug::Log("fishclient: loading " + phase + " " + std::to_string(static_cast<int>(p)) +
+                               "%");
+        }));
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -36,8 +65,8 @@ int main(int argc, char** argv) {
 
     platform::PlatformSettings settings;
     if (!opts->platform.empty()) {
-        auto loaded = platform::PlatformSettings::load(opts->platform, error,
-                                                       {ROZazuvi::startup::kBuildSwitchSection});
+        auto loaded =
+            platform::PlatformSettings::load(opts->platform, error, {ROZazuvi::startup::kBuildSwitchSection});
         if (!loaded) return fail(2, "bad platform settings " + opts->platform + ": " + error);
         settings = *loaded;
     }
@@ -63,6 +92,7 @@ int main(int argc, char** argv) {
 
     platform::installStandIns(settings);
     ROZazuvi::startup::installClientServices();
+    logLoadingScreen();
     // On a device the quit path ends the process at once; here the player ends after the frame.
     ROZazuvi::ClientServices::current().EndProcess = [] {};
     ROZazuvi::startup::registerBuildScenes();

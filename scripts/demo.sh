@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the packages, builds, and runs the client's start-up on the demo data: splash, privacy,
-# SDK, version check, launch, Lua, then frames of the demo game, with the local game server running
-# beside it. Extra arguments go to fishclient
+# SDK, version check, the package check with the extraction of the built-in packages and a hot
+# update from the local update server, launch, Lua, then frames of the demo game, with the local
+# game server running beside it. Extra arguments go to fishclient
 # (for example --platform demo/platform/plain-scripts.json).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,18 +12,40 @@ if ! bash "$root/scripts/build.sh" "$root/build" >"$root/build/demo-build.log" 2
   cat "$root/build/demo-build.log"
   exit 1
 fi
-# Each run starts from the installed demo data, so earlier runs leave nothing behind.
+# Each run starts from the installed demo data, so earlier runs leave nothing behind; with
+# FISH_KEEP_DATA=1 a run goes on with the data of the run before (a second start: nothing to update).
 data=${FISH_DATA:-$root/build/demo-run}
-rm -rf "$data"
-cp -r "$root/build/demo/data" "$data"
-# The local game server on a free port, for as long as the client runs; its address reaches the
-# client through the platform settings (a --platform given here replaces them).
+if [ "${FISH_KEEP_DATA:-}" != 1 ] || [ ! -d "$data" ]; then
+  rm -rf "$data"
+  cp -r "$root/build/demo/data" "$data"
+  # Without the package record the start is a first start: the built-in packages are extracted.
+  rm -f "$data/zevizorerazad/version.json"
+fi
+# The local game server and the development update server, each on a free port, for as long as the
+# client runs; their addresses reach the client through the platform settings (a --platform given
+# here replaces them). The update server has an update waiting: "MainRes" by a chain of two patches,
+# "Fish" by its full archive.
 net=$(mktemp -d)
+pids=()
+trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null || true; done; rm -rf "$net"' EXIT
 "$root/build/tools/gameserver/fishgameserver" --keys "$root/demo/keys/keysettings.json" \
   --port-file "$net/port" >"$net/gameserver.log" 2>&1 &
-server=$!
-trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null || true; rm -rf "$net"' EXIT
+pids+=($!)
 for _ in $(seq 100); do [ -s "$net/port" ] && break; sleep 0.05; done
-printf '{"servers": {"hallServer": "127.0.0.1:%s"}}\n' "$(cat "$net/port")" >"$net/platform.json"
+game_port=$(cat "$net/port")
+printf '{"packages": {"MainRes": "1.0.0.2", "Fish": "1.0.0.1"}, "hallServers": [{"host": "127.0.0.1", "port": %s}]}\n' \
+  "$game_port" >"$net/serve.json"
+"$root/build/tools/fishserve/fishserve" --config "$net/serve.json" --packages "$root/build/demo/packages" \
+  --port-file "$net/update-port" --ca-file "$net/ca.pem" >"$net/fishserve.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$net/update-port" ] && break; sleep 0.05; done
+if [ ! -s "$net/update-port" ]; then
+  cat "$net/fishserve.log"
+  exit 1
+fi
+head -1 "$net/fishserve.log"
+printf '{"servers": {"hallServer": "127.0.0.1:%s", "versionHost": "127.0.0.1:%s", "caFile": "%s"}}\n' \
+  "$game_port" "$(cat "$net/update-port")" "$net/ca.pem" >"$net/platform.json"
+# Real-time frames: the downloads and the unpacking take the time they take, not a number of frames.
 "$root/build/app/fishclient" --data "$data" --content "$root/build/demo/content" \
-  --platform "$net/platform.json" --frames "${FISH_FRAMES:-240}" --fixed-step 0.016666667 "$@"
+  --platform "$net/platform.json" --frames "${FISH_FRAMES:-600}" "$@"

@@ -57,6 +57,18 @@ ServerPackageInfo ServerPackageInfo::FromJson(const json& value) {
     return info;
 }
 
+std::map<std::string, std::vector<std::string>> ParseFileList(std::string_view text) {
+    const ordered_json doc = parseOrdered(text, "fls");
+    if (!doc.is_object()) bad("fls must be an object");
+    std::map<std::string, std::vector<std::string>> out;
+    for (auto it = doc.begin(); it != doc.end(); ++it) {
+        if (!it->is_array()) bad("fls: the files of " + it.key() + " must be an array");
+        auto& paths = out[it.key()];
+        for (const auto& p : *it) paths.push_back(textOf(p, "a path of fls"));
+    }
+    return out;
+}
+
 LocalVersionInfo LocalVersionInfo::Parse(std::string_view text) {
     ordered_json doc = parseOrdered(text, "the version asset");
     if (!doc.is_object()) bad("the version asset must be an object");

@@ -2,6 +2,7 @@
 // The package records of the updater and the texts that carry package versions: the saved package
 // table "version.json", the built-in version asset "vs" and the server's package list values.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -63,6 +64,10 @@ public:
     // Throws JsonFormatError for a text that is not such an object.
     static LocalVersionInfo Parse(std::string_view text);
 };
+
+// The built-in file list "fls": package name -> relative paths of its files. Throws JsonFormatError
+// for a text that is not such an object.
+std::map<std::string, std::vector<std::string>> ParseFileList(std::string_view text);
 
 // The package table: records by name, enumerated in insertion order.
 class PackageDic {

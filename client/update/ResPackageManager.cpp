@@ -44,10 +44,6 @@ const std::string& ResPackageManager::AppVersion() {
     return PackageDef::AppVersion;
 }
 
-engine::Task<bool> ResPackageManager::Start() {
-    co_return true;
-}
-
 engine::Task<> ResPackageManager::SaveVersionInfo() {
     // Written at once on the main thread, so that saves land in the order they were asked for.
     try {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -24,6 +25,30 @@ public:
     // True when the local packages are checked and up to date. With no package server configured
     // the packages that came with the application are the current ones.
     engine::Task<bool> Start();
+
+    // --- start-up: local check and extraction, server check, update of the application's packages ---
+    // Builds the table from "version.json", "vs" and (once) the older layout, and copies built-in
+    // packages newer than the installed ones out of the content folder. False after a dialog.
+    engine::Task<bool> CheckLocalPackage();
+    // Converts the older layout's version records into the table and deletes them; false when there
+    // are none.
+    bool UpgradeFromOldPackage();
+    // Copies the listed built-in packages' files (from "fls") into the game data; the names copied
+    // completely.
+    engine::Task<std::set<std::string>> ExtractPackages(std::vector<std::string> names);
+    // Repeats the server check until it succeeds; between tries the connect-fail dialog, and a new
+    // version query when the package list could not be read.
+    engine::Task<> BeginCheckVersion();
+    // Merges the server's package list into the table and resolves the outdated packages' chains.
+    engine::Task<bool> CheckServerPackageVersion();
+    // Follows "patches.json" from the installed version to the server version; no chain (a full
+    // archive) when that fails. Always completes normally.
+    engine::Task<> ResolvePatches(std::string packageName);
+    // Repeats the update of the application's own packages until it succeeds.
+    engine::Task<> BeginUpdateLocalPackage();
+    engine::Task<bool> UpdateLocalPackage();
+    // Called with the number of copies scheduled each time an extraction gives up the frame.
+    static inline std::function<void(int)> ExtractPauseObserver;
 
     // Writes the saved part of the table to GameDataPath + "version.json", replacing the file in one
     // step (a crash leaves the old file or the new one). A failure reaches the awaiting caller.

@@ -10,6 +10,7 @@
 #include "client/core/log/DIDid.h"
 #include "client/core/lua/LuaScriptManager.h"
 #include "engine/async/Threading.h"
+#include "engine/device/Application.h"
 
 namespace ROZazuvi::UpdateDialogs {
 
@@ -58,6 +59,17 @@ engine::Task<> confirmDialog(StartPanel& panel, std::string content, std::functi
         confirmed->finish();
     };
     engine::Task<> confirmed(wait->state);
+    // The application going ends the wait as cancelled there and then, while the steps that wait
+    // still have their objects; once it has gone nothing would resume them.
+    const int quitting = engine::Application::addQuitting([weak = std::weak_ptr(wait->state)] {
+        auto state = weak.lock();
+        if (!state || state->done()) return;
+        state->setError(
+            std::make_exception_ptr(engine::OperationCanceledException("the application is quitting")));
+        state->finish();
+    });
+    confirmed.onCompleted(
+        [quitting](const engine::Task<>&) { engine::Application::removeHandler(quitting); });
     panel.OpenDialog(std::move(dialog));
     return confirmed;
 }
@@ -114,16 +126,18 @@ engine::Task<> ShowExtractPackagesFailedPrompt(int32_t failedCount) {
     co_await confirmDialog(*panel, kExtractFailed, &Utility::RestartApp);
 }
 
-engine::Task<> ShowVersionJsonInvalidPrompt(std::function<void()> clearAllPackages) {
-    DIDid::Error("version.json is empty or invalid.");
+namespace {
+
+// The two-step repair: the damaged-files dialog, the clean-up, the restart dialog.
+engine::Task<> repairDialogs(std::string content, std::function<void()> clearAllPackages) {
     if (scriptsRepair()) co_return;
     StartPanel* panel = StartPanel::Instance();
     if (!panel) {
         DIDid::Error("ShowVersionJsonInvalidPrompt: StartPanel is null, cannot show two-step repair UI.");
-        pauseWithPrompt(kDamagedRepair);
+        pauseWithPrompt(content);
         co_return;
     }
-    co_await confirmDialog(*panel, kDamagedRepair);
+    co_await confirmDialog(*panel, content);
     try {
         if (clearAllPackages) clearAllPackages();
     } catch (...) {
@@ -136,6 +150,18 @@ engine::Task<> ShowVersionJsonInvalidPrompt(std::function<void()> clearAllPackag
         co_return;
     }
     co_await confirmDialog(*panel, kRepairDone, &Utility::RestartApp);
+}
+
+}  // namespace
+
+engine::Task<> ShowVersionJsonInvalidPrompt(std::function<void()> clearAllPackages) {
+    DIDid::Error("version.json is empty or invalid.");
+    return repairDialogs(kDamagedRepair, std::move(clearAllPackages));
+}
+
+engine::Task<> ShowStartFailedPrompt(std::string cause, std::function<void()> clearAllPackages) {
+    DIDid::Error("ResPackageManager.Start failed: " + cause);
+    return repairDialogs(std::string(kDamagedRepair) + "\n" + cause, std::move(clearAllPackages));
 }
 
 }  // namespace ROZazuvi::UpdateDialogs

@@ -23,5 +23,8 @@ engine::Task<> ShowExtractPackagesFailedPrompt(int32_t failedCount);
 // The saved version file is damaged: the running scripts' repair, else two dialogs around
 // `clearAllPackages` and a restart.
 engine::Task<> ShowVersionJsonInvalidPrompt(std::function<void()> clearAllPackages);
+// The package check failed for `cause` (a damaged built-in or saved file, a record that cannot be
+// written): the same repair, its first dialog naming the cause.
+engine::Task<> ShowStartFailedPrompt(std::string cause, std::function<void()> clearAllPackages);
 
 }  // namespace ROZazuvi::UpdateDialogs

@@ -19,6 +19,7 @@
 #include "client/core/log/DIDid.h"
 #include "client/resources/ZipReadStream.h"
 #include "client/update/DADav.h"
+#include "client/update/PackageNames.h"
 #include "engine/assets/Stream.h"
 
 namespace ROZazuvi {
@@ -164,25 +165,9 @@ private:
 // An entry name becomes a path only when it stays inside the target folder, however it is read.
 // libzip hands names over as C strings: a name with a NUL arrives cut there and is checked as cut.
 fs::path entryTarget(const fs::path& root, const std::string& name) {
-    auto refuse = [&](const char* why) {
-        throw engine::InvalidDataException("archive entry refused (" + std::string(why) + "): " + name);
-    };
-    if (name.empty()) refuse("empty name");
-    if (name.find('\\') != std::string::npos) refuse("backslash");
-    if (name.front() == '/') refuse("absolute name");
-    if (name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':')
-        refuse("drive letter");
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        std::size_t end = name.find('/', start);
-        if (end == std::string::npos) end = name.size();
-        if (name.compare(start, end - start, "..") == 0) refuse("parent segment");
-        start = end + 1;
-    }
-    // Links already on disk are followed here, so a planted link cannot lead the write outside.
-    const fs::path target = fs::weakly_canonical(root / name);
-    auto [r, t] = std::mismatch(root.begin(), root.end(), target.begin(), target.end());
-    if (r != root.end() || t == target.end()) refuse("outside the target folder");
+    std::string why;
+    fs::path target = PackageNames::ContainedPath(root, name, why);
+    if (target.empty()) throw engine::InvalidDataException("archive entry refused (" + why + "): " + name);
     return target;
 }
 

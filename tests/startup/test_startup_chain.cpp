@@ -38,6 +38,8 @@ protected:
         auto o = engine::Player::Options::fixed(0.02);
         o.paths.persistentData = (root / "data").generic_string();
         o.paths.content = o.paths.data = (root / "content").generic_string();
+        // An install without packages of its own: the package check has nothing to extract.
+        fishtest::writeFile(root / "content/Resources/vs.json", R"({"platform":"android","resVersions":{}})");
         player = std::make_unique<engine::Player>(o);
         std::string error;
         auto settings = platform::PlatformSettings::fromJson(platformJson, error);

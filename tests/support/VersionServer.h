@@ -39,8 +39,10 @@ struct VersionAnswers {
     std::string latestClientVersion = "1.2.27";
     std::string latestDownloadUrl = "https://store.test/fishclient";
     std::string latestUpdateDes = "restart to update";
-    // JSON text: package name -> {"version", "size", "crc"}.
-    std::string versionList = R"({"MainRes":{"version":"1.0.0.3","size":12345,"crc":305419896}})";
+    // JSON text: package name -> {"version", "size", "crc"}. By default the demo's packages as the
+    // build installs them: nothing to update.
+    std::string versionList =
+        R"({"MainRes":{"version":"1.0.0.0","size":0,"crc":0},"Fish":{"version":"1.0.0.0","size":0,"crc":0}})";
     std::string frontResUrl = "http://127.0.0.1:9/packages";
     std::vector<std::pair<std::string, uint32_t>> hallServers = {{"127.0.0.1", 7001}, {"127.0.0.2", 7002}};
     std::string gateServerUrl = "https://127.0.0.1:9/gate";

@@ -1,0 +1,160 @@
+// The hot update as a player meets it: fishclient against the development update server, on the
+// demo's content and data. A first start extracts the built-in packages and updates them (a patch
+// chain for "MainRes", a full archive for "Fish") before the scripts start from the updated files; a
+// second start updates nothing; a download cut off in one start is resumed by the next.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "tests/support/Run.h"
+#include "tests/support/Scratch.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kFinalTable =
+    R"({"MainRes":{"Name":"MainRes","LocalVersion":{"Major":1,"Minor":0,"Build":0,"Res":2},"IsLocal":true},)"
+    R"("Fish":{"Name":"Fish","LocalVersion":{"Major":1,"Minor":0,"Build":0,"Res":1},"IsLocal":true}})";
+const std::string kPack = "d9fcccaf1c92c2e4.qka";
+
+// fishserve as a process on a free port, stopped with the test.
+class UpdateServer {
+public:
+    UpdateServer(const fs::path& dir, const std::string& config) : dir_(dir) {
+        fs::remove(dir / "port");
+        fishtest::writeFile(dir / "serve.json", config);
+        auto started = fishtest::runProgram(
+            std::string(FISHSERVE_PATH) + " --config " + (dir / "serve.json").string() + " --packages " +
+            FISH_DEMO_DIR + "/packages --port-file " + (dir / "port").string() + " --ca-file " +
+            (dir / "ca.pem").string() + " >" + (dir / "fishserve.log").string() + " 2>&1 & echo $!");
+        pid_ = std::stoi(started.output);
+        for (int i = 0; i < 400 && !fs::exists(dir / "port"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        port_ = fs::exists(dir / "port") ? fishtest::readFile(dir / "port") : "";
+    }
+    ~UpdateServer() { stop(); }
+    void stop() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        for (int i = 0; i < 200 && log().find("fishserve: stopped") == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        pid_ = 0;
+    }
+    bool running() const { return !port_.empty(); }
+    std::string log() const { return fishtest::readFile(dir_ / "fishserve.log"); }
+    std::string host() const { return "127.0.0.1:" + port_; }
+
+private:
+    fs::path dir_;
+    int pid_ = 0;
+    std::string port_;
+};
+
+class HotUpdateRun : public ::testing::Test {
+protected:
+    HotUpdateRun() {
+        fs::copy(std::string(FISH_DEMO_DIR) + "/data", dir.path / "data", fs::copy_options::recursive);
+        // A fresh install: the packages' record is not there yet.
+        fs::remove(gameData("version.json"));
+    }
+    fs::path gameData(const std::string& rel) const { return dir.path / "data/zevizorerazad" / rel; }
+    static fs::path staged(const std::string& rel) { return fs::path(FISH_DEMO_DIR) / "package-stage" / rel; }
+    // Real-time frames: the downloads take the time they take.
+    fishtest::ProgramRun run(const UpdateServer& server) {
+        fishtest::writeFile(dir.path / "platform.json", R"({"servers": {"versionHost": ")" + server.host() +
+                                                            R"(", "caFile": ")" +
+                                                            (dir.path / "ca.pem").string() + R"("}})");
+        return fishtest::runProgram("timeout -s KILL 120 " + std::string(FISHCLIENT_PATH) + " --data " +
+                                    (dir.path / "data").string() + " --content " + FISH_DEMO_DIR +
+                                    "/content --platform " + (dir.path / "platform.json").string() +
+                                    " --frames 900");
+    }
+    std::string file(const fs::path& p) const { return fs::exists(p) ? fishtest::readFile(p) : "(missing)"; }
+    void expectUpdated(const std::string& output) {
+        EXPECT_NE(output.find("[demo] hotupdate: scripts 1.0.0.2, fish data 1.0.0.1"), std::string::npos)
+            << output;
+        EXPECT_EQ(file(gameData("version.json")), kFinalTable);
+        EXPECT_TRUE(file(gameData(kPack)) == file(staged("MainRes/1.0.0.2/" + kPack))) << "the script pack";
+        EXPECT_EQ(file(gameData("lua/demo/hotupdate.lua")),
+                  file(staged("MainRes/1.0.0.2/lua/demo/hotupdate.lua")));
+        EXPECT_EQ(file(gameData("hotupdate/fish.txt")), "fish data 1.0.0.1\n");
+    }
+
+    fishtest::ScratchDir dir{"hotupdate-run"};
+    const std::string config = R"({"packages": {"MainRes": "1.0.0.2", "Fish": "1.0.0.1"}})";
+};
+
+TEST_F(HotUpdateRun, FirstStartExtractsAndUpdatesThenTheSecondStartUpdatesNothing) {
+    UpdateServer server(dir.path, config);
+    ASSERT_TRUE(server.running()) << server.log();
+    // Damaged data that the first start's extraction replaces.
+    fishtest::writeFile(gameData("hotupdate/fish.txt"), "stale");
+    auto first = run(server);
+    EXPECT_EQ(first.exitCode, 0) << first.output;
+    for (const char* line :
+         {"fishclient: loading tip: Unpacking resources", "fishclient: loading tip: Checking for updates",
+          "fishclient: loading tip: Downloading update 1.0.0.2", "fishclient: loading download 50%",
+          "fishclient: loading download 100%", "fishclient: loading tip: Loading game resources"})
+        EXPECT_NE(first.output.find(line), std::string::npos) << line << "\n" << first.output;
+    // The chain of MainRes, then the full archive of Fish.
+    const std::string log = server.log();
+    const auto p1 = log.find("GET /packages/android/MainRes/1.0.0.0/p_1_0_0_1.lzp");
+    const auto p2 = log.find("GET /packages/android/MainRes/1.0.0.1/p_1_0_0_2.lzp");
+    const auto full = log.find("GET /packages/android/Fish/1.0.0.1/udt.lzp");
+    EXPECT_NE(p1, std::string::npos) << log;
+    EXPECT_NE(p2, std::string::npos) << log;
+    EXPECT_NE(full, std::string::npos) << log;
+    EXPECT_TRUE(p1 < p2 && p2 < full) << log;
+    EXPECT_EQ(log.find("MainRes/1.0.0.2/udt.lzp"), std::string::npos) << log;
+    expectUpdated(first.output);
+
+    const std::size_t served = log.size();
+    auto second = run(server);
+    EXPECT_EQ(second.exitCode, 0) << second.output;
+    EXPECT_EQ(second.output.find("fishclient: loading tip: Unpacking resources"), std::string::npos)
+        << second.output;
+    EXPECT_EQ(second.output.find("fishclient: loading tip: Downloading update"), std::string::npos)
+        << second.output;
+    EXPECT_EQ(server.log().find(".lzp", served), std::string::npos) << server.log();
+    expectUpdated(second.output);
+}
+
+TEST_F(HotUpdateRun, ADownloadCutOffInOneStartIsResumedByTheNext) {
+    {
+        // Every answer for Fish's archive ends after 100 bytes, and the server ignores ranges.
+        UpdateServer cut(dir.path, R"({"packages": {"MainRes": "1.0.0.2", "Fish": "1.0.0.1"},
+            "faults": {"/packages/android/Fish/1.0.0.1/udt.lzp": {"dropAfter": 100, "ignoreRange": true}}})");
+        ASSERT_TRUE(cut.running()) << cut.log();
+        auto first = run(cut);
+        EXPECT_EQ(first.exitCode, 0) << first.output;
+        // The start stopped at the connect-fail dialog, before the scripts.
+        EXPECT_EQ(first.output.find("[demo] hotupdate"), std::string::npos) << first.output;
+    }
+    EXPECT_EQ(file(gameData("hotupdate/fish.txt")), "fish data 1.0.0.0\n");
+    EXPECT_NE(
+        file(gameData("version.json"))
+            .find(R"("MainRes":{"Name":"MainRes","LocalVersion":{"Major":1,"Minor":0,"Build":0,"Res":2})"),
+        std::string::npos);
+    std::string partial;
+    for (const auto& e : fs::directory_iterator(gameData("Update")))
+        if (e.path().extension() == ".dl") partial = e.path().filename().string();
+    ASSERT_FALSE(partial.empty());
+    EXPECT_EQ(fs::file_size(gameData("Update/" + partial)), 100u);
+
+    UpdateServer server(dir.path, config);
+    ASSERT_TRUE(server.running()) << server.log();
+    auto second = run(server);
+    EXPECT_EQ(second.exitCode, 0) << second.output;
+    const std::string log = server.log();
+    EXPECT_NE(log.find("GET /packages/android/Fish/1.0.0.1/udt.lzp bytes=100-"), std::string::npos) << log;
+    EXPECT_EQ(log.find("p_1_0_0"), std::string::npos) << log;
+    expectUpdated(second.output);
+}
+
+}  // namespace
