@@ -182,8 +182,9 @@ TEST_F(PackageDownloadTest, AFullScrambledArchiveIsFetchedUnpackedAndSaved) {
         << savedTable();
     EXPECT_TRUE(fs::is_empty(updateFolder())) << "the archive is deleted after unpacking";
     EXPECT_EQ(gets(fullUrl), 1);
-    // Download 0..0.8, 0.8 when stored, unpacking 0.8..0.998, 1 when saved.
-    ASSERT_GE(r.progress.size(), 4u);
+    // Download 0..0.8, 0.8 when stored, unpacking 0.8..0.998, 1 when saved. How many reports the
+    // download and the unpacking give depends on how fast they run against the frames.
+    ASSERT_GE(r.progress.size(), 2u);
     EXPECT_TRUE(std::is_sorted(r.progress.begin(), r.progress.end()));
     EXPECT_NEAR(r.progress.front(), 0.f, 0.8f);
     auto stored = std::find(r.progress.begin(), r.progress.end(), 0.8f);
