@@ -24,16 +24,13 @@
 #include "engine/render/BuiltinResources.h"
 #include "tests/support/Scratch.h"
 #include "tests/support/TestServers.h"
+#include "tests/update/LoadingRecorder.h"
 
 namespace ROZazuvi::starttest {
 
 namespace fs = std::filesystem;
 
-inline std::string analyticsText(const AnalyticsValue& v) {
-    if (auto* s = std::get_if<std::string>(&v)) return *s;
-    if (auto* b = std::get_if<bool>(&v)) return *b ? "true" : "false";
-    return std::to_string(std::get<float>(v));
-}
+using updatetest::analyticsText;
 
 class StartupFixture : public ::testing::Test {
 protected:
@@ -45,18 +42,9 @@ protected:
         StringMapManager::DestroyInstance();
         auto& services = ClientServices::current();
         services.GetCPS = [] { return std::string("64280"); };
-        services.ThinkTrack = [this](const std::string& event, const AnalyticsProperties& props) {
-            std::string row = event;
-            for (const auto& [k, v] : props) row += " " + k + "=" + analyticsText(v);
-            rows.push_back(row);
-        };
+        updatetest::recordAnalytics(rows);
+        updatetest::recordPausesAndPrompts(this, events);
         auto& bus = EventManager::Instance();
-        bus.AddEvent(RIDizadAdiv::LOADING_PAUSE, EventHandler<bool>::Of(this, "pause", [this](bool on) {
-                         events.push_back(std::string("pause ") + (on ? "true" : "false"));
-                     }));
-        bus.AddEvent(RIDizadAdiv::LOADING_UPDATE_PROMPT,
-                     EventHandler<std::string>::Of(
-                         this, "prompt", [this](std::string t) { events.push_back("prompt " + t); }));
         bus.AddEvent(RIDizadAdiv::LOADING_PROGRASS_RESET,
                      EventHandler<>::Of(this, "reset", [this] { events.push_back("reset"); }));
         bus.AddEvent(RIDizadAdiv::LOADING_UPDATE_PROCESS,

@@ -9,16 +9,11 @@
 #include "client/update/ServerVersionManager.h"
 #include "engine/net/Certificates.h"
 #include "tests/support/VersionServer.h"
+#include "tests/update/LoadingRecorder.h"
 #include "tests/update/PackageFixture.h"
 
 namespace ROZazuvi::dltest {
 namespace {
-
-std::string valueText(const AnalyticsValue& v) {
-    if (auto* s = std::get_if<std::string>(&v)) return *s;
-    if (auto* b = std::get_if<bool>(&v)) return *b ? "true" : "false";
-    return std::to_string(std::get<float>(v));
-}
 
 class StartupUpdateTest : public PackageFixture {
 protected:
@@ -29,18 +24,9 @@ protected:
         StringMapManager::DestroyInstance();
         auto& services = ClientServices::current();
         services.GetCPS = [] { return std::string("64280"); };
-        services.ThinkTrack = [this](const std::string& event, const AnalyticsProperties& props) {
-            std::string row = event;
-            for (const auto& [k, v] : props) row += " " + k + "=" + valueText(v);
-            rows.push_back(row);
-        };
+        updatetest::recordAnalytics(rows);
+        updatetest::recordPausesAndPrompts(this, events);
         auto& bus = EventManager::Instance();
-        bus.AddEvent(RIDizadAdiv::LOADING_PAUSE, EventHandler<bool>::Of(this, "pause", [this](bool on) {
-                         events.push_back(std::string("pause ") + (on ? "true" : "false"));
-                     }));
-        bus.AddEvent(RIDizadAdiv::LOADING_UPDATE_PROMPT,
-                     EventHandler<std::string>::Of(
-                         this, "prompt", [this](std::string t) { events.push_back("prompt " + t); }));
         bus.AddEvent(RIDizadAdiv::LOADING_PROGRASS_RESET,
                      EventHandler<>::Of(this, "reset", [this] { events.push_back("reset"); }));
         bus.AddEvent(RIDizadAdiv::LOADING_UPDATE_PROCESS,

@@ -25,6 +25,7 @@
 #include "platform/StandIns.h"
 #include "tests/support/Scratch.h"
 #include "tests/support/VersionServer.h"
+#include "tests/update/LoadingRecorder.h"
 
 namespace ROZazuvi {
 namespace {
@@ -36,12 +37,6 @@ using fishtest::VersionServer;
 
 const std::string kNoNetwork = "网络连接失败";
 const std::string kGetVersionTips = "正在获取版本信息";
-
-std::string text(const AnalyticsValue& v) {
-    if (auto* s = std::get_if<std::string>(&v)) return *s;
-    if (auto* b = std::get_if<bool>(&v)) return *b ? "true" : "false";
-    return std::to_string(std::get<float>(v));
-}
 
 class VersionCheckTest : public ::testing::Test {
 protected:
@@ -58,18 +53,9 @@ protected:
             ++exits;
             engine::Application::Quit(0);
         };
-        services.ThinkTrack = [this](const std::string& event, const AnalyticsProperties& props) {
-            std::string row = event;
-            for (const auto& [k, v] : props) row += " " + k + "=" + text(v);
-            rows.push_back(row);
-        };
+        updatetest::recordAnalytics(rows);
+        updatetest::recordPausesAndPrompts(this, events);
         auto& bus = EventManager::Instance();
-        bus.AddEvent(RIDizadAdiv::LOADING_PAUSE, EventHandler<bool>::Of(this, "pause", [this](bool on) {
-                         events.push_back(std::string("pause ") + (on ? "true" : "false"));
-                     }));
-        bus.AddEvent(RIDizadAdiv::LOADING_UPDATE_PROMPT,
-                     EventHandler<std::string>::Of(
-                         this, "prompt", [this](std::string t) { events.push_back("prompt " + t); }));
         bus.AddEvent(RIDizadAdiv::LOADING_UPDATE_PROCESS,
                      EventHandler<float, bool, bool>::Of(this, "progress", [this](float p, bool e, bool d) {
                          events.push_back("progress " + std::to_string(static_cast<int>(p)) +
