@@ -47,5 +47,6 @@ head -1 "$net/fishserve.log"
 printf '{"servers": {"hallServer": "127.0.0.1:%s", "versionHost": "127.0.0.1:%s", "caFile": "%s"}}\n' \
   "$game_port" "$(cat "$net/update-port")" "$net/ca.pem" >"$net/platform.json"
 # Real-time frames: the downloads and the unpacking take the time they take, not a number of frames.
+# 1300 frames (about 22 s) let the video timeline wait out its two stalled preparations and finish.
 "$root/build/app/fishclient" --data "$data" --content "$root/build/demo/content" \
-  --platform "$net/platform.json" --frames "${FISH_FRAMES:-600}" "$@"
+  --platform "$net/platform.json" --frames "${FISH_FRAMES:-1300}" "$@"
