@@ -270,7 +270,8 @@ void bindEngineTypes(Registrar& r) {
         .property("handle", &SceneRef::handle)
         .method("IsValid", &SceneRef::IsValid);
 
-    // The interface toolkit's objects are owned by their parents; scripts borrow them.
+    // The interface toolkit's objects are owned by their parents; scripts keep a share of the ones
+    // they read, which outlive a disposed panel as disposed objects.
     r.beginClass<ui::GComponent>("GComponent")
         .constructor<>()
         .field("name", &ui::GComponent::name)
@@ -285,8 +286,10 @@ void bindEngineTypes(Registrar& r) {
         .property("parent", &ui::GComponent::parent)
         .property("numChildren", &ui::GComponent::numChildren)
         .property("isDisposed", &ui::GComponent::isDisposed)
-        .method("GetChildAt", &ui::GComponent::GetChildAt)
-        .method("GetChild", &ui::GComponent::GetChild)
+        .method("GetChildAt",
+                [](const ui::GComponent& g, int index) { return g.ChildHandle(g.GetChildAt(index)); })
+        .method("GetChild", [](const ui::GComponent& g,
+                               const std::string& childName) { return g.ChildHandle(g.GetChild(childName)); })
         .method("LocalToGlobal", &ui::GComponent::LocalToGlobal);
     r.beginClass<ui::GLoader3D, ui::GComponent>("GLoader3D")
         .constructor<>()
@@ -296,7 +299,9 @@ void bindEngineTypes(Registrar& r) {
         .property("clonedMaterialCount", &ui::UI3DHolder::clonedMaterialCount);
     // A panel on a scene object: AddComponent(UIPanelComponent); its root is nil once disposed.
     r.beginClass<ui::UIPanelComponent, Behaviour>("UIPanelComponent")
-        .property("root", &ui::UIPanelComponent::root);
+        .property("root", [](const ui::UIPanelComponent& p) {
+            return p.root() ? p.rootHandle() : std::shared_ptr<ui::GComponent>();
+        });
 }
 
 }  // namespace detail

@@ -130,7 +130,10 @@ void VideoPlayer::completePreparation() {
     }
     prepared_ = true;
     frame_ = -1;
+    // A listener may destroy this player.
+    const Ref<VideoPlayer> self(this);
     prepareCompleted.Invoke(this);
+    if (!self) return;
     if (playWhenPrepared_ && prepared_) {
         playWhenPrepared_ = false;
         playing_ = true;
@@ -189,7 +192,8 @@ void VideoPlayer::setFrame(int64_t f) {
 }
 
 void VideoPlayer::StepForward() {
-    if (!canStep()) return;
+    // Without a frame rate there are no frames to step through.
+    if (!canStep() || !(frameRate() > 0)) return;
     const uint64_t n = frameCount();
     int64_t f = frame_ + 1;
     if (n > 0 && f >= static_cast<int64_t>(n)) f = isLooping ? 0 : static_cast<int64_t>(n) - 1;
@@ -219,11 +223,17 @@ void VideoPlayer::onEnable() {
 }
 
 void VideoPlayer::update() {
+    // Listeners may destroy this player; the update ends with them then.
+    const Ref<VideoPlayer> self(this);
     if (seekPending_) {
         seekPending_ = false;
         seekCompleted.Invoke(this);
+        if (!self) return;
     }
-    if (preparing_ && !stalled_ && --prepareLeft_ <= 0) completePreparation();
+    if (preparing_ && !stalled_ && --prepareLeft_ <= 0) {
+        completePreparation();
+        if (!self) return;
+    }
     if (!playing_ || !prepared_ || !clip_) return;
     // The first frame after a start is the one at the current time.
     if (frame_ < 0 && timeReference != VideoTimeReference::ExternalTime) {
@@ -249,7 +259,10 @@ void VideoPlayer::update() {
     const bool wrapped = isLooping && len > 0 && t < time_;
     time_ = t;
     const int64_t f = frameAt(t);
-    if (first || f != frame_) show(f, true);
+    if (first || f != frame_) {
+        show(f, true);
+        if (!self) return;
+    }
     if (ended) {
         playing_ = false;
         loopPointReached.Invoke(this);

@@ -49,8 +49,18 @@ engine::Playable VideoPlayableAsset::CreatePlayable(engine::PlayableGraph graph,
 
 engine::RenderTexture* VideoPlayableAsset::SharedRenderTexture(const std::string& name) {
     static std::map<std::string, engine::Ref<engine::RenderTexture>> shared;
+    auto found = shared.find(name);
+    if (found != shared.end() && found->second) return found->second.get();
+    // Each one is a full-screen texture: a timeline naming ever new ones must not fill the memory.
+    std::erase_if(shared, [](const auto& entry) { return !entry.second; });
+    if (shared.size() >= kMaxSharedRenderTextures) {
+        engine::Debug::LogError(
+            fmt::format("Timeline video: no render texture shared as '{}': already {} shared", name,
+                        kMaxSharedRenderTextures));
+        return nullptr;
+    }
     auto& slot = shared[name];
-    if (!slot) {
+    {
         auto rt = std::make_unique<engine::RenderTexture>(1920, 1080, 0, engine::RenderTextureFormat::ARGB32);
         rt->setName(name);
         rt->hideFlags = engine::HideFlags::HideAndDontSave;
@@ -153,9 +163,11 @@ void RegisterVideoTimelineTypes() {
                                  {"Stretch", 5}});
         if (a->aspectRatio < 0 || a->aspectRatio > 5) throw std::runtime_error("aspectRatio: out of range");
         a->preloadTime = number(j, "preloadTime", 1.0);
-        if (std::string rt = text(j, "renderTexture"); !rt.empty())
+        if (std::string rt = text(j, "renderTexture"); !rt.empty()) {
             a->renderTexture =
                 engine::Ref<engine::RenderTexture>(VideoPlayableAsset::SharedRenderTexture(rt));
+            if (!a->renderTexture) throw std::runtime_error("renderTexture: too many shared textures");
+        }
         return a;
     });
 }

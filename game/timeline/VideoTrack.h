@@ -38,7 +38,8 @@ public:
     engine::Playable CreatePlayable(engine::PlayableGraph graph, engine::GameObject* owner) override;
 
     // The render texture shared under `name`, made (1920 x 1080) on first use; kept while the process
-    // runs.
+    // runs. Null (logged) once kMaxSharedRenderTextures live ones are shared under other names.
+    static constexpr std::size_t kMaxSharedRenderTextures = 16;
     static engine::RenderTexture* SharedRenderTexture(const std::string& name);
 };
 

@@ -3,6 +3,8 @@
 // frames it draws into its texture, and clips read from their data.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Player.h"
 #include "engine/core/Time.h"
@@ -190,6 +192,61 @@ TEST_F(VideoPlayerTest, ClipsReadFromDataAreChecked) {
     video->Prepare();
     tick(3);
     EXPECT_TRUE(video->isPrepared());
+}
+
+// A clip without a frame rate has no frames to step through: its time stays a number.
+TEST_F(VideoPlayerTest, SteppingAClipWithoutFrameRateKeepsItsTime) {
+    video->setClip(clip(2, 0));
+    video->Prepare();
+    tick(2);
+    ASSERT_TRUE(video->isPrepared());
+    for (int i = 0; i < 3; ++i) video->StepForward();
+    EXPECT_TRUE(std::isfinite(video->time())) << video->time();
+    EXPECT_EQ(video->frame(), -1);
+}
+
+// A listener may destroy the player it listens to; the player's own update ends there.
+TEST(VideoPlayerListeners, MayDestroyThePlayerTheyHear) {
+    struct Case {
+        const char* name;
+        double length;
+        bool loop;
+        int failures;
+        const char* event;
+    };
+    const Case cases[] = {
+        {"prepared", 2, false, 0, "prepared"}, {"error", 2, false, 1, "error"},
+        {"first frame", 2, false, 0, "frame"}, {"end", 0.15, false, 0, "end"},
+        {"loop", 0.15, true, 0, "end"},        {"seek", 2, false, 0, "seek"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Player player{Player::Options::fixed(0.1)};
+        GameObject* go = GameObject::Create("Video");
+        auto* video = go->AddComponent<VideoPlayer>();
+        video->playOnAwake = false;
+        video->sendFrameReadyEvents = true;
+        video->isLooping = c.loop;
+        Ref<GameObject> alive(go);
+        const std::string event = c.event;
+        auto kill = [&](const char* what) {
+            if (event == what && alive) Object::DestroyImmediate(alive.get());
+        };
+        video->prepareCompleted.Add([&](VideoPlayer*) { kill("prepared"); });
+        video->errorReceived.Add([&](VideoPlayer*, const std::string&) { kill("error"); });
+        video->frameReady.Add([&](VideoPlayer*, int64_t) { kill("frame"); });
+        video->loopPointReached.Add([&](VideoPlayer*) { kill("end"); });
+        video->seekCompleted.Add([&](VideoPlayer*) { kill("seek"); });
+        video->setClip(clip(c.length, 10));
+        if (c.failures) video->failPreparations(c.failures, "broken");
+        video->Play();
+        if (event == "seek") {
+            for (int i = 0; i < 4; ++i) player.tick();
+            video->setTime(1);
+        }
+        for (int i = 0; i < 8 && alive; ++i) player.tick();
+        EXPECT_FALSE(alive) << "the listener ran and destroyed the player";
+    }
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // root that reads nil once its object is gone.
 #include <gtest/gtest.h>
 
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/ui/UIToolkit.h"
 #include "tests/lua/LuaTestSupport.h"
 
 namespace {
@@ -63,6 +65,27 @@ TEST_F(AnimatorLua, APanelsRootIsNilOnceItsObjectIsGone) {
     EXPECT_EQ(eval("(function() local ok, r = pcall(function() return panel.root end) return not ok or r == "
                    "nil end)()"),
               "true");
+}
+
+// A script keeps what it read of a panel past the panel's end: the root and its children read as
+// disposed then, never as freed memory.
+TEST_F(AnimatorLua, PanelPartsAScriptKeepsOutliveThePanel) {
+    engine::GameObject* panelObject = engine::GameObject::Create("CommonFishPanel");
+    auto* panel = panelObject->AddComponent<engine::ui::UIPanelComponent>();
+    auto child = std::make_shared<engine::ui::GComponent>();
+    child->name = "fin";
+    panel->root()->AddChild(child);
+    child.reset();
+    lua.DoString("function keep(o) panelObject = o keptRoot = o:GetComponent(UIPanelComponent).root end");
+    lua.Call("keep", panelObject);
+    lua.DoString(R"lua(
+        keptChild = keptRoot:GetChildAt(0)
+        keptByName = keptRoot:GetChild("fin")
+        Object.DestroyImmediate(panelObject)
+    )lua");
+    EXPECT_EQ(eval("keptRoot.isDisposed, keptRoot.numChildren, keptChild.name, keptChild.isDisposed, "
+                   "keptByName.isDisposed, keptChild.parent"),
+              "true,0,fin,true,true,nil");
 }
 
 }  // namespace

@@ -202,6 +202,30 @@ TEST_F(VideoTest, TheEarliestClipPrimesASharedTextureAndEachTrackElectsItsOwn) {
     g.Destroy();
 }
 
+// Each shared texture is full-screen: a timeline naming ever new ones is refused, not obeyed.
+TEST_F(VideoTest, ATimelineNamingTooManySharedTexturesIsRefused) {
+    std::string clips;
+    for (int i = 0; i < 40; ++i)
+        clips += (i ? "," : "") +
+                 clip(i * 0.1, 0.1, kVideo, R"(, "renderTexture": "flood)" + std::to_string(i) + "\"");
+    const std::string text =
+        R"({"tracks": [{"type": "VideoTrack", "name": "Video", "clips": [)" + clips + "]}]}";
+    EXPECT_FALSE(engine::TimelineJson::Parse(text));
+    std::vector<engine::RenderTexture*> made;
+    for (int i = 0; i < 40; ++i)
+        if (auto* rt = VideoPlayableAsset::SharedRenderTexture("flood" + std::to_string(i)))
+            made.push_back(rt);
+    EXPECT_LE(made.size(), VideoPlayableAsset::kMaxSharedRenderTextures);
+    EXPECT_EQ(VideoPlayableAsset::SharedRenderTexture("flood0"),
+              VideoPlayableAsset::SharedRenderTexture("flood0"))
+        << "a name already shared still gives its texture";
+    // Textures that are gone free their places.
+    for (auto* rt : made) engine::Object::DestroyImmediate(rt);
+    EXPECT_TRUE(
+        engine::TimelineJson::Parse(R"({"tracks": [{"type": "VideoTrack", "name": "Video", "clips": [)" +
+                                    clip(0, 1, kVideo, R"(, "renderTexture": "afterFlood")") + "]}]}"));
+}
+
 // ---- Surface ----
 
 TEST_F(VideoTest, TheSurfaceScaleFollowsTheAspectMode) {
