@@ -100,12 +100,15 @@ bool ResPackageManager::EnsureEnoughDiskSpaceForUnzip(const std::string& zipPath
     int64_t free = FreeSpaceProbe ? FreeSpaceProbe(dataPath) : TryGetAvailableFreeBytes(dataPath);
     if (free < 0) return true;
     const uint64_t minimum = static_cast<uint64_t>(std::max(0, minFreeMb)) * 1048576ull;
+    // Twice the size, held at the top: a size from the server that doubles past 64 bits must not
+    // wrap into a small need.
+    auto twice = [](uint64_t size) { return size > UINT64_MAX / 2 ? UINT64_MAX : 2 * size; };
     uint64_t need = minimum;
     try {
         if (!zipPath.empty() && fs::exists(zipPath))
-            need = std::max(minimum, 2 * static_cast<uint64_t>(fs::file_size(zipPath)));
+            need = std::max(minimum, twice(static_cast<uint64_t>(fs::file_size(zipPath))));
         else if (packageSize != 0)
-            need = std::max(minimum, 2 * packageSize);
+            need = std::max(minimum, twice(packageSize));
     } catch (...) {
         DIDid::Exception(std::current_exception());
         need = minimum;

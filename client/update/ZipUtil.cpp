@@ -200,6 +200,20 @@ uint64_t writeEntry(zip_t* zip, zip_uint64_t index, const fs::path& target, uint
             if (fd >= 0) ::close(fd);
         }
     } closeFile{fd};
+    // A file whose entry failed part-way (bad checksum, bad data, a full disk) is not left behind
+    // looking like an unpacked one.
+    struct PartialRemover {
+        const fs::path& path;
+        FdCloser& file;
+        bool kept = false;
+        ~PartialRemover() {
+            if (kept) return;
+            if (file.fd >= 0) ::close(file.fd);
+            file.fd = -1;
+            std::error_code ec;
+            fs::remove(path, ec);
+        }
+    } removePartial{target, closeFile};
 
     std::array<uint8_t, kCopyBlock> buffer;
     uint64_t written = 0;
@@ -209,10 +223,6 @@ uint64_t writeEntry(zip_t* zip, zip_uint64_t index, const fs::path& target, uint
         if (n == 0) break;
         written += static_cast<uint64_t>(n);
         if (unpackedSoFar + written > ZipUtil::MaxUnpackedBytes.load()) {
-            ::close(closeFile.fd);
-            closeFile.fd = -1;
-            std::error_code ec;
-            fs::remove(target, ec);
             throw engine::InvalidDataException("archive unpacks to more than " +
                                                std::to_string(ZipUtil::MaxUnpackedBytes.load()) + " bytes");
         }
@@ -231,6 +241,7 @@ uint64_t writeEntry(zip_t* zip, zip_uint64_t index, const fs::path& target, uint
     const int fd2 = closeFile.fd;
     closeFile.fd = -1;
     if (::close(fd2) != 0) throwFileError("cannot write file", target, errno);
+    removePartial.kept = true;
     return written;
 }
 

@@ -179,6 +179,35 @@ TEST_F(ArchiveFixture, CapsTheUnpackedBytes) {
     EXPECT_EQ(fishtest::readFile(target + "a.txt"), "small");
 }
 
+TEST_F(ArchiveFixture, ADamagedEntryLeavesNoFileBehind) {
+    // The bytes of the second entry are changed after the archive was made: its checksum no longer
+    // fits, or the compressed data no longer inflates. What was read of it must not stay as a file.
+    const std::string body(20000, 'q');
+    struct Case {
+        std::string name;
+        bool compress;
+    };
+    const std::vector<Case> cases = {{"stored entry", false}, {"deflated entry", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(target);
+        std::string zip = fishpack::zipArchive({{"first.txt", "before"}, {"second.bin", body}}, c.compress);
+        // The local header of the second entry ends with its name; its data follows.
+        const auto at = zip.find("second.bin");
+        ASSERT_NE(at, std::string::npos);
+        const std::size_t data = at + std::string("second.bin").size();
+        zip[data + 2] = static_cast<char>(zip[data + 2] ^ 0x55);
+        zip[data + 3] = static_cast<char>(zip[data + 3] ^ 0x55);
+        const std::string archive = storeArchive("damaged.lzp", zip);
+        auto t = ZipUtil::UnCompress(archive, target);
+        ASSERT_TRUE(finish(t));
+        ASSERT_TRUE(t.isFaulted());
+        EXPECT_FALSE(fs::exists(target + "second.bin")) << "a damaged entry is not kept half-checked";
+        EXPECT_EQ(fishtest::readFile(target + "first.txt"), "before");
+        EXPECT_TRUE(fs::exists(archive));
+    }
+}
+
 TEST_F(ArchiveFixture, RefusesEmptyPathsAtTheCall) {
     for (auto [file, out] : std::vector<std::pair<std::string, std::string>>{{"", target}, {"a.lzp", ""}}) {
         log.clear();

@@ -80,6 +80,11 @@ TEST_F(FileHelpersTest, DiskTestNeedsTheMinimumOrTwiceTheArchive) {
             1u)
             << c.name;
     }
+    // A size from the server whose double passes 64 bits needs more than any disk has.
+    for (const uint64_t huge : {uint64_t{1} << 63, (uint64_t{1} << 63) + 1, uint64_t{UINT64_MAX}}) {
+        free = INT64_MAX;
+        EXPECT_FALSE(ResPackageManager::EnsureEnoughDiskSpaceForUnzip("", huge, 100)) << huge;
+    }
     free = -1;
     EXPECT_TRUE(ResPackageManager::EnsureEnoughDiskSpaceForUnzip(archive, 0, 1 << 20))
         << "unmeasurable passes";
