@@ -294,7 +294,16 @@ bool ResPackageManager::UpgradeFromOldPackage() {
         for (const auto& folder : folders) {
             const std::string name = folder.filename().string();
             DIDid::Log("OldPackage " + folder.generic_string());
-            const std::string text = readLocalFile(folder / DADav::UPDATE_VERSION_FILE_NAME, kMaxRecordBytes);
+            std::string text;
+            try {
+                text = readLocalFile(folder / DADav::UPDATE_VERSION_FILE_NAME, kMaxRecordBytes);
+            } catch (const std::exception& e) {
+                // As with a duplicate: the repair keeps the old layout, so failing here would fail again
+                // at every start. Without its record the package counts as not installed.
+                DIDid::Error(std::string("UpgradeFromOldPackage: package ") + name +
+                             " is skipped: " + e.what());
+                continue;
+            }
             DIDid::Log("OldPackage " + text);
             if (table.contains(name)) {
                 // The first record stands; failing here would fail again at every start.

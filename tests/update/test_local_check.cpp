@@ -253,6 +253,7 @@ TEST_F(LocalCheckTest, OlderLayoutIsConvertedOnce) {
     fishtest::writeFile(gameData("Data/Infos/Versions/Fish/vs.xml"), record("1.0.0.7"));
     fishtest::writeFile(gameData("Data/Infos/Versions/MainRes/vs.xml"), record("9.0.0.0"));
     fishtest::writeFile(gameData("Data/Infos/Versions/Sea/vs.xml"), "<root><Url>x</Url></root>");
+    fs::create_directories(gameData("Data/Infos/Versions/Reef"));  // its record is missing
     fishtest::writeFile(gameData("Update/1.1.0_MainRes_1.lzp"), "old download");
     fishtest::writeFile(gameData("version.json"), "{" + entry("Stale", "5.0.0.0") + "}");
     fishtest::writeFile(gameData("Data/Infos/GmStIf.xml"), "<root/>");
@@ -264,10 +265,13 @@ TEST_F(LocalCheckTest, OlderLayoutIsConvertedOnce) {
     ASSERT_TRUE(t.isCompleted());
     EXPECT_TRUE(t.result()) << versionJson();
     // The saved table is replaced by the old records; a package listed twice keeps its first record,
-    // and one whose record names no version carries the one bound before it.
+    // one whose record is missing is left out (and a repair that keeps the old layout would fail the
+    // same way at every start), and one whose record names no version carries the one bound before it.
     EXPECT_EQ(versionJson(), "{" + entry("MainRes", "1.0.2.5") + "," + entry("Fish", "1.0.0.9") + "," +
                                  entry("Sea", "1.0.0.7", false) + "}");
     EXPECT_EQ(log.count(LogSeverity::Error, "UpgradeFromOldPackage: package MainRes is listed twice"), 1u);
+    EXPECT_EQ(log.count(LogSeverity::Error, "UpgradeFromOldPackage: package Reef is skipped: cannot read"),
+              1u);
     EXPECT_FALSE(dataHas("m.txt"));
     EXPECT_EQ(dataFile("f.txt"), "f");
     for (const char* gone : {"Data/Infos/vs.xml", "Data/Infos/Versions", "Update"})
@@ -297,14 +301,6 @@ TEST_F(LocalCheckTest, StartThatCannotGoOnShowsTheDamagedFilesDialogWithItsCause
              fs::remove(content("fls"));
          },
          "fls"},
-        {"an old record missing",
-         [this] {
-             vs(R"({"MainRes":"1.0.0.2"})");
-             fishtest::writeFile(gameData("Data/Infos/vs.xml"),
-                                 "<root><ResVersionStr>1.0.0.0</ResVersionStr></root>");
-             fs::create_directories(gameData("Data/Infos/Versions/Fish"));
-         },
-         "vs.xml"},
     };
     for (const auto& c : cases) {
         fs::remove_all(dir.path / "content");
