@@ -22,7 +22,24 @@
 
 namespace RAZoro::Timeline {
 
+// What a video clip asset says of its clip; the behaviour of each clip node takes a copy.
+struct VideoClipSettings {
+    std::shared_ptr<const engine::VideoClip> videoClip;
+    engine::ExposedReference<engine::Camera> targetCamera;
+    engine::ExposedReference<engine::AudioSource> audioSource;
+    bool mute = false;
+    bool loop = false;
+    int renderMode = 1;
+    int aspectRatio = 2;
+    double preloadTime = 1.0;
+    engine::Ref<engine::RenderTexture> renderTexture;
+    // Written by the track each time a graph is built.
+    double clipInTime = 0;
+    double startTime = 0;
+};
+
 class VideoPlayableBehaviour : public engine::PlayableBehaviour,
+                               public VideoClipSettings,
                                public std::enable_shared_from_this<VideoPlayableBehaviour> {
 public:
     enum class StartupGateTimeoutStage : int32_t { Prepare = 0, FirstFrame = 1 };
@@ -48,19 +65,6 @@ public:
     protected:
         void update() override;
     };
-
-    // Copied from the clip asset.
-    std::shared_ptr<const engine::VideoClip> videoClip;
-    engine::ExposedReference<engine::Camera> targetCamera;
-    engine::ExposedReference<engine::AudioSource> audioSource;
-    bool mute = false;
-    bool loop = false;
-    int renderMode = 1;
-    int aspectRatio = 2;
-    double preloadTime = 1.0;
-    engine::Ref<engine::RenderTexture> renderTexture;
-    double clipInTime = 0;
-    double startTime = 0;
 
     engine::Ref<engine::Transform> ownerTransform;
     engine::Ref<engine::PlayableDirector> director;

@@ -31,17 +31,7 @@ engine::Playable VideoPlayableAsset::CreatePlayable(engine::PlayableGraph graph,
                     owner ? owner->name() : "null",
                     resolverObject ? resolverObject->typeName() : (resolver ? "table" : "null")));
     auto b = std::make_shared<VideoPlayableBehaviour>();
-    b->videoClip = videoClip;
-    b->targetCamera = targetCamera;
-    b->audioSource = audioSource;
-    b->mute = mute;
-    b->loop = loop;
-    b->renderMode = renderMode;
-    b->aspectRatio = aspectRatio;
-    b->preloadTime = preloadTime;
-    b->renderTexture = renderTexture;
-    b->clipInTime = clipInTime;
-    b->startTime = startTime;
+    static_cast<VideoClipSettings&>(*b) = *this;
     engine::Playable node = graph.CreatePlayable(b);
     b->Initialize(owner ? owner->transform() : nullptr, resolver);
     return node;

@@ -17,22 +17,8 @@
 
 namespace RAZoro::Timeline {
 
-class VideoPlayableAsset : public engine::PlayableAsset {
+class VideoPlayableAsset : public engine::PlayableAsset, public VideoClipSettings {
 public:
-    std::shared_ptr<const engine::VideoClip> videoClip;
-    engine::ExposedReference<engine::Camera> targetCamera;
-    engine::ExposedReference<engine::AudioSource> audioSource;
-    bool mute = false;
-    bool loop = false;
-    int renderMode = 1;
-    int aspectRatio = 2;
-    double preloadTime = 1.0;
-    engine::Ref<engine::RenderTexture> renderTexture;
-
-    // Written by the track each time a graph is built.
-    double clipInTime = 0;
-    double startTime = 0;
-
     double duration() const override;
     unsigned clipCaps() const override;
     engine::Playable CreatePlayable(engine::PlayableGraph graph, engine::GameObject* owner) override;
