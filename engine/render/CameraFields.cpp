@@ -1,5 +1,6 @@
 #include "engine/render/CameraFields.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -30,19 +31,23 @@ int mask(const json& j, const char* key, int fallback) {
 }
 }  // namespace
 
-Vector4 fieldVector4(const json& fields, const char* key, const Vector4& fallback) {
+bool fieldFloats(const json& fields, const char* key, std::span<float> out) {
     auto it = fields.find(key);
-    if (it == fields.end()) return fallback;
-    if (!it->is_array() || it->size() != 4)
-        throw std::runtime_error(std::string(key) + ": not a list of four numbers");
-    Vector4 out;
-    for (int i = 0; i < 4; ++i) {
-        const json& v = (*it)[static_cast<std::size_t>(i)];
-        if (!v.is_number() || !std::isfinite(v.get<double>()))
-            throw std::runtime_error(std::string(key) + ": not a list of four finite numbers");
-        out[i] = v.get<float>();
+    if (it == fields.end()) return false;
+    const std::string what =
+        std::string(key) + ": not a list of " + std::to_string(out.size()) + " finite numbers";
+    if (!it->is_array() || it->size() != out.size()) throw std::runtime_error(what);
+    float read[8];
+    if (out.size() > std::size(read)) throw std::runtime_error(what);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const json& v = (*it)[i];
+        if (!v.is_number() || !std::isfinite(v.get<double>()) ||
+            std::fabs(v.get<double>()) > std::numeric_limits<float>::max())
+            throw std::runtime_error(what);
+        read[i] = v.get<float>();
     }
-    return out;
+    std::copy(read, read + out.size(), out.begin());
+    return true;
 }
 
 void loadCameraFields(Component& c, const json& f, const AssetResolver& resolve) {
@@ -55,9 +60,10 @@ void loadCameraFields(Component& c, const json& f, const AssetResolver& resolve)
     if (static_cast<int>(clear) < 1 || static_cast<int>(clear) > 4)
         throw std::runtime_error("clearFlags: out of range");
     const Color& bg = camera.backgroundColor;
-    const Vector4 colour = fieldVector4(f, "backgroundColor", {bg.r, bg.g, bg.b, bg.a});
-    const Vector4 rect =
-        fieldVector4(f, "rect", {camera.rect.x, camera.rect.y, camera.rect.width, camera.rect.height});
+    float colour[4] = {bg.r, bg.g, bg.b, bg.a};
+    fieldFloats(f, "backgroundColor", colour);
+    float rect[4] = {camera.rect.x, camera.rect.y, camera.rect.width, camera.rect.height};
+    fieldFloats(f, "rect", rect);
     const bool ortho = flag(f, "orthographic", camera.orthographic);
     const float orthoSize = finite(f, "orthographicSize", camera.orthographicSize);
     const float fov = finite(f, "fieldOfView", camera.fieldOfView);
@@ -71,8 +77,8 @@ void loadCameraFields(Component& c, const json& f, const AssetResolver& resolve)
     camera.depth = depth;
     camera.cullingMask = culling;
     camera.clearFlags = clear;
-    camera.backgroundColor = {colour.x, colour.y, colour.z, colour.w};
-    camera.rect = {rect.x, rect.y, rect.z, rect.w};
+    camera.backgroundColor = {colour[0], colour[1], colour[2], colour[3]};
+    camera.rect = {rect[0], rect[1], rect[2], rect[3]};
     camera.orthographic = ortho;
     camera.orthographicSize = orthoSize;
     camera.fieldOfView = fov;

@@ -10,6 +10,8 @@
 //   (at most 64), "renderer" (-1 for the default, else an index), "volumeLayerMask", "renderPostProcessing",
 //   "renderShadows"}
 // A camera reference is {"$asset": name} of a camera or of an object that has one.
+#include <span>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/assets/ComponentFields.h"
@@ -19,7 +21,8 @@ namespace engine {
 void loadCameraFields(Component& c, const nlohmann::json& fields, const AssetResolver& resolve);
 void loadAdditionalCameraDataFields(Component& c, const nlohmann::json& fields, const AssetResolver& resolve);
 
-// Four finite numbers [a, b, c, d] under `key`; `fallback` when absent.
-Vector4 fieldVector4(const nlohmann::json& fields, const char* key, const Vector4& fallback);
+// A list of exactly out.size() finite numbers under `key` into `out`; false (and `out` untouched)
+// when the key is absent. Throws naming the key for anything else.
+bool fieldFloats(const nlohmann::json& fields, const char* key, std::span<float> out);
 
 }  // namespace engine
