@@ -224,6 +224,7 @@ void InsertOverlayCameras::onEnable() {
         s.overlaysFrom = baseId;
     }
     mProcessed = true;
+    std::erase_if(s.additionalOverlays, [](const Ref<Camera>& c) { return !c; });
     engine::CameraStack* stack = data->cameraStack();
     if (!stack) return;
     const float own = self->depth;
