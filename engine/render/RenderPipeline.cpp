@@ -40,7 +40,8 @@ bool isOverlay(const AdditionalCameraData* data) {
 // Draws one camera; a camera that a listener destroys ends its turn there.
 void drawCamera(Walk& w, Camera* camera, Camera* base, bool overlay) {
     Ref<Camera> held(camera), heldBase(base);
-    runGuarded("a begin-camera-rendering listener", [&] { w.begin.Invoke(camera); });
+    auto alive = [&held] { return static_cast<bool>(held); };
+    runGuarded("a begin-camera-rendering listener", [&] { w.begin.InvokeWhile(alive, camera); });
     if (!held) return;
     CameraRenderData frame;
     frame.camera = camera;
@@ -80,7 +81,7 @@ void drawCamera(Walk& w, Camera* camera, Camera* base, bool overlay) {
         runGuarded("a render pass", [&] { pass->Execute(frame); });
     }
     w.passes.clear();
-    if (held) runGuarded("an end-camera-rendering listener", [&] { w.end.Invoke(camera); });
+    runGuarded("an end-camera-rendering listener", [&] { w.end.InvokeWhile(alive, camera); });
 }
 }  // namespace
 

@@ -177,13 +177,19 @@ TEST_F(CameraWalk, AListenerThatDestroysACameraEndsThatCamerasTurnOnly) {
     Camera* later = camera("Later", 5);
     std::vector<std::string> ends;
     RenderPipeline::beginCameraRendering().Add([&](Camera* c) {
-        if (c->name() == "Doomed") Object::DestroyImmediate(c->gameObject());
-        if (c->name() == "Later") throw std::runtime_error("listener failed");
+        if (c->name() == "Doomed")
+            Object::DestroyImmediate(c->gameObject());
+        else if (c->name() == "Later")
+            throw std::runtime_error("listener failed");
     });
+    // A second listener never sees the destroyed camera.
+    std::vector<std::string> begins;
+    RenderPipeline::beginCameraRendering().Add([&](Camera* c) { begins.push_back(c->name()); });
     RenderPipeline::endCameraRendering().Add([&](Camera* c) { ends.push_back(c->name()); });
     player.tick();
     EXPECT_EQ(walked(), (std::vector<std::string>{"Base", "+After", "Later"}));
     EXPECT_EQ(ends, (std::vector<std::string>{"Base", "After", "Later"}));
+    EXPECT_EQ(begins, (std::vector<std::string>{"Base", "After"})) << "the failing listener ends the raising";
     EXPECT_EQ(log.count(LogSeverity::Error, "listener failed"), 1u);
     (void)later;
 }

@@ -385,7 +385,9 @@ TEST_F(CameraStackTest, TheTargetIsChosenByTheFirstFlagThatApplies) {
         }
         engine::Object::DestroyImmediate(ins->gameObject());
         for (Camera* t : {base, full, low, high, asOverlay})
-            if (auto* s = AdditionalCameraData::Of(t)->cameraStack()) EXPECT_FALSE(s->Contains(ins));
+            if (auto* s = AdditionalCameraData::Of(t)->cameraStack()) {
+                EXPECT_FALSE(s->Contains(ins));
+            }
         EXPECT_TRUE(InsertOverlayCameras::AdditionalOverlays().empty());
     }
 }

@@ -88,12 +88,11 @@ TEST_F(SceneHelpers, TheSwitchKeepsTheRendererOrLeavesEverythingAloneWhenAsked) 
         SCOPED_TRACE(c.title);
         volume->setLayer(4);
         Camera* cam = camera("cam", 6, c.renderData);
+        cam->gameObject()->SetActive(false);
         auto* pp = cam->gameObject()->AddComponent<EnableCameraPostProcessing>();
-        pp->setEnabled(false);
-        volume->setLayer(4);
         pp->UseCustomVolume = c.custom;
         pp->KeepCameraRenderer = c.keep;
-        pp->setEnabled(true);
+        cam->gameObject()->SetActive(true);
         EXPECT_EQ(cam->cullingMask, c.culling);
         if (auto* data = AdditionalCameraData::Of(cam)) {
             EXPECT_EQ(data->volumeLayerMask, c.volumeMask);
@@ -202,7 +201,9 @@ GameObject* instantiatePrefab(const json& components) {
     engine::AssetBundle* b = engine::AssetBundle::LoadFromStream(stream);
     if (!b) return nullptr;
     auto* rig = b->LoadAsset<GameObject>("rigs/rig.prefab");
-    return rig ? static_cast<GameObject*>(engine::Object::Instantiate(rig)) : nullptr;
+    auto* copy = rig ? static_cast<GameObject*>(engine::Object::Instantiate(rig)) : nullptr;
+    b->Unload(false);
+    return copy;
 }
 
 TEST_F(SceneHelpers, PrefabsAuthorCamerasAndTheirComponents) {
@@ -288,11 +289,18 @@ TEST_F(SceneHelpers, ABadFieldIsRefusedNamingComponentObjectAndFieldAndTheDefaul
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_NE(errors[0].find("\"" + c.type + "\" on \"Rig\""), std::string::npos) << errors[0];
         EXPECT_NE(errors[0].find(std::string(c.field) + ":"), std::string::npos) << errors[0];
-        if (auto* in = rig->GetComponent<InsertToBaseCamera>()) EXPECT_FALSE(in->IgnorePostProcessing);
-        if (auto* cam = rig->GetComponent<Camera>()) EXPECT_EQ(cam->cullingMask, -1);
-        if (auto* data = rig->GetComponent<AdditionalCameraData>())
+        if (auto* in = rig->GetComponent<InsertToBaseCamera>()) {
+            EXPECT_FALSE(in->IgnorePostProcessing);
+        }
+        if (auto* cam = rig->GetComponent<Camera>()) {
+            EXPECT_EQ(cam->cullingMask, -1);
+        }
+        if (auto* data = rig->GetComponent<AdditionalCameraData>()) {
             EXPECT_EQ(data->renderType, engine::CameraRenderType::Base);
-        if (auto* s = rig->GetComponent<SetShadowDistance>()) EXPECT_EQ(s->Distance, 100);
+        }
+        if (auto* s = rig->GetComponent<SetShadowDistance>()) {
+            EXPECT_EQ(s->Distance, 100);
+        }
         engine::Object::DestroyImmediate(rig);
     }
 }
@@ -309,7 +317,7 @@ TEST_F(SceneHelpers, NumbersThatAreNotFiniteAreRefused) {
     auto* go = GameObject::Create("holder");
     go->SetActive(false);
     for (const Case& c : cases)
-        for (double bad : {std::nan(""), INFINITY, -INFINITY, 1e300}) {
+        for (double bad : {std::nan(""), double(INFINITY), -double(INFINITY), 1e300}) {
             SCOPED_TRACE(testing::Message() << c.field << " " << bad);
             engine::Component* comp = go->AddComponent(c.type);
             const engine::ComponentFieldLoader* loader = engine::ComponentFields::Find(c.type.fullName);
