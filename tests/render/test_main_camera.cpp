@@ -197,8 +197,10 @@ TEST_F(CameraStackTest, InsertOverlayCamerasRebuildsItsStackFromDeeperCamerasByD
     Camera* ui = overlay("ui", 100);
     Camera* below = overlay("below", -1);
     Camera* registered = overlay("registered", 50);
+    Camera* level = overlay("level", 0);
     Camera* base = camera("BaseCamera", 0);
     stackOf(base).Add(ui);
+    stackOf(base).Add(level);
     stackOf(base).Add(below);
     stackOf(base).Add(fish);
     stackOf(base).Add(nullptr);
@@ -212,7 +214,7 @@ TEST_F(CameraStackTest, InsertOverlayCamerasRebuildsItsStackFromDeeperCamerasByD
     EXPECT_FALSE(gatherer->UsePostProcessing);
     EXPECT_EQ(comp<EnableCameraPostProcessing>(base), nullptr);
     EXPECT_EQ(names(stackOf(base)), (std::vector<std::string>{"fish", "registered", "ui"}))
-        << "the camera at -1 and the empty entry leave the stack";
+        << "the cameras at 0 and -1 and the empty entry leave the stack";
     EXPECT_EQ(InsertOverlayCameras::AllOverlays(), std::vector<Camera*>{fish});
 
     // Built once per component: enabling again only registers the main camera.
