@@ -388,7 +388,7 @@ TEST_F(CameraStackTest, TheTargetIsChosenByTheFirstFlagThatApplies) {
         engine::Object::DestroyImmediate(ins->gameObject());
         for (Camera* t : {base, full, low, high, asOverlay})
             if (auto* s = AdditionalCameraData::Of(t)->cameraStack()) {
-                EXPECT_FALSE(s->Contains(ins));
+                EXPECT_TRUE(s->empty()) << "removed, not left as a destroyed entry: " << t->name();
             }
         EXPECT_TRUE(InsertOverlayCameras::AdditionalOverlays().empty());
     }
