@@ -154,17 +154,22 @@ bool AudioSoundComponent::AddCueSheet(const std::string& name, const std::string
     AudioMiddleware::CueSheet sheet{name, acbFile, awbFile, binder ? binder->id() : 0u};
     auto it =
         std::find_if(s.cueSheets.begin(), s.cueSheets.end(), [&](const auto& c) { return c.name == name; });
-    if (it != s.cueSheets.end())
+    const bool again = it != s.cueSheets.end();
+    if (again)
         *it = std::move(sheet);
     else
         s.cueSheets.push_back(std::move(sheet));
+    engine::Debug::Log("audio: cue sheet " + name + (again ? " registered again (" : " registered (") +
+                       acbFile + (awbFile.empty() ? "" : ", " + awbFile) + ")");
     return true;
 }
 
 void AudioSoundComponent::RemoveCueSheet(const std::string& name) {
     auto& s = AudioMiddleware::state();
     ++s.removes[name];
-    std::erase_if(s.cueSheets, [&](const auto& c) { return c.name == name; });
+    const auto removed = std::erase_if(s.cueSheets, [&](const auto& c) { return c.name == name; });
+    engine::Debug::Log("audio: cue sheet " + name +
+                       (removed ? " removed" : " removed (it was not registered)"));
 }
 
 // --- registry ---

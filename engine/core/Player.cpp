@@ -21,6 +21,7 @@
 #include "engine/device/Screen.h"
 #include "engine/net/WebRequest.h"
 #include "engine/render/BuiltinResources.h"
+#include "engine/render/RenderTexturePool.h"
 #include "engine/timeline/Director.h"
 #include "engine/ui/UI.h"
 #include "engine/ui/UIPackage.h"
@@ -102,6 +103,7 @@ Player::~Player() {
     ui::ShaderConfig::Reset();
     QualitySettings::reset();
     BuiltinResources::reset();
+    RenderTexturePool::Clear();
     LayerMask::reset();
     Application::reset();
     Prefs::open("");
