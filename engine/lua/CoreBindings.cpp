@@ -296,7 +296,9 @@ void bindEngineTypes(Registrar& r) {
     r.beginClass<ui::GGraph, ui::GComponent>("GGraph")
         .constructor<>()  // scripts make their own graphs
         .property("texture", &ui::GGraph::texture);
+    // A script's own wrapper of a texture has nothing to give back when it goes.
     r.beginClass<ui::NTexture>("NTexture")
+        .constructor<Texture*>()
         .property("nativeTexture", &ui::NTexture::nativeTexture)
         .property("width", &ui::NTexture::width)
         .property("height", &ui::NTexture::height)
