@@ -166,8 +166,8 @@ void registerBuildScenes() {
              auto* audioInit = engine::GameObject::Create("CriLibInit");
              audioInit->setTag(CriAudioCtrl::CRIInitTag);
              audioInit->AddComponent<platform::AudioMiddlewareInitializer>();
-             // The interface's video players: four, each on its own child object.
-             QKUVideoManager::CreateWithPlayers(4);
+             // The interface's video players: four, each on its own child object; kept across loads.
+             if (!QKUVideoManager::HasInstance()) QKUVideoManager::CreateWithPlayers(4);
              auto* volume = engine::GameObject::Create("Global Volume");
              volume->AddComponent<engine::Volume>();
              // Enabled by the resource loading once the shaders are in.
