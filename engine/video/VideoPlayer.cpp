@@ -73,6 +73,8 @@ void VideoPlayer::setUrl(std::string url) {
     Stop();
     url_ = std::move(url);
     loadedUrl_.clear();
+    // The failures an earlier file's clip asked for are not the new file's.
+    failures_ = 0;
     if (source == VideoSource::Url) useClip(nullptr);
 }
 

@@ -318,6 +318,20 @@ TEST_F(VideoPlayers, ClipFilesThatCannotBePlayedReachTheCallbackAsErrors) {
         manager->StopPlayback(3);
         expectGivenBack(3);
     }
+
+    // A clip whose decoder fails says so; the next video on the same player is not failed by it.
+    gameData(
+        "RsFls/video/failing.json",
+        R"({"width": 8, "height": 8, "length": 1, "frameRate": 10, "error": "decoder broke", "prepareErrors": 3})");
+    events.clear();
+    open(3, graph(), "video/failing.json");
+    advance(0.1);
+    EXPECT_EQ(events, (std::vector<std::string>{"Error: decoder broke"}));
+    manager->StopPlayback(3);
+    events.clear();
+    open(3, graph());
+    advance(0.1);
+    EXPECT_EQ(events, (std::vector<std::string>{"Started"}));
 }
 
 TEST_F(VideoPlayers, ADelayedOpenNeverStartsAfterAStopOrALaterPrepare) {
