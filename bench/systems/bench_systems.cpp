@@ -93,7 +93,7 @@ constexpr int kNumbers = 1'000'000;
 std::vector<std::string> numberTexts() {
     std::vector<std::string> out;
     out.reserve(kNumbers);
-    for (int i = 0; i < kNumbers; ++i) out.push_back(fmt::format("{}.{:03}", (i * 7919) % 1000000 - 500000, i % 1000));
+    for (int64_t i = 0; i < kNumbers; ++i) out.push_back(fmt::format("{}.{:03}", (i * 7919) % 1000000 - 500000, i % 1000));
     return out;
 }
 
