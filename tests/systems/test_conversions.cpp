@@ -105,6 +105,8 @@ TEST(Conversions, TheTypedChain) {
     EXPECT_THROW(C::ConvertTo<int>(Value()), InvalidCastException);
     EXPECT_EQ(C::ConvertTo<std::optional<int>>(Value()), std::nullopt);
     EXPECT_EQ(C::ConvertTo<std::string>(Value(5)), "5");  // reached through the general conversion
+    // To the root object type the typed chain keeps the value, where the untyped one gives text.
+    EXPECT_EQ(C::ConvertTo<Value>(Value(5)), Value(5));
     EXPECT_EQ(C::ConvertTo<Color>(Value(std::string("Blue"))), Color::Blue);
     EXPECT_EQ(C::ConvertTo<double>(Value(std::string("2.5"))), 2.5);
     EXPECT_EQ(C::ConvertTo<std::optional<int>>(Value(std::string("12"))), 12);
