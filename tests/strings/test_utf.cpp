@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "utility/strings/Errors.h"
 #include "utility/strings/Format.h"
+#include "utility/strings/Text.h"
 #include "utility/strings/Utf.h"
 
 namespace {
@@ -43,6 +46,24 @@ TEST(Utf, BytesOfBothOrdersAndPartialUnits) {
     EXPECT_EQ(DecodeUtf32Bytes(std::string("\0\0\x11\0", 4)), "\uFFFD");  // past U+10FFFF
     EXPECT_EQ(DecodeUtf32Bytes(std::string("A\0\0\0B\0", 6)), "A\uFFFD");
     EXPECT_EQ(Utf32ToUtf8(std::u32string(1, char32_t(0xD800))), "\uFFFD");
+}
+
+TEST(Utf, AnyBytesDecodeToWellFormedText) {
+    std::mt19937 gen(7);
+    for (int round = 0; round < 2000; ++round) {
+        std::string bytes(gen() % 24, '\0');
+        for (char& c : bytes) c = static_cast<char>(gen());
+        for (const std::string& text :
+             {Utf16ToUtf8(Utf8ToUtf16(bytes)), Utf32ToUtf8(Utf8ToUtf32(bytes)), DecodeUtf16Bytes(bytes),
+              DecodeUtf16Bytes(bytes, ByteOrder::BigEndian), DecodeUtf32Bytes(bytes),
+              DecodeUtf32Bytes(bytes, ByteOrder::BigEndian)})
+            ASSERT_TRUE(IsValidUtf8(text));
+        // Well-formed text survives every round trip.
+        const std::string valid = Utf16ToUtf8(Utf8ToUtf16(bytes));
+        ASSERT_EQ(DecodeUtf16Bytes(EncodeUtf16Bytes(valid, ByteOrder::BigEndian), ByteOrder::BigEndian),
+                  valid);
+        ASSERT_EQ(DecodeUtf32Bytes(EncodeUtf32Bytes(valid)), valid);
+    }
 }
 
 TEST(Utf, AsciiReplacesEverythingPastSevenBits) {
