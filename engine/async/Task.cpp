@@ -3,20 +3,37 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "utility/systems/CurrentContext.h"
+
 namespace engine {
 
 namespace {
 std::mutex gHandlerMutex;
 std::function<void(std::exception_ptr)> gHandler;
 
+using RAZoro::Orbit::Tools::Systems::ContextScope;
+using RAZoro::Orbit::Tools::Systems::ContextSnapshot;
+using RAZoro::Orbit::Tools::Systems::CurrentContext;
+
+// A suspended coroutine resumes under the ambient context it suspended with.
+struct Resume {
+    std::coroutine_handle<> h;
+    ContextSnapshot context;
+    void operator()() const {
+        ContextScope scope(context);
+        h.resume();
+    }
+};
 struct FrameWait {
     long long dueFrame;
     std::coroutine_handle<> h;
+    ContextSnapshot context = CurrentContext<>::Capture();
 };
 struct TimeWait {
     double due;
     DelayType type;
     std::coroutine_handle<> h;
+    ContextSnapshot context = CurrentContext<>::Capture();
 };
 struct Waits {
     std::mutex mutex;  // waits may be registered from workers
@@ -90,20 +107,20 @@ std::vector<std::exception_ptr> exceptionChain(std::exception_ptr error) {
 void AsyncLoop::tick(const Clocks& now) {
     MainThreadQueue::drain();
     auto& w = waits();
-    std::vector<std::coroutine_handle<>> due;
+    std::vector<Resume> due;
     {
         std::lock_guard lock(w.mutex);
         w.now = now;
         auto fe = std::stable_partition(w.frames.begin(), w.frames.end(),
                                         [&](const FrameWait& f) { return f.dueFrame > now.frame; });
-        for (auto it = fe; it != w.frames.end(); ++it) due.push_back(it->h);
+        for (auto it = fe; it != w.frames.end(); ++it) due.push_back({it->h, std::move(it->context)});
         w.frames.erase(fe, w.frames.end());
         auto te = std::stable_partition(w.times.begin(), w.times.end(),
                                         [&](const TimeWait& t) { return t.due > clockOf(now, t.type); });
-        for (auto it = te; it != w.times.end(); ++it) due.push_back(it->h);
+        for (auto it = te; it != w.times.end(); ++it) due.push_back({it->h, std::move(it->context)});
         w.times.erase(te, w.times.end());
     }
-    for (auto h : due) h.resume();
+    for (const auto& r : due) r();
 }
 
 const AsyncLoop::Clocks& AsyncLoop::now() { return waits().now; }

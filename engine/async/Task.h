@@ -14,15 +14,12 @@
 #include <vector>
 
 #include "engine/async/Threading.h"
+#include "utility/strings/Errors.h"
 
 namespace engine {
 
 // Thrown into (and by) a task that was cancelled.
-class OperationCanceledException : public std::runtime_error {
-public:
-    OperationCanceledException() : std::runtime_error("The operation was canceled.") {}
-    explicit OperationCanceledException(const std::string& what) : std::runtime_error(what) {}
-};
+using OperationCanceledException = RAZoro::Orbit::Tools::OperationCanceledException;
 
 // Receives the failures that nobody else can take: tasks that nobody awaits (see Task::forget) and
 // main-thread work that threw. The default prints to stderr.
@@ -51,7 +48,7 @@ public:
     bool addContinuation(std::function<void()> fn) {
         std::lock_guard lock(mutex_);
         if (done_) return false;
-        continuations_.push_back(std::move(fn));
+        continuations_.push_back(carryContext(std::move(fn)));
         return true;
     }
     void setValue(Stored v) { value_.emplace(std::move(v)); }

@@ -1,6 +1,7 @@
 #include "engine/async/Threading.h"
 
 #include "engine/async/Task.h"
+#include "utility/systems/CurrentContext.h"
 
 #include <algorithm>
 #include <atomic>
@@ -33,7 +34,17 @@ void markMainThread() {
 bool isMainThread() { return tIsMain; }
 bool hasMainThread() { return gHasMain; }
 
+std::function<void()> carryContext(std::function<void()> fn) {
+    using RAZoro::Orbit::Tools::Systems::ContextScope;
+    using RAZoro::Orbit::Tools::Systems::CurrentContext;
+    return [snapshot = CurrentContext<>::Capture(), fn = std::move(fn)] {
+        ContextScope scope(snapshot);
+        fn();
+    };
+}
+
 void MainThreadQueue::post(std::function<void()> fn) {
+    fn = carryContext(std::move(fn));
     std::lock_guard lock(queueMutex());
     queue().push_back(std::move(fn));
 }
@@ -82,6 +93,7 @@ ThreadPool::~ThreadPool() {
 }
 
 void ThreadPool::post(std::function<void()> fn) {
+    fn = carryContext(std::move(fn));
     {
         std::lock_guard lock(mutex_);
         work_.push_back(std::move(fn));

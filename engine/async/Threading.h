@@ -19,6 +19,10 @@ void markMainThread();
 bool isMainThread();
 bool hasMainThread();
 
+// fn wrapped so that it runs under the calling flow's ambient context (CurrentContext), which is how
+// posted work and resumed coroutines see the values of the flow that started them.
+std::function<void()> carryContext(std::function<void()> fn);
+
 // Work handed to the main thread; drained once per frame by the player.
 class MainThreadQueue {
 public:

@@ -27,13 +27,13 @@
 #include <type_traits>
 #include <utility>
 
+#include "utility/strings/Errors.h"
+
 namespace RAZoro::Orbit::Tools::Strings {
 
-// A malformed composite format or value format, or an argument index out of range.
-class FormatException : public std::invalid_argument {
-public:
-    using std::invalid_argument::invalid_argument;
-};
+// A malformed composite format or value format, or an argument index out of range: the library's
+// format kind.
+using FormatException = Tools::FormatException;
 
 template <class T>
 struct Formatter;  // specialise for types of your own

@@ -69,15 +69,15 @@ std::string ColorUtils::GetColorString(const engine::Color32& color) {
 }
 
 engine::Color ColorUtils::ParseColorRGBA(std::string_view text, int offset) {
-    return parseHex(utf16::FromUtf8(text), offset, true);
+    return parseHex(RAZoro::Orbit::Tools::Strings::Utf8ToUtf16(text), offset, true);
 }
 
 engine::Color ColorUtils::ParseColorRGB(std::string_view text, int offset) {
-    return parseHex(utf16::FromUtf8(text), offset, false);
+    return parseHex(RAZoro::Orbit::Tools::Strings::Utf8ToUtf16(text), offset, false);
 }
 
 float ColorUtils::ParseAlpha(std::string_view text, int index) {
-    std::u16string units = utf16::FromUtf8(text);
+    std::u16string units = RAZoro::Orbit::Tools::Strings::Utf8ToUtf16(text);
     if (index < 0 || units.size() < static_cast<std::size_t>(index) + 2)
         throw std::invalid_argument("alpha needs two hex digits at the index");
     int byte = MathUtils::HexToDecimal(units[index]) * 16 + MathUtils::HexToDecimal(units[index + 1]);
@@ -112,7 +112,7 @@ std::string ColorUtils::ParseColor(std::string_view text, std::vector<engine::Co
     colors.clear();
     starts.clear();
     ends.clear();
-    std::u16string source = utf16::FromUtf8(text);
+    std::u16string source = RAZoro::Orbit::Tools::Strings::Utf8ToUtf16(text);
 
     std::vector<OpenTag> tags = openTags(source);
     std::size_t shift = 0;
@@ -147,7 +147,7 @@ std::string ColorUtils::ParseColor(std::string_view text, std::vector<engine::Co
     }
     if (!trimColor) return std::string(text);
     plain.append(rest, from);
-    return utf16::ToUtf8(plain);
+    return RAZoro::Orbit::Tools::Strings::Utf16ToUtf8(plain);
 }
 
 }  // namespace ROZazuvi

@@ -2,6 +2,7 @@
 
 #include "engine/device/FileIO.h"
 #include "utility/strings/Text.h"
+#include "utility/strings/Utf.h"
 
 #include <unistd.h>
 #include <algorithm>
@@ -87,66 +88,18 @@ void writeAtomically(const std::string& path, std::string_view bytes) {
     engine::writeFileAtomically(path, bytes);
 }
 
-void appendUtf8(std::string& out, char32_t cp) {
-    RAZoro::Orbit::Tools::Strings::AppendUtf8(out, cp);
-}
-
 std::string fromUtf16(std::string_view b, bool bigEndian) {
-    std::string out;
-    auto unit = [&](size_t i) -> char32_t {
-        auto hi = static_cast<unsigned char>(b[i]), lo = static_cast<unsigned char>(b[i + 1]);
-        return bigEndian ? (hi << 8 | lo) : (lo << 8 | hi);
-    };
-    for (size_t i = 0; i + 1 < b.size(); i += 2) {
-        char32_t u = unit(i);
-        if (u >= 0xD800 && u < 0xDC00 && i + 3 < b.size()) {
-            char32_t low = unit(i + 2);
-            if (low >= 0xDC00 && low < 0xE000) {
-                appendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
-                i += 2;
-                continue;
-            }
-        }
-        appendUtf8(out, (u >= 0xD800 && u < 0xE000) ? 0xFFFD : u);
-    }
-    if (b.size() % 2) appendUtf8(out, 0xFFFD);
-    return out;
+    using RAZoro::Orbit::Tools::Strings::ByteOrder;
+    return RAZoro::Orbit::Tools::Strings::DecodeUtf16Bytes(b, bigEndian ? ByteOrder::BigEndian : ByteOrder::LittleEndian);
 }
 
 std::string fromUtf32(std::string_view b, bool bigEndian) {
-    std::string out;
-    for (size_t i = 0; i + 3 < b.size(); i += 4) {
-        char32_t cp = 0;
-        for (int k = 0; k < 4; ++k) {
-            auto byte = static_cast<unsigned char>(b[i + (bigEndian ? k : 3 - k)]);
-            cp = (cp << 8) | byte;
-        }
-        appendUtf8(out, cp);
-    }
-    return out;
+    using RAZoro::Orbit::Tools::Strings::ByteOrder;
+    return RAZoro::Orbit::Tools::Strings::DecodeUtf32Bytes(b, bigEndian ? ByteOrder::BigEndian : ByteOrder::LittleEndian);
 }
 
 std::string utf16le(std::string_view utf8) {
-    std::string out = "\xFF\xFE";
-    auto put = [&](char32_t u) {
-        out += static_cast<char>(u & 0xFF);
-        out += static_cast<char>(u >> 8);
-    };
-    for (size_t i = 0; i < utf8.size();) {
-        auto c = static_cast<unsigned char>(utf8[i]);
-        int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-        char32_t cp = len == 1 ? c : c & (0x7F >> len);
-        for (int k = 1; k < len && i + k < utf8.size(); ++k) cp = (cp << 6) | (utf8[i + k] & 0x3F);
-        i += len;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            put(0xD800 + (cp >> 10));
-            put(0xDC00 + (cp & 0x3FF));
-        } else {
-            put(cp);
-        }
-    }
-    return out;
+    return "\xFF\xFE" + RAZoro::Orbit::Tools::Strings::EncodeUtf16Bytes(utf8);
 }
 
 std::string readAll(const std::string& path) {

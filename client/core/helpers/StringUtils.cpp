@@ -13,50 +13,6 @@
 
 namespace ROZazuvi {
 
-namespace utf16 {
-
-std::u16string FromUtf8(std::string_view text) {
-    std::u16string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        char32_t cp;
-        const std::size_t len = RAZoro::Orbit::Tools::Strings::DecodeUtf8(text, i, cp);
-        if (len == 0) {
-            out += u'\uFFFD';
-            ++i;
-            continue;
-        }
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (cp >> 10));
-            out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(cp);
-        }
-        i += len;
-    }
-    return out;
-}
-
-std::string ToUtf8(std::u16string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t cp = text[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-            cp = 0xFFFD;
-        }
-        RAZoro::Orbit::Tools::Strings::AppendUtf8(out, cp);
-    }
-    return out;
-}
-
-}  // namespace utf16
-
 namespace {
 
 // The first and last character of the range whose matches ContainsChinese logs.
@@ -109,11 +65,11 @@ const TagPattern& tagPattern() {
 
 bool StringUtils::ContainsChinese(std::string_view input, bool showLog) {
     if (input.empty()) return false;
-    std::u16string text = utf16::FromUtf8(input);
+    std::u16string text = RAZoro::Orbit::Tools::Strings::Utf8ToUtf16(input);
     if (showLog) {
         for (char16_t c : text)
             if (c >= kChineseLogFirst && c <= kChineseLogLast)
-                engine::Debug::LogError(utf16::ToUtf8({&c, 1}));
+                engine::Debug::LogError(RAZoro::Orbit::Tools::Strings::Utf16ToUtf8({&c, 1}));
     }
     return std::any_of(text.begin(), text.end(), [](char16_t c) { return c > 19967 && c < 40960; });
 }
@@ -156,7 +112,7 @@ engine::Vector3 StringUtils::GetVector(std::string_view input) {
 }
 
 std::string StringUtils::TrimRichText(std::string_view text) {
-    std::u16string source = utf16::FromUtf8(text);
+    std::u16string source = RAZoro::Orbit::Tools::Strings::Utf8ToUtf16(text);
     std::u16string kept;
     kept.reserve(source.size());
     std::size_t from = 0;
@@ -165,12 +121,12 @@ std::string StringUtils::TrimRichText(std::string_view text) {
         from = m.index + m.length;
     }
     kept.append(source, from);
-    return utf16::ToUtf8(kept);
+    return RAZoro::Orbit::Tools::Strings::Utf16ToUtf8(kept);
 }
 
 std::string StringUtils::TruncateRichText(std::string_view text, int end) {
     if (end < 0) throw std::invalid_argument("TruncateRichText: end must not be negative");
-    std::u16string source = utf16::FromUtf8(text);
+    std::u16string source = RAZoro::Orbit::Tools::Strings::Utf8ToUtf16(text);
     std::size_t cut = static_cast<std::size_t>(end);
     for (const Match& m : tagPattern().matches(source)) {
         if (m.index > cut) break;
@@ -179,7 +135,7 @@ std::string StringUtils::TruncateRichText(std::string_view text, int end) {
     cut = std::min(cut, source.size());
     // UTF-8 cannot hold half a surrogate pair.
     if (cut > 0 && cut < source.size() && source[cut - 1] >= 0xD800 && source[cut - 1] <= 0xDBFF) --cut;
-    return utf16::ToUtf8(std::u16string_view(source).substr(0, cut));
+    return RAZoro::Orbit::Tools::Strings::Utf16ToUtf8(std::u16string_view(source).substr(0, cut));
 }
 
 }  // namespace ROZazuvi

@@ -14,28 +14,15 @@
 
 #include "engine/core/Math.h"
 #include "utility/strings/Format.h"
+#include "utility/strings/TypeTraits.h"
+#include "utility/strings/Utf.h"
 
 namespace ROZazuvi {
 
-namespace utf16 {
-// Malformed UTF-8 bytes each become U+FFFD.
-std::u16string FromUtf8(std::string_view text);
-// Unpaired surrogates become U+FFFD.
-std::string ToUtf8(std::u16string_view text);
-}  // namespace utf16
-
 namespace detail {
 
-template <class T>
-struct IsOptional : std::false_type {};
-template <class T>
-struct IsOptional<std::optional<T>> : std::true_type {};
-template <class T>
-struct IsSmartPointer : std::false_type {};
-template <class T>
-struct IsSmartPointer<std::shared_ptr<T>> : std::true_type {};
-template <class T, class D>
-struct IsSmartPointer<std::unique_ptr<T, D>> : std::true_type {};
+using RAZoro::Orbit::Tools::detail::IsOptional;
+using RAZoro::Orbit::Tools::detail::IsSmartPointer;
 
 // Appends the text of `value`; false, with nothing appended, for a null value (null pointer, empty
 // optional or smart pointer, nullptr).

@@ -138,13 +138,13 @@ TEST(StringUtilsTest, TruncateRichTextCountsVisibleUtf16Units) {
 
 TEST(StringUtilsTest, Utf16ConversionRoundTripsAndReplacesMalformedInput) {
     const std::string text = "a中\U0001F600é";
-    std::u16string units = utf16::FromUtf8(text);
+    std::u16string units = RAZoro::Orbit::Tools::Strings::Utf8ToUtf16(text);
     EXPECT_EQ(units.size(), 5u);
-    EXPECT_EQ(utf16::ToUtf8(units), text);
-    EXPECT_EQ(utf16::FromUtf8("a\xFF"
+    EXPECT_EQ(RAZoro::Orbit::Tools::Strings::Utf16ToUtf8(units), text);
+    EXPECT_EQ(RAZoro::Orbit::Tools::Strings::Utf8ToUtf16("a\xFF"
                               "b\xE4\xB8"),
               u"a\uFFFDb\uFFFD\uFFFD");
-    EXPECT_EQ(utf16::ToUtf8(std::u16string(1, char16_t(0xD800))), "\uFFFD");
+    EXPECT_EQ(RAZoro::Orbit::Tools::Strings::Utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\uFFFD");
 }
 
 }  // namespace
