@@ -162,6 +162,12 @@ engine::Task<bool> ABData::LoadAsyncWrap(bool trySyncLoad, std::shared_ptr<PathS
         engine::Debug::LogError("Circular dependency detected: " + BundleName);
         co_return false;
     }
+    if (path->size() >= MaxDependencyDepth) {
+        // Each level is a load waiting on the next: a chain from a data file must not exhaust the stack.
+        engine::Debug::LogError("Dependency chain deeper than " + std::to_string(MaxDependencyDepth) +
+                                " bundles: " + BundleName + " is not loaded");
+        co_return false;
+    }
     path->insert(this);
     // On every way out: off the path again, and the finished load forgotten.
     struct Exit {

@@ -192,18 +192,26 @@ void NewTimelineManager::Play(const std::string& tlid, bool noOffset, bool isNeg
         tm->Play();
 }
 
+void NewTimelineManager::ReleaseAndDispose(const engine::Ref<TimelineManager>& tm) {
+    // A release at once destroys the player before its table is told; the table still is.
+    const engine::lua::LuaTable table = tm->lt;
+    Release(tm->gameObject());
+    if (tm)
+        tm->LuaDispose();
+    else if (table)
+        table.CallMethod("Dispose");
+}
+
 void NewTimelineManager::StopAnim(const std::string& tlid) {
-    if (auto it = tlmgrs.find(tlid); it != tlmgrs.end()) {
+    const std::string key = tlid;  // the caller's text may live in the player this releases
+    if (auto it = tlmgrs.find(key); it != tlmgrs.end()) {
         engine::Ref<TimelineManager> tm = it->second;
         tlmgrs.erase(it);
-        assets.erase(tlid);
-        if (tm) {
-            Release(tm->gameObject());
-            tm->LuaDispose();
-        }
+        assets.erase(key);
+        if (tm) ReleaseAndDispose(tm);
     }
-    TimelineManager::ClearActiveTimelineId(tlid);
-    loadingSet.erase(tlid);
+    TimelineManager::ClearActiveTimelineId(key);
+    loadingSet.erase(key);
 }
 
 void NewTimelineManager::StopAllAnim() {
@@ -214,10 +222,7 @@ void NewTimelineManager::StopAllAnim() {
     loadingSet.clear();
     for (auto& [tlid, tm] : players) {
         if (!tm) continue;
-        engine::runGuarded("NewTimelineManager StopAllAnim", [&] {
-            Release(tm->gameObject());
-            tm->LuaDispose();
-        });
+        engine::runGuarded("NewTimelineManager StopAllAnim", [&] { ReleaseAndDispose(tm); });
     }
     TimelineManager::ClearActiveTimelineId();
     ReleaseAllPreload();

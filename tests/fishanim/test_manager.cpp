@@ -87,6 +87,42 @@ TEST_F(Manager, StopAllAlsoStopsLoadsInFlight) {
     EXPECT_EQ(trail(), "Dispose");
 }
 
+// Whatever the manager still plays when it goes or stops everything is exited one by one: a failing
+// Dispose is logged and the clones of that director and the others still go back.
+TEST_F(Manager, ReleasingOrStoppingAllExitsEveryDirectorPastAFailingDispose) {
+    for (bool release : {false, true}) {
+        SCOPED_TRACE(release);
+        lua.DoString(R"lua(
+            broken = {}
+            function broken:Dispose() note("broken")() error("dispose failed") end
+        )lua");
+        m->LoadAnim("7", "1001", lua.GetTable("broken"));
+        m->LoadAnim("7", "1002", fish());
+        loader->Complete();
+        m->RunDirector("7_1001");
+        m->RunDirector("7_1002");
+        loader->Complete();
+        player.tick();
+        loader->Complete();
+        engine::Ref<engine::GameObject> clones[] = {m->GetAsset("7_1001", "fish"),
+                                                    m->GetAsset("7_1002", "fish")};
+        ASSERT_TRUE(clones[0] && clones[1]);
+        lua.DoString("calls = {}");
+        if (release) {
+            lua.DoString("AnimManager.ReleaseInstance()");
+        } else {
+            EXPECT_NO_THROW(m->StopAllAnim());
+        }
+        player.tick();  // the released manager goes at the frame's end, and the clones it gives back
+        player.tick();  // at the next
+        EXPECT_EQ(trail(), release ? "Await Play0 broken Dispose" : "broken Dispose")
+            << "the manager steps once more";
+        EXPECT_EQ(log.count(engine::LogSeverity::Error, "dispose failed"), release ? 2u : 1u);
+        for (auto& clone : clones) EXPECT_FALSE(clone);
+        if (release) m = engine::GameObject::Create("anim")->AddComponent<AnimManager>();  // for the fixture
+    }
+}
+
 TEST_F(Manager, NeverRunDirectorIsNotSteppedNorRemoved) {
     m->LoadAnim("7", "1001", fish());
     loader->Complete();

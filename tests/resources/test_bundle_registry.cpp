@@ -227,6 +227,33 @@ TEST_F(BundleRegistry, ADependencyCycleIsReportedOnceBothLoadAndBothAreCollected
     EXPECT_TRUE(engine::AssetBundle::GetAllLoadedAssetBundles().empty());
 }
 
+// A small manifest may chain tens of thousands of bundles: the records are made without recursion,
+// and the load follows the chain only so deep before it stops that branch with an error.
+TEST_F(BundleRegistry, AVeryLongDependencyChainIsCutWithAnErrorInsteadOfExhaustingTheStack) {
+    bundle("chain/0", {text("c.txt")});
+    constexpr int32_t kLength = 30000;
+    std::vector<std::string> all;
+    std::vector<std::vector<int32_t>> links(kLength);
+    for (int32_t i = 0; i < kLength; ++i) {
+        all.push_back("chain/" + std::to_string(i) + ".qka");
+        if (i + 1 < kLength) links[static_cast<std::size_t>(i)] = {i + 1};
+    }
+    ResourceManager::Instance().SetBundleDependencies(
+        AssetBundleDependencyManifest::LoadPlainBytes(AssetBundleDependencyManifest::Write(all, links)));
+    std::size_t loads = 0;
+    for (bool sync : {true, false}) {
+        SCOPED_TRACE(sync);
+        EXPECT_NE(getAsset("chain/0", "c.txt", sync), nullptr) << "the bundle itself still loads";
+        EXPECT_EQ(log.count(LogSeverity::Error, "Dependency chain deeper than 64 bundles"), ++loads);
+        ABManager::ReleaseBundle("chain/0");
+        ABManager::OnLowMemory();  // unloaded, so that the next round walks the chain again
+        settle();
+    }
+    ASSERT_TRUE(record("chain/29999"));
+    EXPECT_EQ(record("chain/29998")->DependAssetsList.front(), record("chain/29999"));
+    ABManager::OnLowMemory();
+}
+
 TEST_F(BundleRegistry, AFailedDependencyDoesNotStopTheLoadAndKeepsNoUse) {
     bundle("needs", {text("n.txt")}, false, {"absent"});
     ASSERT_NE(getAsset("needs", "n.txt"), nullptr);
