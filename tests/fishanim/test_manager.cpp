@@ -123,6 +123,24 @@ TEST_F(Manager, ReleasingOrStoppingAllExitsEveryDirectorPastAFailingDispose) {
     }
 }
 
+// What scripts set on a playing director's data: an unknown name is the same error as a wrong kind
+// (logged, nothing changes), and a vector that is no number is refused at the call.
+TEST_F(Manager, ScriptSettersRefuseUnknownNamesAndNonNumbers) {
+    m->LoadAnim("7", "1001", fish());
+    loader->Complete();
+    lua.DoString("anims = AnimManager.Instance");
+    for (const char* call :
+         {"anims:SetDataValueBool('7_1001', 'nope', true)", "anims:SetAssetGameLayer('7_1001', 'nope', 3)"})
+        EXPECT_EQ(errorOf(call), "no error") << call;
+    EXPECT_EQ(log.count(engine::LogSeverity::Error, "no data entry \"nope\""), 1u);
+    EXPECT_EQ(log.count(engine::LogSeverity::Error, "no asset \"nope\""), 1u);
+    for (const char* call : {"anims:SetDataValueFloat3('7_1001', 'spot', 0/0, 0, 0)",
+                             "anims:SetDataValueFloat3('7_1001', 'spot', 0, 1/0, 0)"})
+        EXPECT_NE(errorOf(call).find("AnimManager.SetDataValueFloat3: a finite number expected"),
+                  std::string::npos)
+            << call;
+}
+
 TEST_F(Manager, NeverRunDirectorIsNotSteppedNorRemoved) {
     m->LoadAnim("7", "1001", fish());
     loader->Complete();

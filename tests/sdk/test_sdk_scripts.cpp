@@ -144,10 +144,11 @@ TEST_F(SdkScripts, ACompletionThatDestroysTheManagerEndsTheSuccessQuietly) {
     install();
     SDKManager::SetLuaHooks(
         {[] { return true; }, [](const std::string&, const std::vector<zozad::Text>&) {}});
+    // The script keeps no handle: once destroyed, only the SDK's own call holds the manager.
     lua.DoString(R"(
-        local m = SDKManager.Instance
-        m:QuickLogin()
-        m:InitSDK(function() done = true; SDKManager.DestroyInstance() end)
+        SDKManager.Instance:QuickLogin()
+        SDKManager.Instance:InitSDK(function() done = true; collectgarbage(); SDKManager.DestroyInstance() end)
+        collectgarbage()
     )");
     frames(90);  // the success, and the second after it when the old manager would log in
     EXPECT_EQ(eval("done"), "true");

@@ -273,6 +273,7 @@ protected:
             local function at(moment) local f = Case[moment]; Case[moment] = nil; if f then f() end end
             function Kill() GameObject.DestroyImmediate(Root) end
             function Again() m:Play(Key, true) end
+            function AgainLate() m:Play(Key) end  -- with the offset of the time since the load
             function NextStage() m:JumpToNextStage(Key) end
             function ToStage1() m:JumpToStage(Key, 1) end
             Tl = {}
@@ -325,6 +326,10 @@ const TakeOverCase kTakeOver[] = {
      "TriggerEvent Notifier stage0; TriggerEvent Notifier stage0; TriggerEvent Notifier a 7_t1; TriggerEvent "
      "Notifier b 7_t1; "
      "TriggerEvent Notifier stage1; TriggerEvent Notifier disposed"},
+    // The inner start catches up to b; the outer one must not seek back to a under b's stage.
+    {"PlayedAgainLateAtTheFirstStage", "Case.stage0 = AgainLate",
+     "TriggerEvent Notifier stage0; TriggerEvent Notifier stage0; TriggerEvent Notifier a 7_t1; "
+     "TriggerEvent Notifier b 7_t1; TriggerEvent Notifier stage1; TriggerEvent Notifier disposed"},
     {"PlayedAgainByAnEvent", "Case.event_a = Again",
      "TriggerEvent Notifier stage0; TriggerEvent Notifier a 7_t1; TriggerEvent Notifier stage0; TriggerEvent "
      "Notifier a 7_t1; "
