@@ -109,7 +109,8 @@ TEST_F(Manager, ReleasingOrStoppingAllExitsEveryDirectorPastAFailingDispose) {
         ASSERT_TRUE(clones[0] && clones[1]);
         lua.DoString("calls = {}");
         if (release) {
-            lua.DoString("AnimManager.ReleaseInstance()");
+            // As ReleaseInstance does, without marking the holder released for the tests after this one.
+            lua.DoString("GameObject.Destroy(AnimManager.Instance.gameObject)");
         } else {
             EXPECT_NO_THROW(m->StopAllAnim());
         }
@@ -119,7 +120,7 @@ TEST_F(Manager, ReleasingOrStoppingAllExitsEveryDirectorPastAFailingDispose) {
             << "the manager steps once more";
         EXPECT_EQ(log.count(engine::LogSeverity::Error, "dispose failed"), release ? 2u : 1u);
         for (auto& clone : clones) EXPECT_FALSE(clone);
-        if (release) m = engine::GameObject::Create("anim")->AddComponent<AnimManager>();  // for the fixture
+        if (release) m = AnimManager::Instance();  // a fresh one for the fixture
     }
 }
 
