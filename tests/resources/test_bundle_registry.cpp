@@ -254,6 +254,30 @@ TEST_F(BundleRegistry, AVeryLongDependencyChainIsCutWithAnErrorInsteadOfExhausti
     ABManager::OnLowMemory();
 }
 
+// Each bundle of a lattice needs the next two, and none of them is there: every one is tried once per
+// load, not once per way of reaching it (which would be exponential in the lattice's length).
+TEST_F(BundleRegistry, ALatticeOfMissingDependenciesIsTriedOncePerBundle) {
+    bundle("lattice/0", {text("l.txt")});
+    constexpr int32_t kLength = 60;
+    std::vector<std::string> all;
+    std::vector<std::vector<int32_t>> links(kLength);
+    for (int32_t i = 0; i < kLength; ++i) {
+        all.push_back("lattice/" + std::to_string(i) + ".qka");
+        for (int32_t next : {i + 1, i + 2})
+            if (next < kLength) links[static_cast<std::size_t>(i)].push_back(next);
+    }
+    ResourceManager::Instance().SetBundleDependencies(
+        AssetBundleDependencyManifest::LoadPlainBytes(AssetBundleDependencyManifest::Write(all, links)));
+    for (bool sync : {true, false}) {
+        SCOPED_TRACE(sync);
+        EXPECT_NE(getAsset("lattice/0", "l.txt", sync), nullptr);
+        EXPECT_EQ(record("lattice/59")->Status(), BundleStatus::Failed);
+        ABManager::ReleaseBundle("lattice/0");
+        ABManager::OnLowMemory();
+        settle();
+    }
+}
+
 TEST_F(BundleRegistry, AFailedDependencyDoesNotStopTheLoadAndKeepsNoUse) {
     bundle("needs", {text("n.txt")}, false, {"absent"});
     ASSERT_NE(getAsset("needs", "n.txt"), nullptr);
