@@ -151,8 +151,14 @@ void NewTimelineManager::Completed(const std::string& key, engine::lua::LuaTable
         engine::Debug::LogError("Timeline load yielded no object: " + key);
         return Release(obj);
     }
-    // A second load under a key replaces the first instance, which goes back to the loader.
-    if (assets.count(key)) StopAnim(key);
+    // A second load under a key replaces the first instance, which goes back to the loader. Its Dispose
+    // is a script's, which may destroy this manager or the new object.
+    if (assets.count(key)) {
+        const engine::Ref<NewTimelineManager> self = this;
+        const engine::Ref<engine::GameObject> made = go;
+        StopAnim(key);
+        if (!self || !made) return Release(made.get());
+    }
     engine::Object::DontDestroyOnLoad(go);
     if (TimelineManager* tm = go->GetComponent<TimelineManager>()) {
         tm->startOffset = stamp;

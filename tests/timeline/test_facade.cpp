@@ -221,6 +221,22 @@ TEST_F(Facade, StopAllAnimReleasesAndDisposesAndASecondLoadReplacesTheFirst) {
     for (auto& go : made) EXPECT_FALSE(go);
 }
 
+// A reload under a key disposes the first object's table; a Dispose that destroys the facade itself
+// ends the reload, and the new object goes back to the loader.
+TEST_F(Facade, ADisposeThatDestroysTheFacadeEndsTheReload) {
+    lua().DoString(R"lua(
+        Doomed = {}
+        function Doomed:Dispose() GameObject.DestroyImmediate(NewTimelineManager.Instance.gameObject) end
+    )lua");
+    m.LoadTimeline("7", "t1", lua().GetTable("Doomed"));
+    m.LoadTimeline("7", "t1", lt());
+    ticks(1);
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_FALSE(made[0]);
+    EXPECT_FALSE(made[1]) << "released, not kept by a facade that is gone";
+    EXPECT_NE(NewTimelineManager::Instance(), nullptr) << "a fresh facade for what comes next";
+}
+
 TEST_F(Facade, ScriptsDriveAStagedTimeline) {
     lua().DoString(R"lua(
         local m = NewTimelineManager.Instance
