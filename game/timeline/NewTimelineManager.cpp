@@ -214,13 +214,16 @@ void NewTimelineManager::StopAnim(const std::string& tlid) {
         engine::Ref<TimelineManager> tm = it->second;
         tlmgrs.erase(it);
         assets.erase(key);
+        const engine::Ref<NewTimelineManager> self = this;
         if (tm) ReleaseAndDispose(tm);
+        if (!self) return TimelineManager::ClearActiveTimelineId(key);  // the Dispose destroyed the facade
     }
     TimelineManager::ClearActiveTimelineId(key);
     loadingSet.erase(key);
 }
 
 void NewTimelineManager::StopAllAnim() {
+    const engine::Ref<NewTimelineManager> self = this;  // a Dispose may destroy the facade
     // Released and disposed, not only forgotten: a forgotten player would later stop an unknown key.
     auto players = std::move(tlmgrs);
     tlmgrs.clear();
@@ -231,7 +234,7 @@ void NewTimelineManager::StopAllAnim() {
         engine::runGuarded("NewTimelineManager StopAllAnim", [&] { ReleaseAndDispose(tm); });
     }
     TimelineManager::ClearActiveTimelineId();
-    ReleaseAllPreload();
+    if (self) ReleaseAllPreload();
 }
 
 void NewTimelineManager::ReleasePreload(const std::string& asset, bool immediate) {

@@ -234,6 +234,13 @@ TEST_F(Facade, ADisposeThatDestroysTheFacadeEndsTheReload) {
     ASSERT_EQ(made.size(), 2u);
     EXPECT_FALSE(made[0]);
     EXPECT_FALSE(made[1]) << "released, not kept by a facade that is gone";
+    // The same from stopping everything.
+    NewTimelineManager& fresh = *NewTimelineManager::Instance();
+    fresh.LoadTimeline("7", "t2", lua().GetTable("Doomed"));
+    fresh.Preload("p1");
+    lua().DoString("NewTimelineManager.Instance:StopAllAnim()");
+    ticks(1);
+    for (auto& go : made) EXPECT_FALSE(go);
     EXPECT_NE(NewTimelineManager::Instance(), nullptr) << "a fresh facade for what comes next";
 }
 
