@@ -135,6 +135,7 @@ engine::Task<void> ABData::loadNamedAsset(bool trySyncLoad, std::string assetNam
 
 engine::Task<void> ABData::Load(bool trySyncLoad, std::optional<std::string> assetName) {
     auto self = shared_from_this();
+    ++sLoadGeneration;
     auto wrap = LoadAsyncWrap(trySyncLoad, std::make_shared<PathSet>());
     co_await wrap;
     if (assetName && Bundle && !GetLoadedAsset(*assetName)) {
@@ -162,6 +163,12 @@ engine::Task<bool> ABData::LoadAsyncWrap(bool trySyncLoad, std::shared_ptr<PathS
         engine::Debug::LogError("Circular dependency detected: " + BundleName);
         co_return false;
     }
+    if (path->size() >= MaxDependencyDepth) {
+        // Each level is a load waiting on the next: a chain from a data file must not exhaust the stack.
+        engine::Debug::LogError("Dependency chain deeper than " + std::to_string(MaxDependencyDepth) +
+                                " bundles: " + BundleName + " is not loaded");
+        co_return false;
+    }
     path->insert(this);
     // On every way out: off the path again, and the finished load forgotten.
     struct Exit {
@@ -173,7 +180,12 @@ engine::Task<bool> ABData::LoadAsyncWrap(bool trySyncLoad, std::shared_ptr<PathS
         }
     } exit{this, path.get()};
     if (Bundle) co_return true;
-    if (!mLoadingTask.valid() || mLoadingTask.isCompleted()) {
+    // A bundle that failed in this load is not tried again by the next way that reaches it: loads that
+    // end at once would otherwise repeat it once per path, exponentially in a lattice of dependencies.
+    const uint64_t generation = sLoadGeneration;
+    const bool idle = !mLoadingTask.valid() || mLoadingTask.isCompleted();
+    if (idle && mFailedInLoad == generation) co_return false;
+    if (idle) {
         mLoadingTask = LoadInternal(trySyncLoad, path);
     } else if (waitsOnAny(*path)) {
         // The load in flight waits, through its dependencies, on a bundle of this path: waiting for
@@ -183,6 +195,7 @@ engine::Task<bool> ABData::LoadAsyncWrap(bool trySyncLoad, std::shared_ptr<PathS
     }
     auto task = mLoadingTask;
     co_await task;
+    if (!Bundle) mFailedInLoad = generation;
     co_return true;
 }
 

@@ -32,6 +32,11 @@ public:
     // More records than this reading straight from open files: the next plain bundle is copied
     // into memory and its file closed.
     static constexpr int32_t MaxFileStreams = 800;
+    // The longest chain of dependencies one load follows; past it the load stops with an error.
+    static constexpr std::size_t MaxDependencyDepth = 64;
+    // Counts the top-level loads; a record remembers the one in which it last failed.
+    static inline uint64_t sLoadGeneration = 0;
+    uint64_t mFailedInLoad = 0;
 
     struct MemoryMetrics {
         int64_t StreamSmallPoolInUseBytes = 0;

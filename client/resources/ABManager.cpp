@@ -89,40 +89,60 @@ void ABManager::Reset() {
 
 std::shared_ptr<ABData> ABManager::CreateABData(const std::string& key) {
     auto& st = s();
-    auto record = std::make_shared<ABData>();
-    record->BundleName = key;
-    record->Encrypted = ResourceManager::IsEncrypt(key);
-    st.mAllBundles[key] = record;
-    if (!IsSafeBundleKey(key)) {
-        // Keys come from data files: one that leaves the bundle folder never names a file.
-        record->mKeyError = "The bundle key \"" + key + "\" leaves the bundle folder " + BundleFolder;
-    } else {
-        const std::string gameData = Utility::GameDataPath() + BundleFolder + key;
-        const std::string package = ResourcePaths::LocalFile(Utility::PackagePath() + BundleFolder + key);
-        record->ResourcePath = ResourcePaths::Exists(gameData)  ? gameData
-                               : ResourcePaths::Exists(package) ? package
-                                                                : gameData;
-    }
+    auto make = [&st](const std::string& name) {
+        auto record = std::make_shared<ABData>();
+        record->BundleName = name;
+        record->Encrypted = ResourceManager::IsEncrypt(name);
+        st.mAllBundles[name] = record;
+        if (!IsSafeBundleKey(name)) {
+            // Keys come from data files: one that leaves the bundle folder never names a file.
+            record->mKeyError = "The bundle key \"" + name + "\" leaves the bundle folder " + BundleFolder;
+        } else {
+            const std::string gameData = Utility::GameDataPath() + BundleFolder + name;
+            const std::string package =
+                ResourcePaths::LocalFile(Utility::PackagePath() + BundleFolder + name);
+            record->ResourcePath = ResourcePaths::Exists(gameData)  ? gameData
+                                   : ResourcePaths::Exists(package) ? package
+                                                                    : gameData;
+        }
+        return record;
+    };
+    auto root = make(key);
     std::shared_ptr<const AssetBundleDependencyManifest> manifest =
         ResourceManager::Instance().BundleDependencies();
-    if (manifest)
-        for (const std::string& dep : manifest->GetAllDependencies(key)) {
+    if (!manifest) return root;
+    // A worklist, not recursion: the manifest is data, and a long chain of bundles would use up the stack.
+    std::vector<std::shared_ptr<ABData>> todo{root};
+    while (!todo.empty()) {
+        auto record = std::move(todo.back());
+        todo.pop_back();
+        for (const std::string& dep : manifest->GetAllDependencies(record->BundleName)) {
             auto depRecord = findKey(dep);
-            if (!depRecord) depRecord = CreateABData(dep);
+            if (!depRecord) {
+                depRecord = make(dep);
+                todo.push_back(depRecord);
+            }
             record->DependAssetsList.push_back(depRecord);
         }
-    return record;
+    }
+    return root;
 }
 
-void ABManager::AddToLoaded(const std::shared_ptr<ABData>& record,
+void ABManager::AddToLoaded(const std::shared_ptr<ABData>& first,
                             std::unordered_set<const ABData*>& visited) {
-    if (!record || visited.count(record.get())) return;
     auto& st = s();
-    removeFromLoaded(record.get());
-    visited.insert(record.get());
-    st.mLoadedBundleds.push_front(record);
-    st.positions[record.get()] = st.mLoadedBundleds.begin();
-    for (const auto& dep : record->DependAssetsList) AddToLoaded(dep, visited);
+    // Depth first in the order of each list, as the nesting of the dependencies goes; without recursion.
+    std::vector<std::shared_ptr<ABData>> todo{first};
+    while (!todo.empty()) {
+        auto record = std::move(todo.back());
+        todo.pop_back();
+        if (!record || visited.count(record.get())) continue;
+        removeFromLoaded(record.get());
+        visited.insert(record.get());
+        st.mLoadedBundleds.push_front(record);
+        st.positions[record.get()] = st.mLoadedBundleds.begin();
+        todo.insert(todo.end(), record->DependAssetsList.rbegin(), record->DependAssetsList.rend());
+    }
 }
 
 void ABManager::GetAssetFromBundle(const std::string& bundleName, const std::string& assetName,

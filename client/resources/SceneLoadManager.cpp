@@ -35,8 +35,18 @@ void SceneLoadManager::add(engine::Scene* scene) {
     if (scene) mCacheSceneDic.emplace(scene->name(), engine::SceneRef(scene));
 }
 
+bool SceneLoadManager::Ready(const char* member) {
+    if (mReleased) {
+        DIDid::Error(std::string("SceneLoadManager ") + member +
+                     " Error, this manager was destroyed; use SceneLoadManager.Instance.");
+        return false;
+    }
+    if (!mIsInit) Init();
+    return mIsInit;
+}
+
 void SceneLoadManager::Init() {
-    if (mIsInit) return;
+    if (mIsInit || mReleased) return;
     engine::Scene* active = engine::SceneManager::GetActiveScene();
     if (!active || !active->isLoaded()) {
         DIDid::Error("SceneLoadManager Init Error, activeScene is invalid !");
@@ -53,12 +63,12 @@ void SceneLoadManager::Init() {
             if (engine::Scene* s = engine::SceneManager::GetSceneAt(i);
                 s && s->isLoaded() && s->buildIndex() == b)
                 add(s);
-    std::weak_ptr<SceneLoadManager> weak = InstancePtr();
+    std::weak_ptr<SceneLoadManager> weak = weak_from_this();
     engine::SceneManager::addSceneLoaded([weak](engine::Scene* scene, engine::LoadSceneMode mode) {
-        if (auto self = weak.lock()) self->OnSceneLoaded(scene, mode);
+        if (auto self = weak.lock(); self && !self->mReleased) self->OnSceneLoaded(scene, mode);
     });
     engine::SceneManager::addSceneUnloaded([weak](const std::string& name) {
-        if (auto self = weak.lock()) self->mCacheSceneDic.erase(name);
+        if (auto self = weak.lock(); self && !self->mReleased) self->mCacheSceneDic.erase(name);
     });
     mIsInit = true;
 }
@@ -82,6 +92,7 @@ int SceneLoadManager::GetSceneBuildIndex(const std::string& name) const {
 }
 
 void SceneLoadManager::CreateEmptyScene(const std::string& name, bool bActive) {
+    if (!Ready("CreateEmptyScene")) return;
     if (mCacheSceneDic.count(name)) {
         DIDid::Error("SceneLoadManager CreateEmptyScene Error, already load same name : " + name);
         return;
@@ -101,6 +112,10 @@ void SceneLoadManager::CreateEmptyScene(const std::string& name, bool bActive) {
 
 void SceneLoadManager::LoadScene(const std::string& name, bool bAddition, CompleteCallback completeCallback,
                                  bool bActive) {
+    if (!Ready("LoadScene")) {
+        callBack(completeCallback, "");
+        return;
+    }
     if (IsSceneLoaded(name)) {
         DIDid::Error("SceneLoadManager LoadScene Error, already exists scene. scene path : " + name);
         callBack(completeCallback, "");
@@ -108,7 +123,7 @@ void SceneLoadManager::LoadScene(const std::string& name, bool bAddition, Comple
     }
     const std::string res = bundleResourceOf(name);
     const auto mode = bAddition ? engine::LoadSceneMode::Additive : engine::LoadSceneMode::Single;
-    std::shared_ptr<SceneLoadManager> self = InstancePtr();
+    std::shared_ptr<SceneLoadManager> self = shared_from_this();
     ResourceManager::LoadAssetBundle(
         res,
         [self, name, res, mode, completeCallback, bActive](engine::AssetBundle* bundle) {
@@ -187,11 +202,12 @@ void SceneLoadManager::OnSceneCompleted(const std::string& name, const CompleteC
 }
 
 void SceneLoadManager::UnloadScene(const std::string& name, CompleteCallback completeCallback) {
+    if (!Ready("UnloadScene")) return;
     if (!IsSceneLoaded(name)) {
         DIDid::Warning("SceneLoadManager UnloadScene Error, " + name + " is not loaded.");
         return;
     }
-    StartOnApplicationRoot(UnloadRoutine(InstancePtr(), name, std::move(completeCallback)));
+    StartOnApplicationRoot(UnloadRoutine(shared_from_this(), name, std::move(completeCallback)));
 }
 
 engine::Routine SceneLoadManager::UnloadRoutine(std::shared_ptr<SceneLoadManager> self, std::string name,
@@ -209,6 +225,7 @@ engine::Routine SceneLoadManager::UnloadRoutine(std::shared_ptr<SceneLoadManager
 }
 
 void SceneLoadManager::OnRelease() {
+    mReleased = true;
     mIsInit = false;
     mCacheSceneDic.clear();
     mOnSceneCompleted = {};

@@ -14,12 +14,14 @@
 
 namespace ROZazuvi {
 
-class SceneLoadManager : public Singleton<SceneLoadManager> {
+class SceneLoadManager : public Singleton<SceneLoadManager>,
+                         public std::enable_shared_from_this<SceneLoadManager> {
 public:
     using CompleteCallback = std::function<void(const std::string& sceneName)>;
     static constexpr const char* SceneExtension = ".scene";
 
-    // Does nothing once it has completed; a failure leaves the manager uninitialised.
+    // Does nothing once it has completed; a failure leaves the manager uninitialised. The members that
+    // load, create or unload initialise on first use, and a destroyed instance refuses them.
     void Init();
     int GetSceneCount() const { return static_cast<int>(mCacheSceneDic.size()); }
     engine::SceneRef GetActiveScene() const { return mActiveScene; }
@@ -49,6 +51,8 @@ private:
     void OnSceneCompleted(const std::string& name, const CompleteCallback& completeCallback, bool bActive,
                           const std::string& loadedName);
     void add(engine::Scene* scene);
+    // Initialised and not destroyed; else false with an error naming the member.
+    bool Ready(const char* member);
 
     std::string mActiveName;
     engine::SceneRef mActiveScene;
@@ -56,6 +60,7 @@ private:
     bool mIsInit = false;
     std::function<void(const std::string&)> mOnSceneCompleted;
     bool isSceneLoading = false;
+    bool mReleased = false;
 };
 
 }  // namespace ROZazuvi

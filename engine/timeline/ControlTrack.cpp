@@ -1,11 +1,65 @@
 #include "engine/timeline/ControlTrack.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/Transform.h"
 
 namespace engine {
 
+std::string trackNameOf(IExposedPropertyTable* resolver, const PlayableAsset* asset) {
+    auto* director = dynamic_cast<PlayableDirector*>(resolver);
+    auto* timeline = director ? dynamic_cast<TimelineAsset*>(director->playableAsset().get()) : nullptr;
+    if (timeline)
+        for (TrackAsset* track : timeline->GetOutputTracks())
+            for (const auto& clip : track->GetClips())
+                if (clip->asset.get() == asset) return track->name;
+    return std::string();
+}
+
+bool holdsDirector(const GameObject* root, const PlayableDirector* director) {
+    return root && director && director->gameObject() &&
+           (root == director->gameObject() || director->transform()->IsChildOf(root->transform()));
+}
+
 namespace {
+// The directors a control clip drives, as the graph would find them.
+std::vector<PlayableDirector*> drivenDirectors(const ControlPlayableAsset& control, GameObject* root) {
+    if (!root || !control.updateDirector) return {};
+    return control.searchHierarchy ? root->GetComponentsInChildren<PlayableDirector>(true)
+                                   : root->GetComponents<PlayableDirector>();
+}
+
+// True when `from`'s timeline drives, through control clips and any depth of nesting, `target`.
+bool drives(PlayableDirector* from, const PlayableDirector* target) {
+    std::vector<PlayableDirector*> todo{from};
+    std::vector<const PlayableDirector*> seen;
+    while (!todo.empty()) {
+        PlayableDirector* d = todo.back();
+        todo.pop_back();
+        if (std::find(seen.begin(), seen.end(), d) != seen.end()) continue;
+        seen.push_back(d);
+        auto* timeline = dynamic_cast<TimelineAsset*>(d->playableAsset().get());
+        if (!timeline) continue;
+        for (TrackAsset* track : timeline->GetOutputTracks()) {
+            if (!dynamic_cast<ControlTrack*>(track) || track->mutedInHierarchy()) continue;
+            for (const auto& clip : track->GetClips()) {
+                auto* control = dynamic_cast<const ControlPlayableAsset*>(clip->asset.get());
+                if (!control) continue;
+                for (PlayableDirector* next :
+                     drivenDirectors(*control, control->sourceGameObject.Resolve(d))) {
+                    if (next == d || !next->playableAsset()) continue;
+                    if (next == target) return true;
+                    todo.push_back(next);
+                }
+            }
+        }
+    }
+    return false;
+}
+
 // The clip's own node: its time reaches the nodes it holds; it owns the template's instance.
 class ControlClipBehaviour : public PlayableBehaviour {
 public:
@@ -33,21 +87,31 @@ Playable ControlPlayableAsset::CreatePlayable(PlayableGraph graph, GameObject*) 
         if (root && !active) root->SetActive(wasActive);
     }
     if (!root) return node;
+    auto* self = dynamic_cast<PlayableDirector*>(resolver);
     int port = 0;
-    if (active) {
+    // Switching the director's own object (or one above it) off at the clip's end stops the director,
+    // and on again restarts it: for ever.
+    if (active && !clipBehaviour->instance && holdsDirector(root, self)) {
+        Debug::LogError("Control track \"" + trackNameOf(resolver, this) + "\" of \"" +
+                        self->gameObject()->name() + "\": a clip activates the director's own object \"" +
+                        root->name() + "\"; refused");
+    } else if (active) {
         auto activation = std::make_shared<ActivationControlPlayable>();
         activation->gameObject = root;
         activation->postPlayback = postPlayback;
         node.ConnectInput(port++, graph.CreatePlayable(activation), 1.0f);
     }
     if (updateDirector) {
-        auto* self = dynamic_cast<PlayableDirector*>(resolver);
-        std::vector<PlayableDirector*> found = searchHierarchy
-                                                   ? root->GetComponentsInChildren<PlayableDirector>(true)
-                                                   : root->GetComponents<PlayableDirector>();
-        for (PlayableDirector* d : found) {
+        for (PlayableDirector* d : drivenDirectors(*this, root)) {
             if (d == self || !d->playableAsset()) continue;
             if (self && d->playableAsset() == self->playableAsset()) continue;  // itself again
+            if (self && drives(d, self)) {
+                // Each would set the other's time from its own: both stay at their start.
+                Debug::LogError("Control track \"" + trackNameOf(resolver, this) + "\" of \"" +
+                                self->gameObject()->name() + "\": the director of \"" +
+                                d->gameObject()->name() + "\" drives this one back; the cycle is refused");
+                continue;
+            }
             auto control = std::make_shared<DirectorControlPlayable>();
             control->director = d;
             node.ConnectInput(port++, graph.CreatePlayable(control), 1.0f);

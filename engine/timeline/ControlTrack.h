@@ -33,6 +33,11 @@ public:
     }
 };
 
+// The name of the track of the director's timeline that holds `asset` (empty when none does).
+std::string trackNameOf(IExposedPropertyTable* resolver, const PlayableAsset* asset);
+// True when `root` is the director's object or one of its ancestors.
+bool holdsDirector(const GameObject* root, const PlayableDirector* director);
+
 // The node of one driven director.
 class DirectorControlPlayable : public PlayableBehaviour {
 public:

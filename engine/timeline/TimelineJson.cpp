@@ -187,6 +187,10 @@ struct Loader {
         if (clipIn < 0) throw std::runtime_error("clipIn: negative");
         double timeScale = number(j, "timeScale", 1);
         if (!(timeScale > 0)) throw std::runtime_error("timeScale: not above zero");
+        // Each is finite, but the clip's end (and the local end of what it drives) must be too.
+        if (!std::isfinite(start + duration)) throw std::runtime_error("start + duration: not a finite end");
+        if (!std::isfinite(clipIn + duration * timeScale))
+            throw std::runtime_error("clipIn + duration * timeScale: not a finite local end");
 
         static const json noFields = json::object();
         auto at = j.find("asset");

@@ -581,13 +581,22 @@ std::shared_ptr<Event> AnimData::GetEvent(std::string_view eventname) const {
 }
 
 void AnimData::SetAssetGameLayer(std::string_view assetId, int layer) {
-    if (auto asset = GetAssetInfo(assetId)) asset->layer = layer;
+    auto asset = GetAssetInfo(assetId);
+    if (!asset) {
+        if (disposed) return;  // nothing is left to set once the document is gone
+        throw AnimDataError(fmt::format("{}: no asset \"{}\"", DocumentLabel(mDocumentName), assetId));
+    }
+    asset->layer = layer;
 }
 
 template <class T>
 T* AnimData::Entry(std::string_view name, std::string_view kind) {
     const auto it = datasDic.find(name);
-    if (it == datasDic.end()) return nullptr;
+    // A name the document lacks is as wrong as an entry of another kind: a script's typo must show.
+    if (it == datasDic.end()) {
+        if (disposed) return nullptr;  // nothing is left to set once the document is gone
+        throw AnimDataError(fmt::format("{}: no data entry \"{}\"", DocumentLabel(mDocumentName), name));
+    }
     auto* entry = dynamic_cast<T*>(it->second.get());
     if (entry == nullptr) {
         throw AnimDataError(fmt::format("{}: data entry \"{}\" (type {}) is not {}",

@@ -310,7 +310,15 @@ void AnimDirector::_Update(float deltaTime, float) {
 }
 
 void AnimDirector::_Exit() {
-    if (lt.valid()) lt.CallMethod("Dispose");
+    // A failing Dispose is the script's: the clones, holders and bundle uses still go back.
+    if (lt.valid()) {
+        const engine::lua::LuaTable table = lt;
+        try {
+            table.CallMethod("Dispose");
+        } catch (...) {
+            ROZazuvi::DIDid::Exception(std::current_exception());
+        }
+    }
     for (auto& [assetId, obj] : assets) {
         auto record = p->GetAssetInfo(assetId);
         // Node assets live inside their parent's instance.

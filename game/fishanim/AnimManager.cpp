@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
+#include "engine/lua/ValueChecks.h"
 #include "engine/ui/UIToolkit.h"
 
 namespace Fishing::FishAnim {
@@ -14,7 +15,12 @@ namespace Fishing::FishAnim {
 ENGINE_REGISTER_COMPONENT(AnimManager);
 
 void AnimManager::ExitDirector(const DirectorPtr& d) {
-    if (d) d->Exit();
+    if (!d) return;
+    try {
+        d->Exit();
+    } catch (...) {
+        ROZazuvi::DIDid::Exception(std::current_exception());
+    }
 }
 
 AnimDirector* AnimManager::Registered(const std::string& id) const {
@@ -92,9 +98,17 @@ void AnimManager::RunDirector(const std::string& directorId) {
     if (auto* d = Registered(directorId)) d->Run();
 }
 
-void AnimManager::StopAnim(const std::string& id) {
-    if (auto* d = Registered(id)) d->Exit();
+void AnimManager::StopAnim(const std::string& idIn) {
+    const std::string id = idIn;  // the caller's text may belong to what the scripts release
+    // Held: its Dispose may stop everything, which drops the table's hold.
+    if (auto it = directorDic.find(id); it != directorDic.end()) ExitDirector(DirectorPtr(it->second));
     loadingSet.erase(id);
+}
+
+void AnimManager::onDestroy() {
+    // A released manager exits what it still plays, as StopAllAnim does, instead of dropping it.
+    engine::runGuarded("AnimManager release", [this] { StopAllAnim(); });
+    MonoSingleton::onDestroy();
 }
 
 void AnimManager::StopAllAnim() {
@@ -207,6 +221,7 @@ void AnimManager::SetDataValueString(const std::string& directorId, const std::s
 }
 void AnimManager::SetDataValueFloat3(const std::string& directorId, const std::string& dataname, float x,
                                      float y, float z) {
+    for (float v : {x, y, z}) engine::lua::requireFinite("AnimManager.SetDataValueFloat3", v);
     WithData(directorId, [&](AnimData& p) { p.SetDataValueFloat3(dataname, x, y, z); });
 }
 void AnimManager::SetDataValueIntList(const std::string& directorId, const std::string& dataname,

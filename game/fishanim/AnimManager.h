@@ -76,6 +76,7 @@ public:
 protected:
     void Init() override;
     void update() override;
+    void onDestroy() override;
 
 private:
     AnimDirector* Registered(const std::string& id) const;

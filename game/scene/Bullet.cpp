@@ -2,8 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <climits>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 #include "engine/core/Log.h"
 #include "game/scene/FishingSceneManager.h"
@@ -40,6 +42,7 @@ void Bullet::Init(int id, const ScriptTable& LBullet, const ScriptTable& Params)
     mLBullet = LBullet;
     mBulletId = id;
     mDisposed = false;
+    mTargetQueryFailed = false;
     if (!LBullet) throw std::invalid_argument(fmt::format("Bullet.Init LBullet is null. id={}", id));
     if (!Params) throw std::invalid_argument(fmt::format("Bullet.Init Params is null. id={}", id));
     lua_State* L = LBullet.state();
@@ -123,7 +126,7 @@ void Bullet::FixedUpdate(float dt) {
     if (mDisposed) return;
     Vector2 size = owner_->ScreenSize();
     if (mTargetFishId == 0 && offScreen(size)) {
-        if (mLGetNewTargetFish) mTargetFishId = mLGetNewTargetFish.Invoke<int>(mLBullet.table());
+        if (mLGetNewTargetFish) queryNewTarget();
     } else {
         if (mTargetFishId == 0) bounce(size);
         float r = mRot * kDeg2Rad;
@@ -131,6 +134,35 @@ void Bullet::FixedUpdate(float dt) {
         mCurrPos.y -= dt * mSpeed * std::cos(r);
     }
     if (mTargetFishId == 0 && !mDisposed) hitTest();
+}
+
+void Bullet::queryNewTarget() {
+    // Asked again every step while off screen: a failure is one line per bullet, not one per step.
+    auto failOnce = [this](const std::string& why) {
+        if (!std::exchange(mTargetQueryFailed, true))
+            engine::Debug::LogError(fmt::format("Bullet.GetNewTargetFish failed. id={} {}", mBulletId, why));
+    };
+    mTargetFishId = 0;
+    engine::lua::LuaRef result;
+    try {
+        result = mLGetNewTargetFish.Invoke<engine::lua::LuaRef>(mLBullet.table());
+    } catch (...) {
+        if (!std::exchange(mTargetQueryFailed, true))
+            engine::logException(fmt::format("Bullet.GetNewTargetFish failed. id={}", mBulletId),
+                                 std::current_exception());
+        return;
+    }
+    lua_State* L = mLBullet.state();
+    if (!result || !L) return;  // nil: no fish to follow
+    engine::lua::detail::StackGuard guard{L, lua_gettop(L)};
+    result.push(L);
+    int isInteger = 0;
+    const lua_Integer id = lua_tointegerx(L, -1, &isInteger);
+    if (isInteger && id >= INT_MIN && id <= INT_MAX) {
+        mTargetFishId = static_cast<int>(id);
+        return;
+    }
+    failOnce(fmt::format("ex=the result is a {}, not a fish id", luaL_typename(L, -1)));
 }
 
 void Bullet::track() {

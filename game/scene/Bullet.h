@@ -43,6 +43,8 @@ public:
 private:
     friend class FishingSceneManager;
     void track();
+    // Asks the script for a fish to follow; a failure leaves the bullet untargeted.
+    void queryNewTarget();
     bool offScreen(engine::Vector2 size) const;
     void bounce(engine::Vector2 size);
     void hitTest();
@@ -52,6 +54,7 @@ private:
 
     int mBulletId = 0;
     bool mDisposed = false;
+    bool mTargetQueryFailed = false;  // GetNewTargetFish failed once: not logged again
     std::weak_ptr<engine::ui::GComponent> mBulletLoader;
     Collision::Circle mShape{{0, 0}, kHitRadius};
     engine::Vector2 mCurrPos{0, 0};

@@ -1,6 +1,8 @@
 #include "game/scene/EffectComponents.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 
 #include "client/core/helpers/GameObjectExtention.h"
 #include "engine/core/GameObject.h"
@@ -111,7 +113,9 @@ void ParticleSortingOrder::SetOrders(int newOrder) {
     if (bDisposed) return;
     for (std::size_t i = 0; i < mParticleData.size(); ++i)
         if (auto* r = mParticleData[i].RendererComponent.get())
-            r->sortingOrder = newOrder + static_cast<int>(i) + 1;
+            r->sortingOrder = static_cast<int>(
+                std::clamp<int64_t>(static_cast<int64_t>(newOrder) + static_cast<int64_t>(i) + 1, INT_MIN,
+                                    INT_MAX));  // saturated, never wrapped
 }
 
 void ParticleSortingOrder::ResetOrders() {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 #include "client/core/helpers/TransformExtention.h"
 #include "client/core/log/DIDid.h"
@@ -595,6 +596,13 @@ bool Fish::CanBeLocked() {
         return false;
     Vector3 c = GetLogicLockCenterPos();
     return c.z == 0 && c.x >= 0 && c.x <= mInscreenRange.z && c.y >= 0 && c.y <= mInscreenRange.w;
+}
+
+void Fish::SetMoveSpeedRate(float rate) {
+    if (!std::isfinite(rate))
+        throw std::invalid_argument(
+            fmt::format("Fish.SetMoveSpeedRate: rate must be a finite number, not {}", rate));
+    mCurrMoveSpeedRate = rate;
 }
 
 }  // namespace Fishing

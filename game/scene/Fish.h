@@ -92,7 +92,8 @@ public:
     // --- scripts ---
     void GetCurrPos(float& x, float& y) const;
     void GetCurrPos(float& x, float& y, float& z) const;
-    void SetMoveSpeedRate(float rate) { mCurrMoveSpeedRate = rate; }
+    // Refuses NaN and infinities, which would carry the fish's position with them.
+    void SetMoveSpeedRate(float rate);
     void SetCanMove(bool v) { mCanMove = v; }
     void SetPaused(bool v) { mIsPaused = v; }
     // An empty text leaves no state: the fish stops.

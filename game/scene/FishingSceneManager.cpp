@@ -2,7 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
 #include <exception>
+#include <stdexcept>
+#include <utility>
 
 #include "client/core/log/DIDid.h"
 #include "engine/core/GameObject.h"
@@ -150,6 +153,10 @@ void FishingSceneManager::Reset() {
 
 std::shared_ptr<Fish> FishingSceneManager::AddFish(int id, const ScriptTable& LFish, float BornTime,
                                                    bool FlipPath, float StartX, float StartY) {
+    for (auto [name, value] : {std::pair{"BornTime", BornTime}, {"StartX", StartX}, {"StartY", StartY}})
+        if (!std::isfinite(value))
+            throw std::invalid_argument(
+                fmt::format("AddFish: {} must be a finite number, not {}", name, value));
     if (mAllFish.byId.contains(id)) {
         engine::Debug::LogError("Error Add Fish " + std::to_string(id));
         return nullptr;
@@ -169,7 +176,10 @@ std::shared_ptr<Fish> FishingSceneManager::AddFish(int id, const ScriptTable& LF
         mAllFish.pool.push_back(std::move(fish));
         throw;
     }
-    if (!ok) {
+    // Init runs scripts, which may have added a fish of this id meanwhile: the first to finish keeps it.
+    const bool taken = ok && mAllFish.byId.contains(id);
+    if (taken) engine::Debug::LogError("Error Add Fish " + std::to_string(id));
+    if (!ok || taken) {
         fish->Dispose();
         mAllFish.pool.push_back(std::move(fish));
         return nullptr;
@@ -233,6 +243,12 @@ std::shared_ptr<Bullet> FishingSceneManager::AddBullet(int id, const ScriptTable
             return nullptr;
         }
         bullet->Init(id, LBullet, Params);
+        // Init runs scripts, which may have added a bullet of this id meanwhile.
+        if (mAllBullets.byId.contains(id)) {
+            engine::Debug::LogError("Error Add Bullet duplicate id " + std::to_string(id));
+            giveBack();
+            return nullptr;
+        }
         mAllBullets.byId.emplace(id, bullet.get());
         mAllBullets.order.emplace_back(id, bullet);
         return bullet;

@@ -90,6 +90,13 @@ void SpriteFrameAnimation::start() {
     mFramePerSecond = Fps;
     mRenderer = gameObject()->GetComponent<engine::SpriteRenderer>();
     for (const auto& clip : Animations) {
+        if (clip.frameCount > MaxFrameCount) {
+            engine::Debug::LogError(fmt::format(
+                "SpriteFrameAnimation: the clip \"{}\" asks for {} frames, more than the {} a clip can hold; "
+                "it is left out",
+                clip.name, clip.frameCount, MaxFrameCount));
+            continue;
+        }
         std::vector<engine::Ref<engine::Sprite>> frames(clip.frameCount > 0 ? clip.frameCount : 0);
         engine::SpriteAtlas* atlas = clip.atlas.get();
         for (int i = 0; i < static_cast<int>(frames.size()); ++i)
@@ -161,23 +168,24 @@ void SpriteFrameAnimation::update() {
     float delta =
         (IgnoreEngineTimeScale ? engine::Time::unscaledDeltaTime() : engine::Time::deltaTime()) * mTimeScale;
     int before = mContext.currFrame;
+    const engine::Ref<SpriteFrameAnimation> self = this;
     try {
         bool passEnded = false;
         engine::Sprite* sprite = mContext.Step(delta, passEnded);
         if (sprite && mContext.currFrame != before)
             if (auto* r = mRenderer.get()) r->setSprite(sprite);
         if (!passEnded) return;
-        // Copies: a listener may play another animation.
+        // Copies: a listener may play another animation, or destroy this component.
         std::string name = mContext.name;
         if (mContext.loop == 0) {
             OnAnimationEnd.Invoke(name);
-            mPlaying = false;
+            if (self) mPlaying = false;
         } else {
             OnAnimationLoopEnd.Invoke(name, mContext.loopCount);
-            if (mContext.loop == mContext.loopCount) mPlaying = false;
+            if (self && mContext.loop == mContext.loopCount) mPlaying = false;
         }
     } catch (...) {
-        mPlaying = false;
+        if (self) mPlaying = false;
         engine::logException("SpriteFrameAnimation.Update", std::current_exception());
     }
 }

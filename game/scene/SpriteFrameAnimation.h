@@ -45,6 +45,10 @@ public:
     using AnimationEndDelegate = engine::Event<const std::string&>;
     using AnimationLoopEndDelegate = engine::Event<const std::string&, int>;
 
+    // The most frames one clip holds (over a minute at 60 frames a second); a clip asking for more
+    // is left out at start instead of reserving its table.
+    static constexpr int MaxFrameCount = 4096;
+
     SpriteFrameAnimation() = default;
     SpriteFrameAnimation(const SpriteFrameAnimation& other);
     ENGINE_CLONEABLE(SpriteFrameAnimation)

@@ -4,6 +4,7 @@
 // mirroring and spin, and the effect switch of skeletal clips.
 #include "engine/core/Transform.h"
 #include "engine/lua/Bind.h"
+#include "engine/lua/ValueChecks.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/UIToolkit.h"
 #include "game/scene/AnimationPlayers.h"
@@ -189,6 +190,9 @@ FISH_LUA_BINDINGS(Scene) {
         .property("mAnimations", &Fishing::Fish2D::animations);
 
     // --- effect quality and drawing order ---
+    using Fishing::EFxLevel;
+    static constexpr std::initializer_list<EFxLevel> kFxLevels = {
+        EFxLevel::VeryLow, EFxLevel::Low, EFxLevel::Medium, EFxLevel::High, EFxLevel::Invalid};
     r.enumeration<Fishing::EFxLevel>("EFxLevel", {{"VeryLow", Fishing::EFxLevel::VeryLow},
                                                   {"Low", Fishing::EFxLevel::Low},
                                                   {"Medium", Fishing::EFxLevel::Medium},
@@ -200,9 +204,14 @@ FISH_LUA_BINDINGS(Scene) {
     r.beginClass<Fishing::FxLevel, engine::Behaviour>("FxLevel")
         .staticProperty(
             "FxDeviceLevel", [] { return Fishing::FxLevel::FxDeviceLevel(); },
-            [](Fishing::EFxLevel v) { Fishing::FxLevel::FxDeviceLevel() = v; })
+            [](Fishing::EFxLevel v) {
+                Fishing::FxLevel::FxDeviceLevel() =
+                    engine::lua::requireEnum("FxLevel.FxDeviceLevel", v, kFxLevels);
+            })
         .method("GetFxItem", &Fishing::FxLevel::GetFxItem)
-        .method("SetFxLevel", &Fishing::FxLevel::SetFxLevel);
+        .method("SetFxLevel", [](Fishing::FxLevel& f, Fishing::EFxLevel v) {
+            f.SetFxLevel(engine::lua::requireEnum("FxLevel.SetFxLevel", v, kFxLevels));
+        });
     r.beginClass<Fishing::ParticleSortingOrder, engine::Behaviour>("ParticleSortingOrder")
         .method("SetOrders", &Fishing::ParticleSortingOrder::SetOrders)
         .method("ResetOrders", &Fishing::ParticleSortingOrder::ResetOrders);

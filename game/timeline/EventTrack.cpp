@@ -142,10 +142,14 @@ void EventBehaviour::OnBehaviourPlay(engine::Playable, const engine::FrameData&)
         engine::Debug::LogError("The script table Notifier is missing");
         return;
     }
-    if (tm) return;  // the staged player dispatches this timeline's events itself
+    // The staged player dispatches this timeline's events itself; an owner that is gone (a script
+    // destroyed it while the graph evaluates) takes its events with it.
+    if (tm.id() != 0) return;
     static const EventParam none;
     const EventParam& param = eventParam ? *eventParam : none;
-    if (TimelineIdleManager* idle = tmi.get()) {
+    if (tmi.id() != 0) {
+        TimelineIdleManager* idle = tmi.get();
+        if (!idle) return;
         std::string idleId = idle->id;
         if (!param.hasParam)
             notifier.CallMethod("TriggerEvent", *key, idleId);

@@ -4,6 +4,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/timeline/ControlTrack.h"
 #include "game/timeline/TimelineManager.h"
 
 namespace RAZoro::Timeline {
@@ -21,6 +22,19 @@ std::function<uint32_t()> FxControlClip::seedSource = [] {
 
 // --- effect clips ---
 engine::Playable FxClip::CreatePlayable(engine::PlayableGraph graph, engine::GameObject*) {
+    if (resetOnTrigger) {
+        // Switching the director's own object off and on again restarts the director, which plays the
+        // clip again: refused when the graph is built.
+        auto* self = dynamic_cast<engine::PlayableDirector*>(graph.GetResolver());
+        engine::GameObject* target = sourceObjectRef.Resolve(graph.GetResolver());
+        if (engine::holdsDirector(target, self)) {
+            engine::Debug::LogError("Fx track \"" + engine::trackNameOf(graph.GetResolver(), this) +
+                                    "\" of \"" + self->gameObject()->name() +
+                                    "\": a clip resets the director's own object \"" + target->name() +
+                                    "\"; refused");
+            return graph.CreatePlayable();
+        }
+    }
     FxBehaviour templ;
     templ.sourceObjectRef = sourceObjectRef;
     templ.duration = duration1;

@@ -151,8 +151,14 @@ void NewTimelineManager::Completed(const std::string& key, engine::lua::LuaTable
         engine::Debug::LogError("Timeline load yielded no object: " + key);
         return Release(obj);
     }
-    // A second load under a key replaces the first instance, which goes back to the loader.
-    if (assets.count(key)) StopAnim(key);
+    // A second load under a key replaces the first instance, which goes back to the loader. Its Dispose
+    // is a script's, which may destroy this manager or the new object.
+    if (assets.count(key)) {
+        const engine::Ref<NewTimelineManager> self = this;
+        const engine::Ref<engine::GameObject> made = go;
+        StopAnim(key);
+        if (!self || !made) return Release(made.get());
+    }
     engine::Object::DontDestroyOnLoad(go);
     if (TimelineManager* tm = go->GetComponent<TimelineManager>()) {
         tm->startOffset = stamp;
@@ -192,21 +198,32 @@ void NewTimelineManager::Play(const std::string& tlid, bool noOffset, bool isNeg
         tm->Play();
 }
 
+void NewTimelineManager::ReleaseAndDispose(const engine::Ref<TimelineManager>& tm) {
+    // A release at once destroys the player before its table is told; the table still is.
+    const engine::lua::LuaTable table = tm->lt;
+    Release(tm->gameObject());
+    if (tm)
+        tm->LuaDispose();
+    else if (table)
+        table.CallMethod("Dispose");
+}
+
 void NewTimelineManager::StopAnim(const std::string& tlid) {
-    if (auto it = tlmgrs.find(tlid); it != tlmgrs.end()) {
+    const std::string key = tlid;  // the caller's text may live in the player this releases
+    if (auto it = tlmgrs.find(key); it != tlmgrs.end()) {
         engine::Ref<TimelineManager> tm = it->second;
         tlmgrs.erase(it);
-        assets.erase(tlid);
-        if (tm) {
-            Release(tm->gameObject());
-            tm->LuaDispose();
-        }
+        assets.erase(key);
+        const engine::Ref<NewTimelineManager> self = this;
+        if (tm) ReleaseAndDispose(tm);
+        if (!self) return TimelineManager::ClearActiveTimelineId(key);  // the Dispose destroyed the facade
     }
-    TimelineManager::ClearActiveTimelineId(tlid);
-    loadingSet.erase(tlid);
+    TimelineManager::ClearActiveTimelineId(key);
+    loadingSet.erase(key);
 }
 
 void NewTimelineManager::StopAllAnim() {
+    const engine::Ref<NewTimelineManager> self = this;  // a Dispose may destroy the facade
     // Released and disposed, not only forgotten: a forgotten player would later stop an unknown key.
     auto players = std::move(tlmgrs);
     tlmgrs.clear();
@@ -214,13 +231,10 @@ void NewTimelineManager::StopAllAnim() {
     loadingSet.clear();
     for (auto& [tlid, tm] : players) {
         if (!tm) continue;
-        engine::runGuarded("NewTimelineManager StopAllAnim", [&] {
-            Release(tm->gameObject());
-            tm->LuaDispose();
-        });
+        engine::runGuarded("NewTimelineManager StopAllAnim", [&] { ReleaseAndDispose(tm); });
     }
     TimelineManager::ClearActiveTimelineId();
-    ReleaseAllPreload();
+    if (self) ReleaseAllPreload();
 }
 
 void NewTimelineManager::ReleasePreload(const std::string& asset, bool immediate) {

@@ -65,6 +65,8 @@ private:
     void Completed(const std::string& key, engine::lua::LuaTable lt, engine::lua::LuaFunction onCompleted,
                    double stamp, engine::Object* obj);
     static void Release(engine::Object* obj);
+    // Releases a player's object and has its script table disposed, even when the release destroyed it.
+    static void ReleaseAndDispose(const engine::Ref<TimelineManager>& tm);
 
     std::map<std::string, engine::Ref<TimelineManager>> tlmgrs;
     std::map<std::string, engine::Ref<engine::GameObject>> assets;

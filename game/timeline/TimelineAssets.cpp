@@ -13,6 +13,12 @@ namespace fs = std::filesystem;
 
 std::shared_ptr<engine::TimelineAsset> TimelineAssets::Load(const std::string& relativePath) {
     fs::path rel = fs::path(relativePath).lexically_normal();
+    // The file system would read up to a NUL only: "a.json\0.txt" is not the name it would open.
+    if (relativePath.find('\0') != std::string::npos) {
+        engine::Debug::LogError("Timeline " + relativePath.substr(0, relativePath.find('\0')) +
+                                "...: a path with a NUL byte is refused");
+        return nullptr;
+    }
     if (relativePath.empty() || rel.is_absolute() || rel.has_root_name() || rel.empty() ||
         *rel.begin() == ".." || rel == ".") {
         engine::Debug::LogError("Timeline " + relativePath + ": not a path inside the game data");

@@ -173,10 +173,16 @@ void TimelineManager::NotifyStageStartIfChanged(double offset) {
     if (k < 0 || k == currentStageIndex) return;
     currentStageIndex = k;
     if (!lt) return;
+    const engine::lua::LuaTable table = lt;  // the script may destroy this player, and its table with it
     try {
-        lt.CallMethod("OnStagePlay", k, offset);
+        table.CallMethod("OnStagePlay", k, offset);
     } catch (...) {  // the script's own affair
     }
+}
+
+bool TimelineManager::Superseded(const engine::Ref<TimelineManager>& self, int32_t version) {
+    return !self || self->actionPlaybackVersion != version || self->isStopping ||
+           self->hasNotifiedPlaybackAbnormal;
 }
 
 std::string TimelineManager::CurrentActionName() const {
@@ -201,7 +207,8 @@ bool TimelineManager::StartPlayback() {
     isJumping = isStopping = hasNotifiedPlaybackAbnormal = stoppedWithoutActionEnd = false;
     actionEndReachedAt = -1;
     currentActionIndex = 0;
-    ++actionPlaybackVersion;
+    const int32_t v = ++actionPlaybackVersion;
+    const engine::Ref<TimelineManager> self = this;
     currentTime = 0;
     currentActionEndTime = -1;
     currentStageIndex = -1;
@@ -219,11 +226,15 @@ bool TimelineManager::StartPlayback() {
     if (_director) {
         _director->setExtrapolationMode(engine::DirectorWrapMode::Hold);
         _director->Play();
+        if (!self) return false;
     }
     RegisterRuntimeControlledChildDirectors();
     NotifyStageStartIfChanged(startOffset);
-    if (JumpToAction(actions[0])) return true;
-    HandlePlaybackAbnormal("ActionNotFound");
+    // A script that destroyed the player or started it again has taken over.
+    if (Superseded(self, v)) return false;
+    const std::string first = actions[0];
+    if (JumpToAction(first)) return true;
+    if (self) HandlePlaybackAbnormal("ActionNotFound");
     return false;
 }
 
@@ -231,6 +242,7 @@ bool TimelineManager::JumpToAction(const std::string& actionIn) {
     std::string action = actionIn;
     TraceCardTimeline("Jump.Begin target=" + action);
     const int32_t v = ++actionPlaybackVersion;
+    const engine::Ref<TimelineManager> self = this;
     actionEndReachedAt = -1;
     double start = 0, end = 0;
     TryGetActionTimeRange(action, start, end);  // collects the tracks
@@ -254,7 +266,7 @@ bool TimelineManager::JumpToAction(const std::string& actionIn) {
         TraceCardTimeline(
             fmt::format("Jump.CatchUp target={0} targetTime={1:.4f} start={2:.4f}", action, target, start));
         CheckEvents(true, end);
-        if (actionPlaybackVersion != v || isStopping || hasNotifiedPlaybackAbnormal) return true;
+        if (Superseded(self, v)) return true;
         startOffset = std::max(0.0, startOffset - (end - start));
         if (currentActionIndex >= static_cast<int32_t>(actions.size()) - 1) {
             startOffset = 0;
@@ -264,18 +276,20 @@ bool TimelineManager::JumpToAction(const std::string& actionIn) {
         ++currentActionIndex;
         action = actions[currentActionIndex];
         NotifyStageStartIfChanged(startOffset);
-        if (actionPlaybackVersion != v || isStopping || hasNotifiedPlaybackAbnormal) return true;
+        if (Superseded(self, v)) return true;
     }
     if (_director && _director->playableGraph().IsValid()) {
         _director->setTime(target);
         isEvaluatingAction = true;
+        // Tracks call scripts while they evaluate; any of them may destroy this player.
         try {
             _director->Evaluate();
-            _director->Evaluate();
+            if (self) _director->Evaluate();
         } catch (...) {
-            isEvaluatingAction = false;
+            if (self) isEvaluatingAction = false;
             throw;
         }
+        if (!self) return true;
         isEvaluatingAction = false;
     }
     startOffset = 0;
@@ -310,15 +324,20 @@ void TimelineManager::OnNotify(engine::Playable,
     }
     TraceCardTimeline("ActionEnd.Accept from=" + ctx->actionName);
     const int32_t v = actionPlaybackVersion;
+    const engine::Ref<TimelineManager> self = this;
+    const bool pauseOnExit = ctx->pauseOnExit;
+    const int64_t endTime = ctx->endTime;
     stoppedWithoutActionEnd = false;
     CheckEvents(true);
-    if (actionPlaybackVersion != v || isStopping || hasNotifiedPlaybackAbnormal) return;
-    if (ctx->pauseOnExit) return PauseTimeline();
+    if (Superseded(self, v)) return;
+    if (pauseOnExit) return PauseTimeline();
     if (currentActionIndex < count - 1) {
         ++currentActionIndex;
-        startOffset = static_cast<double>(UtcNowMilliseconds() - ctx->endTime) / 1000.0;
+        startOffset = static_cast<double>(UtcNowMilliseconds() - endTime) / 1000.0;
         NotifyStageStartIfChanged(startOffset);
-        JumpToAction(actions[currentActionIndex]);
+        if (Superseded(self, v)) return;
+        const std::string next = actions[currentActionIndex];
+        JumpToAction(next);
     } else {
         FinishPlayback();
     }
@@ -327,9 +346,12 @@ void TimelineManager::OnNotify(engine::Playable,
 void TimelineManager::FinishPlayback() {
     isStopping = paused = true;
     StopResumeStageRoutine();
+    // Copies: the stop and the facade may destroy this player.
+    const std::string timelineId = id;
+    const engine::Ref<TimelineManager> self = this;
     if (_director) _director->Stop();
-    ClearActiveTimelineId(id);
-    StopAnimThroughFacade(id);
+    ClearActiveTimelineId(timelineId);
+    StopAnimThroughFacade(timelineId);
 }
 
 void TimelineManager::StopAnimThroughFacade(const std::string& timelineId) {
@@ -370,8 +392,7 @@ void TimelineManager::JumpToNextStage(int32_t num) {
     currentActionIndex = t;
     startOffset = 0;
     isJumping = true;
-    NotifyStageStartIfChanged(0);
-    JumpToAction(actions[t]);
+    JumpAfterStageNotice();
 }
 
 void TimelineManager::JumpToStage(int32_t index) {
@@ -396,8 +417,16 @@ void TimelineManager::JumpToStage(int32_t index) {
     currentActionIndex = s;
     startOffset = 0;
     isJumping = true;
+    JumpAfterStageNotice();
+}
+
+void TimelineManager::JumpAfterStageNotice() {
+    const engine::Ref<TimelineManager> self = this;
+    const int32_t v = actionPlaybackVersion;
     NotifyStageStartIfChanged(0);
-    JumpToAction(actions[s]);
+    if (Superseded(self, v)) return;
+    const std::string action = actions[currentActionIndex];
+    JumpToAction(action);
 }
 
 double TimelineManager::GetCurrentStagePlayedDuration(int32_t s) {
@@ -432,7 +461,8 @@ void TimelineManager::StopResumeStageRoutine() {
 void TimelineManager::LuaDispose() {
     ++actionPlaybackVersion;
     ClearControlledChildTimelineOwners();
-    if (lt) lt.CallMethod("Dispose");
+    const engine::lua::LuaTable table = lt;  // Dispose may destroy this player
+    if (table) table.CallMethod("Dispose");
 }
 
 void TimelineManager::lateUpdate() {
@@ -544,7 +574,18 @@ void TimelineManager::MapNestedEvents(const engine::TimelineClip& control, engin
             if (loop) {
                 const double first = std::ceil((I - s - kEps) / L);
                 int64_t m = std::isfinite(first) ? std::max<int64_t>(0, static_cast<int64_t>(first)) : 0;
-                // Bounded: every occurrence lies before the clip's local end.
+                // One trigger per loop before the clip's local end: counted against the budget first, as a
+                // long control clip over a short loop asks for millions.
+                const double last = std::ceil((E - kEps - s) / L);
+                const double occurrences = std::max(0.0, last - static_cast<double>(m));
+                if (!std::isfinite(occurrences) ||
+                    occurrences > static_cast<double>(MaxEventTriggers - eventTriggers.size())) {
+                    engine::Debug::LogError(fmt::format(
+                        "Timeline {0}: the looping timeline of \"{1}\" under the control clip at {2} would "
+                        "raise {3} events, more than the {4} a timeline may; its events are left out",
+                        id, nested.gameObject()->name(), S, occurrences, MaxEventTriggers));
+                    return;
+                }
                 for (int64_t n = m; s + L * static_cast<double>(n) < E - kEps; ++n)
                     add(s + L * static_cast<double>(n));
             } else if (I - kEps <= s && s < E - kEps) {
@@ -577,6 +618,8 @@ void TimelineManager::CheckEvents(bool actionEnded, std::optional<double> dispat
     const double directorTime = _director ? _director->time() : 0;
     const double limit = actionEnded ? currentActionEndTime : std::min(directorTime, currentActionEndTime);
     const int32_t v = actionPlaybackVersion;
+    const engine::Ref<TimelineManager> self = this;
+    const std::string timelineId = id;
     std::size_t from = static_cast<std::size_t>(nextEventIdx), to = from;
     while (to < eventTriggers.size() && eventTriggers[to].triggerTime <= limit &&
            eventTriggers[to].triggerTime < currentActionEndTime)
@@ -587,7 +630,7 @@ void TimelineManager::CheckEvents(bool actionEnded, std::optional<double> dispat
     std::vector<EventTrigger> run(eventTriggers.begin() + static_cast<std::ptrdiff_t>(from),
                                   eventTriggers.begin() + static_cast<std::ptrdiff_t>(to));
     for (const EventTrigger& trigger : run) {
-        if (actionPlaybackVersion != v || isStopping || hasNotifiedPlaybackAbnormal) return;
+        if (Superseded(self, v)) return;
         const double eventTime = dispatchTime ? *dispatchTime : (_director ? _director->time() : 0);
         TraceCardTimeline(fmt::format(
             "Event.Dispatch name={0} scheduled={1:.4f} duration={2:.4f} allowSkip={3} actionEnded={4} "
@@ -597,8 +640,8 @@ void TimelineManager::CheckEvents(bool actionEnded, std::optional<double> dispat
         try {
             TriggerEvent(trigger, eventTime);
         } catch (...) {
-            engine::logException(fmt::format("Timeline event failed: id={0}, event={1}, triggerTime={2}", id,
-                                             trigger.eventName, trigger.triggerTime),
+            engine::logException(fmt::format("Timeline event failed: id={0}, event={1}, triggerTime={2}",
+                                             timelineId, trigger.eventName, trigger.triggerTime),
                                  std::current_exception());
         }
     }
@@ -725,13 +768,17 @@ void TimelineManager::HandlePlaybackAbnormal(const std::string& reason) {
     if (hasNotifiedPlaybackAbnormal) return;
     hasNotifiedPlaybackAbnormal = true;
     const std::string timelineId = id;
+    const engine::Ref<TimelineManager> self = this;
     isStopping = paused = true;
     actionEndReachedAt = -1;
     engine::runGuarded("TimelineManager stop resume", [&] { StopResumeStageRoutine(); });
     engine::runGuarded("TimelineManager stop director", [&] {
         if (_director) _director->Stop();
     });
-    engine::runGuarded("TimelineManager clean effects", [&] { CleanFx(); });
+    // The stop reaches scripts, which may have destroyed this player: the rest uses copies only.
+    engine::runGuarded("TimelineManager clean effects", [&] {
+        if (self) CleanFx();
+    });
     engine::runGuarded("TimelineManager clear id", [&] { ClearActiveTimelineId(timelineId); });
     engine::runGuarded("TimelineManager StopAnim", [&] {
         if (!timelineId.empty()) StopAnimThroughFacade(timelineId);

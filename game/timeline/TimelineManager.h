@@ -33,6 +33,8 @@ public:
 
     static constexpr double ActionEndTolerance = 0.1;
     static constexpr double ActionEndTimeEpsilon = 1e-9;
+    // The most event triggers one timeline collects, its own and those mapped from nested ones.
+    static constexpr std::size_t MaxEventTriggers = 100000;
 
     std::vector<Stage> stages;
     std::vector<std::string> playlist;
@@ -137,6 +139,10 @@ private:
     int32_t GetStageStartActionIndex(int32_t stage) const;
     int32_t GetStageEndActionIndex(int32_t stage) const;
     void NotifyStageStartIfChanged(double offset);
+    // True when a call-out destroyed the player, or started, stopped or moved it (the version changed).
+    static bool Superseded(const engine::Ref<TimelineManager>& self, int32_t version);
+    // Tells the scripts of the stage reached by a jump, then seeks to its action unless they took over.
+    void JumpAfterStageNotice();
     void FinishPlayback();
     void StopAnimThroughFacade(const std::string& timelineId);
     double GetCurrentStagePlayedDuration(int32_t firstAction);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "client/resources/ResourceManager.h"
 #include "engine/core/GameObject.h"
@@ -78,7 +79,9 @@ void VideoPlayableBehaviour::StartupGateTimeout::update() {
 
 // ---- Set-up ----
 
-VideoPlayableBehaviour::~VideoPlayableBehaviour() = default;
+VideoPlayableBehaviour::~VideoPlayableBehaviour() {
+    OwnedVideoTextureBytes -= std::min(OwnedVideoTextureBytes, ownedTextureBytes_);
+}
 
 engine::IExposedPropertyTable* VideoPlayableBehaviour::resolver() const {
     if (!resolver_) return nullptr;
@@ -229,6 +232,18 @@ void VideoPlayableBehaviour::EnsureRenderTexture() {
     }
     int w = videoClip && videoClip->width > 0 ? static_cast<int>(videoClip->width) : 1920;
     int h = videoClip && videoClip->height > 0 ? static_cast<int>(videoClip->height) : 1080;
+    // Every clip of every built graph holds its texture: their sum is budgeted, since a small
+    // timeline file can list hundreds of clips of the largest size.
+    const std::size_t bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
+    if (bytes > MaxVideoTextureBytes - std::min(OwnedVideoTextureBytes, MaxVideoTextureBytes)) {
+        engine::Debug::LogError(fmt::format(
+            "Timeline video: clip '{0}' needs a {1}x{2} texture, which would take the video textures past "
+            "{3} MB; it is not shown",
+            clipName(), w, h, MaxVideoTextureBytes >> 20));
+        return;
+    }
+    OwnedVideoTextureBytes += bytes;
+    ownedTextureBytes_ = bytes;
     auto rt = std::make_unique<engine::RenderTexture>(w, h, 0, engine::RenderTextureFormat::ARGB32);
     rt->hideFlags = engine::HideFlags::HideAndDontSave;
     rt->Create();
@@ -403,6 +418,7 @@ void VideoPlayableBehaviour::DestroySurface() {
         }
     }
     videoRenderTexture = {};
+    OwnedVideoTextureBytes -= std::min(OwnedVideoTextureBytes, std::exchange(ownedTextureBytes_, 0));
     ownsSurface = ownsMaterial = ownsRenderTexture = false;
 }
 

@@ -75,6 +75,8 @@ public:
     bool ownsSurface = false;
     bool ownsMaterial = false;
     bool ownsRenderTexture = false;
+    // The bytes of the texture this clip made, counted in OwnedVideoTextureBytes until it goes.
+    std::size_t ownedTextureBytes_ = 0;
     bool preparing = false;
     bool hasPrimedFirstFrame = false;
     bool isPrimingFirstFrame = false;
@@ -112,6 +114,10 @@ public:
     static constexpr int32_t MinGateTimeoutFrames = 10;
     static constexpr int32_t PlaybackFrameTimeoutFrames = 90;
     static constexpr double EditorPreviewFrameEpsilon = 0.00001;
+    // The most bytes the textures that clips make for themselves take together (32 clips of the
+    // default 1920 x 1080, four of the largest size); past it a clip is left without one.
+    static constexpr std::size_t MaxVideoTextureBytes = std::size_t{256} << 20;
+    static inline std::size_t OwnedVideoTextureBytes = 0;
     static constexpr float PrepareGateTimeoutSeconds = 8.0f;
     static constexpr float FirstFrameGateTimeoutSeconds = 5.0f;
     static constexpr const char* VideoSurfaceName = "Timeline Video Surface";

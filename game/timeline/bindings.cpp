@@ -2,6 +2,7 @@
 // with which a script puts an idle timeline on an object, and the facade of the staged timelines.
 #include "engine/core/GameObject.h"
 #include "engine/lua/Bind.h"
+#include "engine/lua/ValueChecks.h"
 #include "engine/timeline/Director.h"
 #include "game/timeline/NewTimelineManager.h"
 #include "game/timeline/TimelineAssets.h"
@@ -40,11 +41,24 @@ FISH_LUA_BINDINGS(Timeline) {
                 d.setPlayableAsset(std::move(asset));
             })
         .property("state", &PlayableDirector::state)
-        .property("time", &PlayableDirector::time, &PlayableDirector::setTime)
+        .property("time", &PlayableDirector::time,
+                  [](PlayableDirector& d, double t) {
+                      lua::requireFinite("PlayableDirector.time", t);
+                      d.setTime(t);
+                  })
         .property("duration", &PlayableDirector::duration)
         .property("extrapolationMode", &PlayableDirector::extrapolationMode,
-                  &PlayableDirector::setExtrapolationMode)
-        .property("timeUpdateMode", &PlayableDirector::timeUpdateMode, &PlayableDirector::setTimeUpdateMode)
+                  [](PlayableDirector& d, engine::DirectorWrapMode m) {
+                      using W = engine::DirectorWrapMode;
+                      d.setExtrapolationMode(lua::requireEnum("PlayableDirector.extrapolationMode", m,
+                                                              {W::Hold, W::Loop, W::None}));
+                  })
+        .property("timeUpdateMode", &PlayableDirector::timeUpdateMode,
+                  [](PlayableDirector& d, engine::DirectorUpdateMode m) {
+                      using U = engine::DirectorUpdateMode;
+                      d.setTimeUpdateMode(lua::requireEnum("PlayableDirector.timeUpdateMode", m,
+                                                           {U::GameTime, U::UnscaledGameTime, U::Manual}));
+                  })
         .method("Play", [](PlayableDirector& d) { d.Play(); })
         .method("Pause", &PlayableDirector::Pause)
         .method("Resume", &PlayableDirector::Resume)
@@ -57,11 +71,25 @@ FISH_LUA_BINDINGS(Timeline) {
         .method("SetLuaTable", &TimelineIdleManager::SetLuaTable)
         .method("LuaDispose", &TimelineIdleManager::LuaDispose)
         .method("SetId", &TimelineIdleManager::SetId)
-        .method("SetPlaybackSpeed", &TimelineIdleManager::SetPlaybackSpeed)
-        .method("Play", &TimelineIdleManager::Play, lua::defaults(0.0f))
+        .method("SetPlaybackSpeed",
+                [](TimelineIdleManager& m, float speed) {
+                    lua::requireFinite("TimelineIdleManager.SetPlaybackSpeed", speed);
+                    m.SetPlaybackSpeed(speed);
+                })
+        .method(
+            "Play",
+            [](TimelineIdleManager& m, float startTime) {
+                lua::requireFinite("TimelineIdleManager.Play", startTime);
+                m.Play(startTime);
+            },
+            lua::defaults(0.0f))
         .method("ResumeTimeline", &TimelineIdleManager::ResumeTimeline)
         .method("PauseTimeline", &TimelineIdleManager::PauseTimeline)
-        .method("JumpTo", &TimelineIdleManager::JumpTo)
+        .method("JumpTo",
+                [](TimelineIdleManager& m, float time) {
+                    lua::requireFinite("TimelineIdleManager.JumpTo", time);
+                    m.JumpTo(time);
+                })
         .property(
             "camera", [](const TimelineIdleManager& m) { return m.camera.get(); },
             [](TimelineIdleManager& m, engine::Camera* c) { m.camera = c; })

@@ -44,13 +44,13 @@ TEST_F(AnimDataSetters, SetValuesOfTheirOwnKind) {
     EXPECT_EQ(Entry<DataString>("label").value, "new");
 }
 
-TEST_F(AnimDataSetters, UnknownNamesChangeNothing) {
-    EXPECT_NO_THROW(data.SetDataValueInt("nope", 1));
-    EXPECT_NO_THROW(data.SetDataValueBool("nope", true));
-    EXPECT_NO_THROW(data.SetDataValueString("nope", "x"));
-    EXPECT_NO_THROW(data.SetDataValueFloat3("nope", 1, 1, 1));
-    EXPECT_NO_THROW(data.SetDataValueIntList("nope", {1}));
-    EXPECT_NO_THROW(data.SetAssetGameLayer("nope", 10));
+TEST_F(AnimDataSetters, UnknownNamesAreAnErrorAndChangeNothing) {
+    EXPECT_THROW(data.SetDataValueInt("nope", 1), AnimDataError);
+    EXPECT_THROW(data.SetDataValueBool("nope", true), AnimDataError);
+    EXPECT_THROW(data.SetDataValueString("nope", "x"), AnimDataError);
+    EXPECT_THROW(data.SetDataValueFloat3("nope", 1, 1, 1), AnimDataError);
+    EXPECT_THROW(data.SetDataValueIntList("nope", {1}), AnimDataError);
+    EXPECT_THROW(data.SetAssetGameLayer("nope", 10), AnimDataError);
     EXPECT_EQ(data.GetData("nope"), nullptr);
 }
 

@@ -87,6 +87,61 @@ TEST_F(Manager, StopAllAlsoStopsLoadsInFlight) {
     EXPECT_EQ(trail(), "Dispose");
 }
 
+// Whatever the manager still plays when it goes or stops everything is exited one by one: a failing
+// Dispose is logged and the clones of that director and the others still go back.
+TEST_F(Manager, ReleasingOrStoppingAllExitsEveryDirectorPastAFailingDispose) {
+    for (bool release : {false, true}) {
+        SCOPED_TRACE(release);
+        lua.DoString(R"lua(
+            broken = {}
+            function broken:Dispose() note("broken")() error("dispose failed") end
+        )lua");
+        m->LoadAnim("7", "1001", lua.GetTable("broken"));
+        m->LoadAnim("7", "1002", fish());
+        loader->Complete();
+        m->RunDirector("7_1001");
+        m->RunDirector("7_1002");
+        loader->Complete();
+        player.tick();
+        loader->Complete();
+        engine::Ref<engine::GameObject> clones[] = {m->GetAsset("7_1001", "fish"),
+                                                    m->GetAsset("7_1002", "fish")};
+        ASSERT_TRUE(clones[0] && clones[1]);
+        lua.DoString("calls = {}");
+        if (release) {
+            // As ReleaseInstance does, without marking the holder released for the tests after this one.
+            lua.DoString("GameObject.Destroy(AnimManager.Instance.gameObject)");
+        } else {
+            EXPECT_NO_THROW(m->StopAllAnim());
+        }
+        player.tick();  // the released manager goes at the frame's end, and the clones it gives back
+        player.tick();  // at the next
+        EXPECT_EQ(trail(), release ? "Await Play0 broken Dispose" : "broken Dispose")
+            << "the manager steps once more";
+        EXPECT_EQ(log.count(engine::LogSeverity::Error, "dispose failed"), release ? 2u : 1u);
+        for (auto& clone : clones) EXPECT_FALSE(clone);
+        if (release) m = AnimManager::Instance();  // a fresh one for the fixture
+    }
+}
+
+// What scripts set on a playing director's data: an unknown name is the same error as a wrong kind
+// (logged, nothing changes), and a vector that is no number is refused at the call.
+TEST_F(Manager, ScriptSettersRefuseUnknownNamesAndNonNumbers) {
+    m->LoadAnim("7", "1001", fish());
+    loader->Complete();
+    lua.DoString("anims = AnimManager.Instance");
+    for (const char* call :
+         {"anims:SetDataValueBool('7_1001', 'nope', true)", "anims:SetAssetGameLayer('7_1001', 'nope', 3)"})
+        EXPECT_EQ(errorOf(call), "no error") << call;
+    EXPECT_EQ(log.count(engine::LogSeverity::Error, "no data entry \"nope\""), 1u);
+    EXPECT_EQ(log.count(engine::LogSeverity::Error, "no asset \"nope\""), 1u);
+    for (const char* call : {"anims:SetDataValueFloat3('7_1001', 'spot', 0/0, 0, 0)",
+                             "anims:SetDataValueFloat3('7_1001', 'spot', 0, 1/0, 0)"})
+        EXPECT_NE(errorOf(call).find("AnimManager.SetDataValueFloat3: a finite number expected"),
+                  std::string::npos)
+            << call;
+}
+
 TEST_F(Manager, NeverRunDirectorIsNotSteppedNorRemoved) {
     m->LoadAnim("7", "1001", fish());
     loader->Complete();

@@ -227,6 +227,57 @@ TEST_F(BundleRegistry, ADependencyCycleIsReportedOnceBothLoadAndBothAreCollected
     EXPECT_TRUE(engine::AssetBundle::GetAllLoadedAssetBundles().empty());
 }
 
+// A small manifest may chain tens of thousands of bundles: the records are made without recursion,
+// and the load follows the chain only so deep before it stops that branch with an error.
+TEST_F(BundleRegistry, AVeryLongDependencyChainIsCutWithAnErrorInsteadOfExhaustingTheStack) {
+    bundle("chain/0", {text("c.txt")});
+    constexpr int32_t kLength = 30000;
+    std::vector<std::string> all;
+    std::vector<std::vector<int32_t>> links(kLength);
+    for (int32_t i = 0; i < kLength; ++i) {
+        all.push_back("chain/" + std::to_string(i) + ".qka");
+        if (i + 1 < kLength) links[static_cast<std::size_t>(i)] = {i + 1};
+    }
+    ResourceManager::Instance().SetBundleDependencies(
+        AssetBundleDependencyManifest::LoadPlainBytes(AssetBundleDependencyManifest::Write(all, links)));
+    std::size_t loads = 0;
+    for (bool sync : {true, false}) {
+        SCOPED_TRACE(sync);
+        EXPECT_NE(getAsset("chain/0", "c.txt", sync), nullptr) << "the bundle itself still loads";
+        EXPECT_EQ(log.count(LogSeverity::Error, "Dependency chain deeper than 64 bundles"), ++loads);
+        ABManager::ReleaseBundle("chain/0");
+        ABManager::OnLowMemory();  // unloaded, so that the next round walks the chain again
+        settle();
+    }
+    ASSERT_TRUE(record("chain/29999"));
+    EXPECT_EQ(record("chain/29998")->DependAssetsList.front(), record("chain/29999"));
+    ABManager::OnLowMemory();
+}
+
+// Each bundle of a lattice needs the next two, and none of them is there: every one is tried once per
+// load, not once per way of reaching it (which would be exponential in the lattice's length).
+TEST_F(BundleRegistry, ALatticeOfMissingDependenciesIsTriedOncePerBundle) {
+    bundle("lattice/0", {text("l.txt")});
+    constexpr int32_t kLength = 60;
+    std::vector<std::string> all;
+    std::vector<std::vector<int32_t>> links(kLength);
+    for (int32_t i = 0; i < kLength; ++i) {
+        all.push_back("lattice/" + std::to_string(i) + ".qka");
+        for (int32_t next : {i + 1, i + 2})
+            if (next < kLength) links[static_cast<std::size_t>(i)].push_back(next);
+    }
+    ResourceManager::Instance().SetBundleDependencies(
+        AssetBundleDependencyManifest::LoadPlainBytes(AssetBundleDependencyManifest::Write(all, links)));
+    for (bool sync : {true, false}) {
+        SCOPED_TRACE(sync);
+        EXPECT_NE(getAsset("lattice/0", "l.txt", sync), nullptr);
+        EXPECT_EQ(record("lattice/59")->Status(), BundleStatus::Failed);
+        ABManager::ReleaseBundle("lattice/0");
+        ABManager::OnLowMemory();
+        settle();
+    }
+}
+
 TEST_F(BundleRegistry, AFailedDependencyDoesNotStopTheLoadAndKeepsNoUse) {
     bundle("needs", {text("n.txt")}, false, {"absent"});
     ASSERT_NE(getAsset("needs", "n.txt"), nullptr);

@@ -126,6 +126,34 @@ TEST_F(SceneLoading, UnloadingCallsBackWithTheNameAndThenReleasesTheBundle) {
     EXPECT_EQ(done.back(), "back:Reef");
 }
 
+// A script may destroy the manager: the next instance sets itself up on its first load, and one still
+// held from before refuses every request with an error instead of acting on the new one's tables.
+TEST_F(SceneLoading, AfterADestroyTheNewManagerInitialisesAndTheOldOneRefuses) {
+    std::shared_ptr<SceneLoadManager> old = SceneLoadManager::InstancePtr();
+    SceneLoadManager::DestroyInstance();
+    EXPECT_FALSE(scenes().IsInit());
+    scenes().LoadScene("Reef", true, note("new"), false);
+    tick();
+    EXPECT_EQ(done, (std::vector<std::string>{"new:Reef"}));
+    EXPECT_TRUE(scenes().IsInit());
+
+    old->LoadScene("Cave", true, note("old"), false);
+    old->UnloadScene("Reef", note("old unload"));
+    old->CreateEmptyScene("Lobby", true);
+    tick(2);
+    EXPECT_EQ(done, (std::vector<std::string>{"new:Reef", "old:"}));
+    for (const char* member : {"LoadScene", "UnloadScene", "CreateEmptyScene"})
+        EXPECT_EQ(log.count(LogSeverity::Error,
+                            std::string("SceneLoadManager ") + member + " Error, this manager was destroyed"),
+                  1u)
+            << member;
+    EXPECT_TRUE(scenes().IsSceneLoaded("Reef"));
+    EXPECT_FALSE(scenes().IsSceneLoaded("Lobby"));
+    scenes().LoadScene("Cave", true, note("cave"), false);
+    tick();
+    EXPECT_EQ(done.back(), "cave:Cave") << "nothing left waiting";
+}
+
 TEST_F(SceneLoading, EmptyScenesByNameOnce) {
     scenes().CreateEmptyScene("Lobby", true);
     EXPECT_EQ(scenes().GetActiveSceneName(), "Lobby");

@@ -2,6 +2,8 @@
 // model's mirror with its lighting, and the timed spin.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -166,6 +168,13 @@ TEST_F(Effects, ParticleOrdersAreRenumberedInTheirAuthoredOrder) {
     EXPECT_EQ(renderers[1]->sortingOrder, 101);
     EXPECT_EQ(renderers[2]->sortingOrder, 102);
     EXPECT_EQ(hiddenRenderer->sortingOrder, 1);
+    // Near the ends of the range the orders saturate instead of wrapping round.
+    sorting->SetOrders(INT_MAX - 1);
+    EXPECT_EQ(renderers[1]->sortingOrder, INT_MAX);
+    EXPECT_EQ(renderers[0]->sortingOrder, INT_MAX);
+    sorting->SetOrders(INT_MIN);
+    EXPECT_EQ(renderers[1]->sortingOrder, INT_MIN + 1);
+    EXPECT_EQ(renderers[0]->sortingOrder, INT_MIN + 3);
     sorting->ResetOrders();
     EXPECT_EQ(renderers[0]->sortingOrder, 5);
     EXPECT_EQ(renderers[1]->sortingOrder, 0);

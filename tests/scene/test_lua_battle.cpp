@@ -129,4 +129,70 @@ TEST_F(Battle, ScriptMistakesRaiseNamedErrors) {
               std::string::npos);
 }
 
+// Scripts called while a fish or bullet starts may add one of the same id, or hand over values that are
+// no numbers; the registry keeps one entry per id and refuses the values by name.
+TEST_F(Battle, ScriptsCannotRegisterAnIdTwiceOrHandOverNonNumbers) {
+    engine::LogCapture cap;
+    run(R"(
+        m = FishingSceneManager.Instance
+        local outer = newFish{ name = "outer" }
+        function outer:CSInitFishMoveType() inner = m:AddFish(1, newFish{ name = "inner" }, 0, false, 0, 0) end
+        outerResult = m:AddFish(1, outer, 0, false, 0, 0)
+
+        local b, p = newBullet{}
+        b.userPos = nil
+        setmetatable(b, { __index = function(_, k)
+            if k == "userPos" and not innerBullet then innerBullet = m:AddBullet(10, newBullet{}) end
+            if k == "userPos" then return 1 end
+        end })
+        outerBullet = m:AddBullet(10, b, p)
+        function errorOf(f) local ok, err = pcall(f) return ok and "no error" or tostring(err) end
+        function eval(e) return tostring(assert(load("return " .. e))()) end
+    )");
+    EXPECT_EQ(lua.Invoke<std::string>(
+                  "eval",
+                  std::string(
+                      "tostring(outerResult == nil) .. ' ' .. tostring(inner ~= nil) .. ' ' .. m.FishCount")),
+              "true true 1");
+    EXPECT_EQ(cap.count(engine::LogSeverity::Error, "Error Add Fish 1"), 1u);
+    EXPECT_EQ(cap.count(engine::LogSeverity::Error, "Error Add Bullet duplicate id 10"), 1u);
+    run("m:RemoveFish(1)");
+    frames(1);
+    run("fresh = { m:AddFish(2, newFish{}, 0, false, 0, 0), m:AddFish(3, newFish{}, 0, false, 0, 0) }");
+    frames(1);
+    EXPECT_EQ(lua.Invoke<std::string>(
+                  "eval", std::string("m.FishCount .. ' ' .. tostring(fresh[1] ~= fresh[2]) .. ' ' .. "
+                                      "tostring(outerBullet == nil) .. ' ' .. tostring(innerBullet ~= nil)")),
+              "2 true true true");
+
+    struct Case {
+        const char* call;
+        const char* error;
+    };
+    for (const Case& c : {
+             Case{"m:AddFish(7, newFish{}, 0/0, false, 0, 0)", "AddFish: BornTime must be a finite number"},
+             Case{"m:AddFish(7, newFish{}, 0, false, 1/0, 0)", "AddFish: StartX must be a finite number"},
+             Case{"m:AddFish(7, newFish{}, 0, false, 0, -1/0)", "AddFish: StartY must be a finite number"},
+             Case{"fresh[1]:SetMoveSpeedRate(0/0)", "SetMoveSpeedRate: rate must be a finite number"},
+         }) {
+        run(std::string("function probe() return errorOf(function() ") + c.call + " end) end");
+        EXPECT_NE(lua.Invoke<std::string>("probe").find(c.error), std::string::npos)
+            << c.call << ": " << lua.Invoke<std::string>("probe");
+    }
+    EXPECT_EQ(lua.Invoke<std::string>("eval", std::string("m.FishCount")), "2");
+}
+
+TEST_F(Battle, ATargetQueryOfTheWrongKindIsLoggedOncePerBulletWithItsName) {
+    engine::LogCapture cap;
+    run(R"(
+        m = FishingSceneManager.Instance
+        m:AddBullet(12, newBullet{ x = 5000, y = 540, newTarget = "fish two" })
+        m:AddBullet(13, newBullet{ x = 5000, y = 540, newTarget = "fish two" })
+    )");
+    frames(10);
+    EXPECT_EQ(cap.count(engine::LogSeverity::Error, "GetNewTargetFish"), 2u);
+    EXPECT_EQ(cap.count(engine::LogSeverity::Error, "Bullet.GetNewTargetFish failed. id=12"), 1u);
+    EXPECT_EQ(cap.count(engine::LogSeverity::Error, "Bullet.GetNewTargetFish failed. id=13"), 1u);
+}
+
 }  // namespace

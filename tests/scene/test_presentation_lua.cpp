@@ -96,6 +96,46 @@ TEST_F(PresentationLua, AnimationMembersFromScripts) {
               "1.25,true");
 }
 
+// A listener may destroy the animation's object; a clip may ask for more frames than one holds.
+TEST_F(PresentationLua, AnimationListenersThatDestroyTheirObjectAndClipsTooLongForOne) {
+    lua.DoString(R"lua(
+        gone = sprites({ { "a", 2 } })
+        gone:OnAnimationLoopEnd("+", function() GameObject.DestroyImmediate(gone.gameObject) end)
+        once = sprites({ { "b", 2 } })
+        once:OnAnimationEnd("+", function() GameObject.DestroyImmediate(once.gameObject) end)
+    )lua");
+    player.tick();  // start: both play their first clip
+    lua.DoString("once:Play('b', 1, 0)");
+    for (int i = 0; i < 6; ++i) player.tick();
+    EXPECT_EQ(eval("IsNull(gone), IsNull(once)"), "true,true");
+
+    lua.DoString(R"lua(
+        long = sprites({ { "c", 2 } })
+        local clip = AnimationClip.New()
+        clip.name, clip.atlas, clip.spritePrefix, clip.frameCount = "huge", long.Animations[1].atlas, "c", 50000000
+        long.Animations = { long.Animations[1], clip }
+    )lua");
+    player.tick();
+    EXPECT_EQ(eval("long:HasAnimation('c'), long:HasAnimation('huge')"), "true,false");
+    EXPECT_EQ(log.count(engine::LogSeverity::Error,
+                        "the clip \"huge\" asks for 50000000 frames, more than the 4096 a clip can hold"),
+              1u);
+}
+
+// Levels outside the enumeration are refused by name and change nothing.
+TEST_F(PresentationLua, EffectLevelsOutsideTheEnumerationAreRefused) {
+    lua.DoString(R"lua(
+        fx = GameObject.New("effect"):AddComponent(FxLevel)
+    )lua");
+    EXPECT_NE(errorOf("FxLevel.FxDeviceLevel = 12345")
+                  .find("FxLevel.FxDeviceLevel: 12345 is not one of its values"),
+              std::string::npos);
+    EXPECT_NE(errorOf("fx:SetFxLevel(7)").find("FxLevel.SetFxLevel: 7 is not one of its values"),
+              std::string::npos);
+    EXPECT_EQ(errorOf("fx:SetFxLevel(EFxLevel.Invalid)"), "no error");
+    EXPECT_EQ(ROZazuvi::FxLevel::FxDeviceLevel, ROZazuvi::EFxLevel::High);
+}
+
 TEST_F(PresentationLua, TheTwoDimensionalFishListsItsAnimations) {
     lua.DoString(R"lua(
         body = sprites({ { "swim", 4 } })

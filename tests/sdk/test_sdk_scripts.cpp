@@ -140,6 +140,58 @@ TEST_F(SdkScripts, AScriptHoldingTheManagerOutlivesItsDestruction) {
     EXPECT_TRUE(SDKManager::HasInstance());
 }
 
+TEST_F(SdkScripts, ACompletionThatDestroysTheManagerEndsTheSuccessQuietly) {
+    install();
+    SDKManager::SetLuaHooks(
+        {[] { return true; }, [](const std::string&, const std::vector<zozad::Text>&) {}});
+    // The script keeps no handle: once destroyed, only the SDK's own call holds the manager.
+    lua.DoString(R"(
+        SDKManager.Instance:QuickLogin()
+        SDKManager.Instance:InitSDK(function() done = true; collectgarbage(); SDKManager.DestroyInstance() end)
+        collectgarbage()
+    )");
+    frames(90);  // the success, and the second after it when the old manager would log in
+    EXPECT_EQ(eval("done"), "true");
+    EXPECT_EQ(eval("SDKManager.Instance.Initialized"), "false") << "a fresh manager";
+    EXPECT_EQ(sdkCalls("login"), 0) << "the destroyed manager asks for nothing";
+}
+
+TEST_F(SdkScripts, TheStartUpGoesOnOnceHoweverOftenSuccessIsReported) {
+    install();
+    lua.DoString("SDKManager.Instance:InitSDK(note('init'))");
+    frame();
+    lua.DoString("SDKManager.Instance:OnSDKInitSuccess(); SDKManager.Instance:OnSDKInitSuccess()");
+    frames(3);
+    EXPECT_EQ(trail(), "init");
+}
+
+TEST_F(SdkScripts, PurchasesWithFiguresThatAreNoAmountsAreRefusedUnsent) {
+    install();
+    struct Case {
+        const char* args;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"1, 0/0, 1", "amount must be a finite amount"}, {"1, 1e300, 1", "amount must be a finite amount"},
+        {"1, -6, 1", "amount must be a finite amount"},  {"1, 1/0, 1", "amount must be a finite amount"},
+        {"1, 6, 0/0", "price must be a finite amount"},  {"1, 6, 21474837", "price must be a finite amount"},
+        {"-2, 6, 1", "count must not be negative"},
+    };
+    for (const Case& c : cases) {
+        lua.DoString(
+            std::string("ok, err = pcall(SDKManager.Instance.QuickPay, SDKManager.Instance, 'g', 'n', 'd', "
+                        "'x', ") +
+            c.args + ", 'cb', 'cp', 'S', 1, 'Ann', 'r', '0', 1, '1', '1700000000')");
+        EXPECT_EQ(eval("ok"), "false") << c.args;
+        EXPECT_NE(eval("err").find(c.error), std::string::npos) << c.args << ": " << eval("err");
+    }
+    EXPECT_EQ(sdkCalls("pay"), 0);
+    lua.DoString(
+        "SDKManager.Instance:QuickPay('g', 'n', 'd', 'x', 0, 0, 21474836, 'cb', 'cp', 'S', 1, 'Ann', "
+        "'r', '0', 1, '1', '1700000000')");
+    EXPECT_EQ(sdkCalls("pay"), 1) << "the largest amount and a zero count still go";
+}
+
 TEST_F(SdkScripts, PurchasesAndRolesFromLuaReachTheSdkAsJson) {
     install();
     lua.DoString(R"(

@@ -168,6 +168,29 @@ TEST_F(EventScripts, AnEntryThatIsNotATextOrMissingTablesAreErrors) {
     EXPECT_EQ(cap.count(engine::LogSeverity::Error, "The script table NotifyConsts is missing"), 1u);
 }
 
+// A script that destroys an idle timeline's object from one of its events ends the object's events:
+// the second of two at one time never reaches the scripts as an event without an owner.
+TEST_F(EventScripts, TheEventsOfADestroyedIdleTimelineStopWithIt) {
+    lua().DoString(R"lua(
+        local plain = Notifier.TriggerEvent
+        function Notifier.TriggerEvent(self, key, ...)
+            plain(self, key, ...)
+            if key == "show_camera" then GameObject.DestroyImmediate(GameObject.Find("fish")) end
+        end
+    )lua");
+    auto* fish = engine::GameObject::Create("fish");
+    auto* director = fish->AddComponent<engine::PlayableDirector>();
+    director->playOnAwake = false;
+    director->setPlayableAsset(engine::TimelineJson::Parse(R"({"tracks": [{"type": "EventTrack", "clips": [
+        {"start": 0, "duration": 0.25, "asset": {"eventName": "SHOW_FISH_CAMERA"}},
+        {"start": 0, "duration": 0.25, "asset": {"eventName": "FISH_IDLE_PLAY_SOUND"}}]}]})"));
+    auto* idle = fish->AddComponent<TimelineIdleManager>();
+    idle->id = "fish_1";
+    idle->Play(-1);
+    ticks(3);
+    EXPECT_EQ(calls(), "TriggerEvent Notifier show_camera fish_1");
+}
+
 // A nested director whose events a staged player collected stays silent, through the ownership map
 // or through the scope it lies in; once the ownership is dropped it speaks for itself.
 TEST_F(EventScripts, DirectorsOwnedByAStagedPlayerStaySilent) {

@@ -221,6 +221,29 @@ TEST_F(Facade, StopAllAnimReleasesAndDisposesAndASecondLoadReplacesTheFirst) {
     for (auto& go : made) EXPECT_FALSE(go);
 }
 
+// A reload under a key disposes the first object's table; a Dispose that destroys the facade itself
+// ends the reload, and the new object goes back to the loader.
+TEST_F(Facade, ADisposeThatDestroysTheFacadeEndsTheReload) {
+    lua().DoString(R"lua(
+        Doomed = {}
+        function Doomed:Dispose() GameObject.DestroyImmediate(NewTimelineManager.Instance.gameObject) end
+    )lua");
+    m.LoadTimeline("7", "t1", lua().GetTable("Doomed"));
+    m.LoadTimeline("7", "t1", lt());
+    ticks(1);
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_FALSE(made[0]);
+    EXPECT_FALSE(made[1]) << "released, not kept by a facade that is gone";
+    // The same from stopping everything.
+    NewTimelineManager& fresh = *NewTimelineManager::Instance();
+    fresh.LoadTimeline("7", "t2", lua().GetTable("Doomed"));
+    fresh.Preload("p1");
+    lua().DoString("NewTimelineManager.Instance:StopAllAnim()");
+    ticks(1);
+    for (auto& go : made) EXPECT_FALSE(go);
+    EXPECT_NE(NewTimelineManager::Instance(), nullptr) << "a fresh facade for what comes next";
+}
+
 TEST_F(Facade, ScriptsDriveAStagedTimeline) {
     lua().DoString(R"lua(
         local m = NewTimelineManager.Instance
@@ -234,6 +257,109 @@ TEST_F(Facade, ScriptsDriveAStagedTimeline) {
     )lua");
     EXPECT_EQ(lua().Invoke<std::string>("GetResult"), "s1 0 s0 nil nil true");
 }
+
+// Scripts that the player calls destroy its object or start it again from inside the call. Actions a
+// [0, 0.9) and b [0.9, 1.8) in stages s0 and s1, two events at 0.1; `Case` names the moment
+// ("stage0", "stage1", "event_a", "dispose") and what the script does then.
+struct TakeOverCase {
+    const char* name;
+    const char* setup;
+    const char* calls;
+};
+
+void PrintTo(const TakeOverCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TakeOver : public Facade, public ::testing::WithParamInterface<TakeOverCase> {
+protected:
+    TakeOver() {
+        loader->make = [this](const std::string& name) -> engine::GameObject* {
+            auto* go = engine::GameObject::Create(name);
+            auto* d = go->AddComponent<engine::PlayableDirector>();
+            d->playOnAwake = false;
+            d->setPlayableAsset(engine::TimelineJson::Parse(
+                R"({"tracks": [{"type": "ActionTrack", "clips": [{"start": 0, "duration": 0.9, "asset": {"actionName": "a"}},
+                    {"start": 0.9, "duration": 0.9, "asset": {"actionName": "b"}}]},
+                    {"type": "EventTrack", "clips": [{"start": 0.1, "duration": 0.5, "asset": {"eventName": "A"}},
+                    {"start": 0.1, "duration": 0.5, "asset": {"eventName": "B"}}]}]})"));
+            auto* tm = go->AddComponent<TimelineManager>();
+            tm->stages = {{"s0", "", {"a"}}, {"s1", "", {"b"}}};
+            made.push_back(go);
+            return go;
+        };
+        lua().DoString(R"lua(
+            NotifyConsts.A = "a"; NotifyConsts.B = "b"
+            Key, Case = "7_t1", {}
+            local m = NewTimelineManager.Instance
+            local function note(...) Notifier.TriggerEvent(Notifier, ...) end
+            local function at(moment) local f = Case[moment]; Case[moment] = nil; if f then f() end end
+            function Kill() GameObject.DestroyImmediate(Root) end
+            function Again() m:Play(Key, true) end
+            function AgainLate() m:Play(Key) end  -- with the offset of the time since the load
+            function NextStage() m:JumpToNextStage(Key) end
+            function ToStage1() m:JumpToStage(Key, 1) end
+            Tl = {}
+            function Tl:OnStagePlay(k) Root = Root or m:GetAsset(Key); note("stage" .. k); at("stage" .. k) end
+            function Tl:Dispose() note("disposed"); at("dispose") end
+            local plain = Notifier.TriggerEvent
+            function Notifier.TriggerEvent(self, key, ...)
+                plain(self, key, ...)
+                if key == "a" or key == "b" then at("event_" .. key) end
+            end
+            function Notifier.TriggerTimelineEvent(self, key, reason) plain(self, key, reason) end
+        )lua");
+    }
+};
+
+TEST_P(TakeOver, ThePlayerStopsWhereTheScriptTookOver) {
+    lua().DoString(GetParam().setup);
+    m.LoadTimeline("7", "t1", lua().GetTable("Tl"));
+    m.SetPlaylist("7_t1", {0, 1});
+    calls();
+    m.Play("7_t1", true);
+    ticks(16);
+    EXPECT_EQ(calls(), GetParam().calls);
+    m.StopAllAnim();
+    ticks(1);
+    for (auto& go : made) EXPECT_FALSE(go);
+    EXPECT_EQ(TimelineManager::ActiveTimelineIdsCsv(), "");
+}
+
+const TakeOverCase kTakeOver[] = {
+    {"NoneFinishes", "",
+     "TriggerEvent Notifier stage0; TriggerEvent Notifier a 7_t1; TriggerEvent Notifier b 7_t1; TriggerEvent "
+     "Notifier stage1; "
+     "TriggerEvent Notifier disposed"},
+    {"DestroyedAtTheFirstStage", "Case.stage0 = Kill", "TriggerEvent Notifier stage0"},
+    {"DestroyedAtTheNextStage", "Case.stage1 = Kill",
+     "TriggerEvent Notifier stage0; TriggerEvent Notifier a 7_t1; TriggerEvent Notifier b 7_t1; TriggerEvent "
+     "Notifier stage1"},
+    {"DestroyedByTheFirstOfTwoEvents", "Case.event_a = Kill",
+     "TriggerEvent Notifier stage0; TriggerEvent Notifier a 7_t1"},
+    {"DestroyedByDisposeAtTheEnd", "Case.dispose = Kill",
+     "TriggerEvent Notifier stage0; TriggerEvent Notifier a 7_t1; TriggerEvent Notifier b 7_t1; TriggerEvent "
+     "Notifier stage1; "
+     "TriggerEvent Notifier disposed"},
+    {"DestroyedInAStageJump", "Case.event_a = NextStage; Case.stage1 = Kill",
+     "TriggerEvent Notifier stage0; TriggerEvent Notifier a 7_t1; TriggerEvent Notifier stage1"},
+    {"DestroyedInAJumpToAStage", "Case.event_a = ToStage1; Case.stage1 = Kill",
+     "TriggerEvent Notifier stage0; TriggerEvent Notifier a 7_t1; TriggerEvent Notifier stage1"},
+    {"PlayedAgainAtTheFirstStage", "Case.stage0 = Again",
+     "TriggerEvent Notifier stage0; TriggerEvent Notifier stage0; TriggerEvent Notifier a 7_t1; TriggerEvent "
+     "Notifier b 7_t1; "
+     "TriggerEvent Notifier stage1; TriggerEvent Notifier disposed"},
+    // The inner start catches up to b; the outer one must not seek back to a under b's stage.
+    {"PlayedAgainLateAtTheFirstStage", "Case.stage0 = AgainLate",
+     "TriggerEvent Notifier stage0; TriggerEvent Notifier stage0; TriggerEvent Notifier a 7_t1; "
+     "TriggerEvent Notifier b 7_t1; TriggerEvent Notifier stage1; TriggerEvent Notifier disposed"},
+    {"PlayedAgainByAnEvent", "Case.event_a = Again",
+     "TriggerEvent Notifier stage0; TriggerEvent Notifier a 7_t1; TriggerEvent Notifier stage0; TriggerEvent "
+     "Notifier a 7_t1; "
+     "TriggerEvent Notifier b 7_t1; TriggerEvent Notifier stage1; TriggerEvent Notifier disposed"},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, TakeOver, ::testing::ValuesIn(kTakeOver),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The authored fields of a staged timeline object in a bundle: the stages, the play list and the
 // timeline from a text asset, which goes to the director that waits for the player.

@@ -148,6 +148,52 @@ TEST_F(FxTest, AControlClipGivesBackTheFirstStateWhenTheGraphGoes) {
     EXPECT_TRUE(glow->activeSelf());
 }
 
+// Clips that would switch the director's own object off and on, or directors that drive each other,
+// never let the timeline move: they are refused when the graph is built, naming the track.
+TEST_F(FxTest, ClipsThatLoopTheDirectorBackOntoItselfAreRefused) {
+    struct Case {
+        const char* name;
+        std::string track;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"ControlOfItsOwnObject",
+         R"({"type": "ControlTrack", "name": "Drive", "clips": [{"start": 0, "duration": 0.5,
+             "asset": {"type": "ControlPlayableAsset", "sourceGameObject": "me"}}]})",
+         "Control track \"Drive\" of \"Stage\": a clip activates the director's own object \"Stage\"; "
+         "refused"},
+        {"EffectResetOfItsOwnObject",
+         R"({"type": "FxTrack", "name": "Flash", "clips": [{"start": 0.5, "duration": 0.5,
+             "asset": {"type": "FxClip", "sourceObjectRef": "me", "duration1": 0.25, "resetOnTrigger": true}}]})",
+         "Fx track \"Flash\" of \"Stage\": a clip resets the director's own object \"Stage\"; refused"},
+        {"DirectorsThatDriveEachOther",
+         R"({"type": "ControlTrack", "name": "Drive", "clips": [{"start": 0, "duration": 4,
+             "asset": {"type": "ControlPlayableAsset", "sourceGameObject": "other"}}]})",
+         "Control track \"Drive\" of \"Stage\": the director of \"Other\" drives this one back; the cycle is "
+         "refused"},
+    };
+    auto* other = engine::GameObject::Create("Other");
+    other->transform()->SetParent(stage->transform());
+    auto* otherDirector = other->AddComponent<engine::PlayableDirector>();
+    otherDirector->playOnAwake = false;
+    otherDirector->setPlayableAsset(engine::TimelineJson::Parse(
+        R"({"durationMode": "fixedLength", "fixedDuration": 10, "tracks": [{"type": "ControlTrack", "name": "Back",
+            "clips": [{"start": 0, "duration": 4, "asset": {"type": "ControlPlayableAsset", "sourceGameObject": "stage"}}]}]})"));
+    otherDirector->SetReferenceValue("stage", stage);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::LogCapture log;
+        director->SetReferenceValue("me", stage);
+        play(c.track);
+        for (int i = 0; i < 8; ++i) player.tick();
+        EXPECT_EQ(log.count(engine::LogSeverity::Error, c.error), 1u);
+        EXPECT_TRUE(stage->activeSelf());
+        EXPECT_EQ(director->state(), engine::PlayState::Playing);
+        EXPECT_NEAR(director->time(), 1.75, 1e-6) << "the timeline moves on";
+        director->Stop();
+    }
+}
+
 TEST(FxControlSeed, ASeedOfZeroIsDrawnAfreshAndOthersAreKept) {
     auto load = [](const std::string& seed) {
         auto t = engine::TimelineJson::Parse(R"({"tracks": [{"type": "FxTrack", "clips": [{"asset": {"type":

@@ -89,6 +89,12 @@ const BadCase kBadCases[] = {
      "asset.postPlayback: unknown value 'later'"},
     {"BadReference", R"({"references": {"a": 3}})", "references.a: not a text"},
     {"TooDeep", nested(20), "tracks nest too deep"},
+    {"EndPastTheLargestNumber",
+     R"({"tracks": [{"type": "Track", "clips": [{"start": 1e308, "duration": 1e308}]}]})",
+     "start + duration: not a finite end"},
+    {"LocalEndPastTheLargestNumber",
+     R"({"tracks": [{"type": "Track", "clips": [{"duration": 1e300, "timeScale": 1e10}]}]})",
+     "clipIn + duration * timeScale: not a finite local end"},
 };
 
 void PrintTo(const BadCase& c, std::ostream* os) {

@@ -75,6 +75,38 @@ TEST_F(TimelineScripts, TheCameraIsKeptForOthersAndTheTableIsDisposedAsAMethod) 
               "true,mine,false,true");
 }
 
+TEST_F(TimelineScripts, NonNumbersAndValuesOutsideTheEnumerationsAreRefusedByName) {
+    run(R"(
+        fish = GameObject.New("fish")
+        director = fish:AddComponent(PlayableDirector)
+        director.playableAsset = TimelineAsset.Load("timeline/idle.json")
+        director.extrapolationMode = DirectorWrapMode.Loop
+        idle = fish:AddComponent(TimelineIdleManager)
+        idle:Play()
+    )");
+    frames(2);
+    struct Case {
+        const char* code;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"idle:JumpTo(0/0)", "TimelineIdleManager.JumpTo: a finite number expected, got"},
+        {"idle:JumpTo(1/0)", "TimelineIdleManager.JumpTo: a finite number expected, got inf"},
+        {"idle:Play(-1/0)", "TimelineIdleManager.Play: a finite number expected, got -inf"},
+        {"idle:SetPlaybackSpeed(1/0)", "TimelineIdleManager.SetPlaybackSpeed: a finite number expected"},
+        {"director.time = 0/0", "PlayableDirector.time: a finite number expected, got"},
+        {"director.extrapolationMode = 7", "PlayableDirector.extrapolationMode: 7 is not one of its values"},
+        {"director.timeUpdateMode = -1", "PlayableDirector.timeUpdateMode: -1 is not one of its values"},
+    };
+    for (const Case& c : cases)
+        EXPECT_NE(run(c.code).find(c.error), std::string::npos) << c.code << ": " << run(c.code);
+    frames(2);
+    EXPECT_EQ(run(R"(return director.time == director.time and director.time < 4,
+                             director.extrapolationMode == DirectorWrapMode.Loop,
+                             director.timeUpdateMode == DirectorUpdateMode.UnscaledGameTime)"),
+              "true,true,true");
+}
+
 struct LoadCase {
     const char* name;
     std::string path;
@@ -90,7 +122,7 @@ class TimelineLoad : public TimelineScripts, public ::testing::WithParamInterfac
 TEST_P(TimelineLoad, RefusesAndSaysWhy) {
     fishtest::writeFile(gameData() / "timeline/broken.json", "{\"tracks\": 3}");
     fishtest::writeFile(dir.path / "outside.json", R"({"tracks": []})");
-    EXPECT_EQ(run("return TimelineAsset.Load('" + GetParam().path + "')"), "nil");
+    EXPECT_EQ(run("return TimelineAsset.Load(\"" + GetParam().path + "\")"), "nil");
     EXPECT_EQ(cap.count(engine::LogSeverity::Error, GetParam().error), 1u) << GetParam().path;
 }
 
@@ -102,6 +134,7 @@ const LoadCase kLoadCases[] = {
     {"Absolute", "/etc/hostname", "not a path inside the game data"},
     {"Empty", "", "not a path inside the game data"},
     {"TheFolderItself", ".", "not a path inside the game data"},
+    {"ANulByteBeforeAnotherEnding", "timeline/idle.json\\0.txt", "a path with a NUL byte is refused"},
 };
 TEST_F(TimelineScripts, ALinkThatLeadsOutOfTheGameDataIsRefused) {
     fishtest::writeFile(dir.path / "outside.json", R"({"tracks": []})");

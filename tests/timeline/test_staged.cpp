@@ -462,6 +462,9 @@ const NestedCase kNested[] = {
     {"TimeScaleTwoHalvesTimesAndLengths", true, 0, 2, 3, 0.5, 0.2, "10.25/0.1 11.25/0.1 12.25/0.1"},
     {"NeverPastTheControlClipsEnd", false, 0, 1, 1, 0.5, 0.8, "10.5/0.5"},
     {"MutedNestedTracksAreNotRead", true, 0, 1, 5, 0.5, 0.2, "", true},
+    // A loop under a control clip of days would raise an event per loop: past the budget none are kept.
+    {"ALoopPastTheBudgetIsLeftOut", true, 0, 1, 1e6, 0.5, 0.2, ""},
+    {"AFarLoopPastTheBudgetIsLeftOut", true, 0, 1, 1e8, 0.5, 0.2, ""},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, NestedEvents, ::testing::ValuesIn(kNested),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -226,6 +226,30 @@ TEST_F(VideoTest, ATimelineNamingTooManySharedTexturesIsRefused) {
                                     clip(0, 1, kVideo, R"(, "renderTexture": "afterFlood")") + "]}]}"));
 }
 
+// A small file may list many clips of the largest video: each one holds a texture from the graph's
+// start, so their sum is bounded, and the bytes come back with the graph.
+TEST_F(VideoTest, TheTexturesClipsMakeForThemselvesStayWithinABudget) {
+    const std::string big =
+        R"({"name": "huge", "width": 4096, "height": 4096, "length": 2, "frameRate": 25})";
+    std::string clips;
+    for (int i = 0; i < 32; ++i) clips += (i ? "," : "") + clip(i * 0.1, 0.1, big);
+    const std::size_t before = VideoPlayableBehaviour::OwnedVideoTextureBytes;
+    director->Play(timeline(clips));
+    tick(1);
+    std::size_t with = 0;
+    for (auto* b : behaviours())
+        if (b->videoRenderTexture) ++with;
+    EXPECT_EQ(with, 4u) << "64 MB each under a 256 MB budget";
+    EXPECT_LE(VideoPlayableBehaviour::OwnedVideoTextureBytes, VideoPlayableBehaviour::MaxVideoTextureBytes);
+    EXPECT_EQ(log.count(LogSeverity::Error,
+                        "needs a 4096x4096 texture, which would take the video textures past 256 MB"),
+              28u);
+    director->Stop();
+    director->setPlayableAsset(nullptr);
+    tick(1);
+    EXPECT_EQ(VideoPlayableBehaviour::OwnedVideoTextureBytes, before) << "given back with the graph";
+}
+
 // ---- Surface ----
 
 TEST_F(VideoTest, TheSurfaceScaleFollowsTheAspectMode) {

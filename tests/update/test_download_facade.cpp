@@ -174,9 +174,12 @@ TEST_F(FacadeScriptsTest, TargetsOutsideTheWritableFoldersAreRefused) {
     lua.DoString(R"(
         XZManager.Instance:GetFileAsync(URL, OUTSIDE, "x.bin", function(ok) record(ok) end, nil)
         XZManager.Instance:GetFileAsync(URL, FOLDER, "../../../escape.bin", function(ok) record(ok) end, nil)
+        -- Checked as a folder inside, written up to the NUL: outside.
+        XZManager.Instance:GetFileAsync(URL, OUTSIDE .. "\0" .. string.rep("/..", 40) .. FOLDER, "x.bin",
+            function(ok) record(ok) end, nil)
     )");
     tick(5);
-    EXPECT_EQ(results(), "false false");
+    EXPECT_EQ(results(), "false false false");
     EXPECT_EQ(server->hits(), 0);
     EXPECT_FALSE(fs::exists(outside));
 }

@@ -196,7 +196,8 @@ std::string Utility::GetFilePathNoExt(const std::string& path) {
 }
 
 bool Utility::IsInsideWritableRoot(const std::string& path) {
-    if (path.empty()) return false;
+    // The file system reads a name only up to a NUL: the check and the write would see two paths.
+    if (path.empty() || path.find('\0') != std::string::npos) return false;
     std::error_code ec;
     fs::path target = fs::weakly_canonical(fs::absolute(path), ec);
     if (ec) return false;

@@ -7,6 +7,9 @@
 #include <cmath>
 #include <ctime>
 #include <stdexcept>
+#include <utility>
+
+#include <fmt/format.h>
 
 #include "client/core/app/DOZuvora.h"
 #include "client/core/log/DIDid.h"
@@ -198,6 +201,8 @@ void SDKManager::AfterGameSeconds(double seconds, std::function<void()> fn) {
 }
 
 void SDKManager::OnSDKInitSuccess() {
+    // Held: the completion may destroy the instance (SDKManager.DestroyInstance from a script).
+    const std::shared_ptr<SDKManager> self = shared_from_this();
     InitSuccess = true;
     std::weak_ptr<SDKManager> weak = weak_from_this();
     AfterGameSeconds(1.0, [weak] {
@@ -205,16 +210,18 @@ void SDKManager::OnSDKInitSuccess() {
     });
     InitThinkSDK();
     // The completion may be a script's: its failure is logged and the pending login still follows.
-    if (mOnInitCompleted) {
+    // The start-up goes on once: a later success (or a script calling this) finds no completion.
+    if (auto completed = std::exchange(mOnInitCompleted, nullptr)) {
         try {
-            mOnInitCompleted();
+            completed();
         } catch (...) {
             DIDid::Exception(std::current_exception());
         }
     }
+    // A manager destroyed meanwhile (a script may hold it still) asks for no login.
     if (isReqLogin)
         AfterGameSeconds(1.0, [weak] {
-            if (auto self = weak.lock()) self->QuickLogin();
+            if (auto self = weak.lock(); self && HasInstance() && InstancePtr() == self) self->QuickLogin();
         });
 }
 
@@ -353,6 +360,17 @@ void SDKManager::QuickPay(const zozad::Text& goodsID, const zozad::Text& goodsNa
                           const zozad::Text& serverID, const zozad::Text& roleName, const zozad::Text& roleID,
                           const zozad::Text& roleBalance, const zozad::Text& vipLevel,
                           const zozad::Text& roleLevel, const zozad::Text& createTime) {
+    // Refused before anything is sent: the SDK would take a clamped or wrapped figure for the real one.
+    auto money = [](const char* what, double units) {
+        if (!std::isfinite(units) || units < 0 || units * 100 > static_cast<double>(INT32_MAX))
+            throw std::invalid_argument(
+                fmt::format("QuickPay: {} must be a finite amount from 0 to {:.2f}, not {}", what,
+                            INT32_MAX / 100.0, units));
+    };
+    money("amount", amount);
+    money("price", price);
+    if (count < 0)
+        throw std::invalid_argument(fmt::format("QuickPay: count must not be negative, not {}", count));
     zozad::OrderInfo order;
     order.goodsID = goodsID;
     order.goodsName = goodsName;
@@ -708,7 +726,8 @@ void SDKManager::SDKListener::onPrivacyRefuse() {
 }
 
 void SDKManager::SDKListener::onInitSuccess() {
-    auto& m = SDKManager::Instance();
+    const std::shared_ptr<SDKManager> held = SDKManager::InstancePtr();
+    SDKManager& m = *held;
     m.ThinkTrack("client_prepare", ThinkProperties{{"sub_event_name", "quick_sdk_init"},
                                                    {"step_name", "end"},
                                                    {"duration", zozad::SecondsSince(ZOZAD::InitStartTime)},
