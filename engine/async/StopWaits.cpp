@@ -15,7 +15,8 @@ void CountingSemaphore::release(std::uint64_t count) {
 
 bool CountingSemaphore::acquire(std::stop_token token) {
     std::unique_lock lock(mutex_);
-    if (!available_.wait(lock, token, [this] { return count_ > 0; })) return false;
+    // A stopped token wins over an available count, so a stop is never missed by a busy signal.
+    if (!available_.wait(lock, token, [this] { return count_ > 0; }) || token.stop_requested()) return false;
     --count_;
     return true;
 }
