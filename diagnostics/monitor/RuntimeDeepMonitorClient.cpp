@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <array>
 #include <asio/error.hpp>
 #include <cstring>
@@ -380,8 +381,17 @@ void RuntimeDeepMonitorClient::ConnectAndRunAsync(std::stop_token token) {
 void RuntimeDeepMonitorClient::SendLoopAsync(std::shared_ptr<NetworkStream> stream, std::stop_token token) {
     while (!token.stop_requested()) {
         if (!mSendSignal.acquire(token)) return;
+        // Everything queued so far goes out, several frames to a write.
+        std::vector<std::string> payloads;
         std::optional<SampleBatchMessage> message;
-        while (TryDequeueMessage(message)) SendMessageAsync(stream, std::move(*message), token);
+        while (TryDequeueMessage(message)) {
+            payloads.push_back(payloadText(std::move(*message)));
+            if (payloads.size() == MaxFramesPerWrite) {
+                SendFramesAsync(stream, payloads, token);
+                payloads.clear();
+            }
+        }
+        if (!payloads.empty()) SendFramesAsync(stream, payloads, token);
     }
 }
 
@@ -486,20 +496,29 @@ std::vector<uint8_t> RuntimeDeepMonitorClient::EncodeFrame(DeepMonitorMessage me
 
 void RuntimeDeepMonitorClient::SendMessageAsync(const std::shared_ptr<NetworkStream>& stream,
                                                 DeepMonitorMessage message, std::stop_token token) {
+    const std::string payload[] = {payloadText(std::move(message))};
+    SendFramesAsync(stream, payload, token);
+}
+
+void RuntimeDeepMonitorClient::SendFramesAsync(const std::shared_ptr<NetworkStream>& stream,
+                                               std::span<const std::string> payloads, std::stop_token token) {
     if (!stream || stream->disposed)
         Fail(token, Kind::NotConnected, "Deep monitor network stream is not ready.");
-    const std::string payload = payloadText(std::move(message));
-    const auto prefix = lengthPrefix(payload.size());
-    const std::span<const uint8_t> pieces[] = {
-        {prefix.data(), prefix.size()},
-        {reinterpret_cast<const uint8_t*>(payload.data()), payload.size()},
-    };
+    std::array<std::array<uint8_t, 4>, MaxFramesPerWrite> prefixes;
+    std::array<std::span<const uint8_t>, 2 * MaxFramesPerWrite> pieces;
+    const std::size_t frames = std::min(payloads.size(), MaxFramesPerWrite);
+    for (std::size_t i = 0; i < frames; ++i) {
+        prefixes[i] = lengthPrefix(payloads[i].size());
+        pieces[2 * i] = {prefixes[i].data(), prefixes[i].size()};
+        pieces[2 * i + 1] = {reinterpret_cast<const uint8_t*>(payloads[i].data()), payloads[i].size()};
+    }
+    const std::size_t n = 2 * frames;
     std::error_code ec;
     bool written;
     {
-        // Header and payload in one write, and one frame at a time: the two sending loops never interleave.
+        // Whole frames in one write, and one write at a time: the two sending loops never interleave.
         std::lock_guard lock(stream->writeLock);
-        written = stream->socket->writeAll(pieces, ec);
+        written = stream->socket->writeAll(std::span(pieces.data(), n), ec);
     }
     if (!written) Fail(token, Kind::Transport, ec.message());
 }

@@ -24,6 +24,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -127,6 +128,10 @@ private:
                       std::stop_token token);
     void SendMessageAsync(const std::shared_ptr<NetworkStream>& stream, DeepMonitorMessage message,
                           std::stop_token token);
+    // Frames in one gathered write (at most MaxFramesPerWrite).
+    static constexpr std::size_t MaxFramesPerWrite = 32;
+    void SendFramesAsync(const std::shared_ptr<NetworkStream>& stream, std::span<const std::string> payloads,
+                         std::stop_token token);
     std::vector<uint8_t> ReadExactAsync(const std::shared_ptr<NetworkStream>& stream, std::size_t length,
                                         std::stop_token token);
     nlohmann::ordered_json ReadMessageAsync(const std::shared_ptr<NetworkStream>& stream,

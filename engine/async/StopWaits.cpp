@@ -6,6 +6,8 @@ void CountingSemaphore::release(std::uint64_t count) {
     {
         std::lock_guard lock(mutex_);
         count_ += count;
+        // Nobody waits: the count alone carries the release (the common case of a busy consumer).
+        if (waiters_ == 0) return;
     }
     if (count == 1)
         available_.notify_one();
@@ -15,8 +17,11 @@ void CountingSemaphore::release(std::uint64_t count) {
 
 bool CountingSemaphore::acquire(std::stop_token token) {
     std::unique_lock lock(mutex_);
+    ++waiters_;
+    const bool available = available_.wait(lock, token, [this] { return count_ > 0; });
+    --waiters_;
     // A stopped token wins over an available count, so a stop is never missed by a busy signal.
-    if (!available_.wait(lock, token, [this] { return count_ > 0; }) || token.stop_requested()) return false;
+    if (!available || token.stop_requested()) return false;
     --count_;
     return true;
 }

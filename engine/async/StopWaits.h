@@ -32,6 +32,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable_any available_;
     std::uint64_t count_ = 0;
+    std::uint64_t waiters_ = 0;
 };
 
 // Sleeps for the duration; false as soon as the token stops (at once when it already has).

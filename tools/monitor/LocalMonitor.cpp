@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -180,6 +181,7 @@ struct LocalMonitor::Impl {
     mutable std::mutex lock;
     mutable std::condition_variable changed;
     std::vector<Received> messages;
+    std::map<std::string, std::size_t, std::less<>> counts;
     std::vector<std::string> found;
     std::vector<std::shared_ptr<Connection>> connections;
     int accepted = 0, closed = 0, discoveryHits = 0;
@@ -294,9 +296,10 @@ struct LocalMonitor::Impl {
     }
 
     void record(const Received& r) {
-        log("connection " + std::to_string(r.connection) + ": " + r.type + describe(r));
+        if (options.log) log("connection " + std::to_string(r.connection) + ": " + r.type + describe(r));
         std::lock_guard l(lock);
-        messages.push_back(r);
+        ++counts[r.type];
+        if (options.keepMessages) messages.push_back(r);
         changed.notify_all();
     }
 
@@ -526,9 +529,8 @@ bool LocalMonitor::waitForMessages(std::string_view type, std::size_t count,
                                    std::chrono::milliseconds timeout) const {
     std::unique_lock l(impl_->lock);
     return impl_->changed.wait_for(l, timeout, [&] {
-        std::size_t n = 0;
-        for (const auto& r : impl_->messages) n += r.type == type;
-        return n >= count;
+        auto it = impl_->counts.find(type);
+        return it != impl_->counts.end() && it->second >= count;
     });
 }
 

@@ -76,6 +76,8 @@ public:
         int streamPort = 0;
         std::string sessionToken = "local-session-token";
         Fault fault = Fault::None;
+        // Off: messages are counted (waitForMessages) but not kept (received), for long runs.
+        bool keepMessages = true;
         // A line per event (connection, message, problem); on the monitor's threads.
         std::function<void(const std::string&)> log;
     };
