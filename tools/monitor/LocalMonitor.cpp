@@ -457,6 +457,12 @@ bool LocalMonitor::start() {
 
     d.http.Get(kDiscoveryPath,
                [&d](const httplib::Request& req, httplib::Response& res) { d.serveDiscovery(req, res); });
+    // Address reuse only: with the library's default port sharing, a free port picked by the system
+    // may be one another process of this user listens on, and connections would be split between them.
+    d.http.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     if (d.options.discoveryPort == 0) {
         d.httpPort = d.http.bind_to_any_port("127.0.0.1");
     } else {
