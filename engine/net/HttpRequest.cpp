@@ -30,6 +30,7 @@ HttpResponse HttpRequest::send() {
     ex.body = body;
     ex.replyTimeoutMs = replyTimeoutMs;
     ex.stallTimeoutMs = stallTimeoutMs;
+    ex.totalTimeoutMs = totalTimeoutMs;
     ex.processCertificateCheck = true;
     ex.abortFlag = &aborted_;
 

@@ -48,6 +48,7 @@ public:
     std::optional<std::string> body;
     long replyTimeoutMs = 100000;  // connect, send and the reply's header block; 0: none
     long stallTimeoutMs = 100000;  // the body stops arriving for this long; 0: none
+    long totalTimeoutMs = 0;       // the whole exchange, body included; 0: none
     size_t maxBodyBytes = 256u << 20;
     // The final reply's status, reason and headers, once its header block is in and before its first
     // body byte (on the sending thread); false ends the exchange (Refused) without its body.

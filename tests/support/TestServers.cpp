@@ -159,6 +159,12 @@ TestServer::~TestServer() {
 }
 
 void TestServer::start() {
+    // Address reuse only: with the library's default port sharing, the free port picked may be one that
+    // another process of this user listens on, and requests would be split between the two servers.
+    server_->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("the test server cannot bind 127.0.0.1");
     thread_ = std::thread([this] { server_->listen_after_bind(); });

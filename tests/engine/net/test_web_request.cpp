@@ -434,4 +434,20 @@ TEST(PlainRequest, TimeOutsAbortAndBounds) {
     EXPECT_EQ(r.failure, HttpResponse::Failure::InvalidUrl);
 }
 
+TEST(PlainRequest, WholeExchangeTimeOutEndsAReplyOrBodyTheOtherLimitsLetThrough) {
+    auto server = TestServer::http();
+    server->setFault("/stalled", {.stall = true});
+    server->addFile("/half", sampleBytes(10000));
+    server->setFault("/half", {.stallAfter = 100});
+    server->start();
+    for (const char* path : {"/stalled", "/half"}) {
+        HttpRequest request(server->url(path));
+        request.replyTimeoutMs = 0;
+        request.stallTimeoutMs = 0;
+        request.totalTimeoutMs = 300;
+        auto r = request.send();
+        EXPECT_EQ(r.failure, HttpResponse::Failure::Timeout) << path << ": " << r.error;
+    }
+}
+
 }  // namespace
