@@ -4,12 +4,15 @@
 // <data>/platform/analytics.jsonl), flushed line by line, so a run can be checked from outside.
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "engine/core/Component.h"
 
 namespace platform {
 
@@ -58,6 +61,9 @@ public:
     void calibrateTime(int64_t serverMilliseconds);
     void setSuperProperties(const nlohmann::json& properties);
     nlohmann::json superProperties() const;
+    // Starts the timer of an event: when that event is next tracked, it carries the seconds since in
+    // the property "event_duration" (and the timer ends). A second start restarts it.
+    void timeEvent(const std::string& event);
     // User properties that keep their first value.
     void userSetOnce(const nlohmann::json& properties);
     nlohmann::json userProperties() const;
@@ -78,6 +84,13 @@ private:
     std::chrono::steady_clock::time_point calibratedAt_;
     nlohmann::json super_ = nlohmann::json::object();
     nlohmann::json user_ = nlohmann::json::object();
+    std::map<std::string, std::chrono::steady_clock::time_point> timers_;
+};
+
+// The tracker on the scene: a persistent object carries it for the tracker of its application id.
+class AnalyticsTrackerComponent : public engine::Component {
+public:
+    std::string appId;
 };
 
 // "yyyy-MM-dd HH:mm:ss.fff" in the device's local time.

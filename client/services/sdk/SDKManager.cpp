@@ -10,13 +10,21 @@
 
 #include "client/core/app/DOZuvora.h"
 #include "client/core/log/DIDid.h"
+#include "client/services/sdk/BuglyAgent.h"
 #include "client/services/sdk/ZOZAD.h"
 #include "client/update/DADav.h"
+#include "client/update/ServerUrlManager.h"
+#include "client/update/UpdateTimeouts.h"
+#include "client/update/XZResClient.h"
 #include "engine/async/Task.h"
 #include "engine/core/Log.h"
+#include "engine/core/GameObject.h"
 #include "engine/device/Application.h"
+#include "engine/device/Prefs.h"
+#include "engine/net/WebRequest.h"
 #include "engine/device/SystemInfo.h"
 #include "platform/AnalyticsTracker.h"
+#include "platform/StandIns.h"
 
 namespace ROZazuvi {
 
@@ -147,6 +155,7 @@ void SDKManager::CallLua(const std::string& function, const std::vector<zozad::T
 }
 
 void SDKManager::OnRelease() {
+    BuglyAgent::Unregister();
     Initialized = false;
     ThinkStartID.clear();
     ThinkLoginID.clear();
@@ -170,6 +179,18 @@ void SDKManager::InitSDK(std::function<void()> onCompleted) {
     if (Initialized) return;
     mOnInitCompleted = std::move(onCompleted);
     DOZuvora::Instance()->StartCoroutine(InitRoutine(weak_from_this()));
+    // A stalled initialisation shows in the analytics.
+    ReportInitFail();
+}
+
+void SDKManager::ReportInitFail() {
+    std::weak_ptr<SDKManager> weak = weak_from_this();
+    AfterGameSeconds(INIT_FAIL_SECONDS, [weak] {
+        auto self = weak.lock();
+        if (!self || self->InitSuccess) return;
+        self->ThinkTrack("client_error_log",
+                         ThinkProperties{{"sub_event_name", "quick init time out !"}, {"step_name", "sdk int end"}});
+    });
 }
 
 engine::Routine SDKManager::InitRoutine(std::weak_ptr<SDKManager> weak) {
@@ -204,6 +225,12 @@ void SDKManager::OnSDKInitSuccess() {
         if (auto self = weak.lock()) defaultTracker()->identify(self->GetDistinctID(true));
     });
     InitThinkSDK();
+    // A crash reporter that cannot start must not stop the start-up: its failure is logged.
+    try {
+        InitBugly();
+    } catch (...) {
+        DIDid::Exception(std::current_exception());
+    }
     // The completion may be a script's: its failure is logged and the pending login still follows.
     if (mOnInitCompleted) {
         try {
@@ -219,10 +246,13 @@ void SDKManager::OnSDKInitSuccess() {
 }
 
 void SDKManager::InitThinkSDK() {
+    auto* holder = engine::GameObject::Create("AnalyticsTracker");
+    engine::Object::DontDestroyOnLoad(holder);
+    holder->AddComponent<platform::AnalyticsTrackerComponent>()->appId = ThinkAppID;
     auto t = tracker();
     t->enableLog(msEnableThinkLog);
     t->enableAutoTrack(AUTO_TRACK_FLAGS);
-    t->start(ThinkUrl);
+    t->start(AnalyticsServerUrl());
     auto info = ZOZAD::GetInstance().GetSDKInfo();
     if (info && GetSDKName() == "HaoLan") {
         defaultTracker()->setSuperProperties({
@@ -247,6 +277,25 @@ void SDKManager::InitThinkSDK() {
             {"sdk_version", textOrNull(info->sdkVersion)},
         });
     }
+    DeviceActivate().forget();
+}
+
+void SDKManager::InitBugly() {
+    BuglyAgent::Init(BuglyAppId(), false);
+}
+
+void SDKManager::SetBuglyUserId(const std::string& userId) {
+    BuglyAgent::SetUserId(userId);
+}
+
+std::string SDKManager::AnalyticsServerUrl() {
+    auto settings = platform::installedSettings();
+    return settings ? settings->analytics.serverUrl : std::string(ThinkUrl);
+}
+
+std::string SDKManager::BuglyAppId() {
+    auto settings = platform::installedSettings();
+    return settings ? settings->crashReports.appId : std::string(DEFAULT_BUGLY_APP_ID);
 }
 
 void SDKManager::ShowPrivace(std::function<void()> onAgree, std::function<void()> onRefuse) {
@@ -694,6 +743,107 @@ void SDKManager::ThinkLogout() {
 
 void SDKManager::ThinkUserSetOnce(const ThinkProperties& properties) {
     tracker()->userSetOnce(toJson(&properties));
+}
+
+void SDKManager::ThinkUserSetOnceTexts(const std::vector<std::pair<std::string, std::string>>& entries) {
+    ThinkProperties properties;
+    for (const auto& [key, text] : entries) AddProperty(properties, key, ConvertValue(text));
+    ThinkUserSetOnce(properties);
+}
+
+void SDKManager::ThinkLogin(const std::string& accountID) {
+    tracker()->login(accountID);
+    ThinkLoginID = localEpochSeconds();
+    auto& hooks = luaHooks();
+    if (!hooks.callNumber) return;
+    // The hook holds the function only for the call: released whether it returns or raises.
+    double serverSeconds = 0;
+    if (!hooks.callNumber(SERVER_TIME_FUNCTION, serverSeconds)) return;
+    if (!std::isfinite(serverSeconds) || std::fabs(serverSeconds) > 9.2e15)
+        throw std::invalid_argument(std::string(SERVER_TIME_FUNCTION) + " gave no usable time");
+    tracker()->calibrateTime(static_cast<int64_t>(std::trunc(serverSeconds)) * 1000);
+    IsCalibrateTime = true;
+}
+
+void SDKManager::SetUserId(const std::string& userId) {
+    ThinkLogin(userId);
+    SetBuglyUserId(userId);
+}
+
+void SDKManager::SetThinkOtherSDKID(const std::string& userId) {
+    ThinkOtherSDKID = userId;
+}
+
+void SDKManager::ThinkTimeEvent(const std::string& eventName) {
+    tracker()->timeEvent(eventName);
+}
+
+// --- Device activation ----------------------------------------------------------------------------
+
+engine::Task<std::string> SDKManager::HttpPost(std::string url, std::string postData, std::size_t maxReplyBytes) {
+    auto request = engine::net::WebRequest::Post(std::move(url), std::move(postData), "application/json;charset=utf-8");
+    request->downloadHandler = std::make_shared<engine::net::DownloadHandlerBuffer>(maxReplyBytes);
+    request->certificateHandler = std::make_shared<WebRequestSkipCertificate>();
+    UpdateTimeouts::apply(*request);
+    request->SendWebRequest();
+    co_await request->completion();
+    if (!request->error().empty()) throw std::runtime_error(request->error());
+    if (request->responseCode() != 200)
+        throw std::runtime_error("HTTP status " + std::to_string(request->responseCode()));
+    co_return request->text();
+}
+
+std::optional<std::string> SDKManager::ActivationUrl(const std::string& gateUrl) {
+    // Scheme, two slashes, a host of lower-case letters, digits, dots and hyphens, and a slash.
+    std::size_t at = gateUrl.starts_with("https://") ? 8 : gateUrl.starts_with("http://") ? 7 : 0;
+    if (at == 0) return std::nullopt;
+    std::size_t host = at;
+    while (at < gateUrl.size()) {
+        char c = gateUrl[at];
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-')) break;
+        ++at;
+    }
+    if (at == host || at >= gateUrl.size() || gateUrl[at] != '/') return std::nullopt;
+    return gateUrl.substr(0, at + 1) + ACTIVATE_PATH;
+}
+
+bool SDKManager::ActivationConfirmed(const std::string& answer) {
+    // "active" in quotes, a colon, optional white space and one digit: the digit 1.
+    static constexpr std::string_view member = "\"active\"";
+    for (std::size_t at = answer.find(member); at != std::string::npos; at = answer.find(member, at + 1)) {
+        std::size_t i = at + member.size();
+        if (i >= answer.size() || answer[i] != ':') continue;
+        ++i;
+        while (i < answer.size() && isSpace(answer[i])) ++i;
+        if (i < answer.size() && std::isdigit(static_cast<unsigned char>(answer[i]))) return answer[i] == '1';
+    }
+    return false;
+}
+
+engine::Task<void> SDKManager::DeviceActivate() {
+    if (GetSDKName() != "HaoLan") co_return;
+    const std::string deviceId = GetDeviceID();
+    if (engine::Prefs::HasKey(deviceId)) co_return;
+    const std::string gate = ServerUrlManager::GateServerUrl();
+    if (gate.empty()) co_return;
+    auto url = ActivationUrl(gate);
+    if (!url) co_return;
+    engine::Debug::Log("active URL: " + *url);
+    std::exception_ptr failure;
+    try {
+        // Only over verified TLS: the device id does not travel in the clear.
+        if (!url->starts_with("https://")) throw std::runtime_error("the activation address is not https: " + *url);
+        engine::Task<std::string> post = HttpPost(*url, json{{"deviceId", deviceId}}.dump(), ACTIVATE_REPLY_LIMIT);
+        std::string answer = co_await post;
+        engine::Debug::Log("active result: " + answer);
+        if (ActivationConfirmed(answer)) {
+            engine::Prefs::SetInt(deviceId, 1);
+            defaultTracker()->track("device_activiate", json::object());
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) engine::Debug::LogError("active error: " + engine::describeException(failure));
 }
 
 // --- The SDK's callbacks --------------------------------------------------------------------------
