@@ -223,6 +223,11 @@ void AnalyticsTracker::calibrateTime(int64_t serverMilliseconds) {
     calibratedAt_ = std::chrono::steady_clock::now();
 }
 
+std::optional<int64_t> AnalyticsTracker::calibratedMilliseconds() const {
+    std::lock_guard lock(mutex_);
+    return calibratedMs_;
+}
+
 void AnalyticsTracker::timeEvent(const std::string& event) {
     std::lock_guard lock(mutex_);
     timers_[event] = std::chrono::steady_clock::now();

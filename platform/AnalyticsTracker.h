@@ -59,6 +59,8 @@ public:
     std::string deviceId() const;
     // Server time in milliseconds since 1970; later stamps run on from it.
     void calibrateTime(int64_t serverMilliseconds);
+    // The server time of the last calibration; empty before any.
+    std::optional<int64_t> calibratedMilliseconds() const;
     void setSuperProperties(const nlohmann::json& properties);
     nlohmann::json superProperties() const;
     // Starts the timer of an event: when that event is next tracked, it carries the seconds since in

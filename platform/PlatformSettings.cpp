@@ -149,8 +149,8 @@ std::optional<PlatformSettings> PlatformSettings::fromJson(const nlohmann::json&
         error = "the platform settings must be a JSON object";
         return std::nullopt;
     }
-    static const std::set<std::string> ownSections = {"publisher", "appUpdate", "device", "servers",
-                                                      "analytics", "crashReports"};
+    static const std::set<std::string> ownSections = {"publisher", "appUpdate", "device",
+                                                      "servers",   "analytics", "crashReports"};
     for (auto& [key, value] : doc.items()) {
         if (ownSections.count(key) ||
             std::find(otherSections.begin(), otherSections.end(), key) != otherSections.end())
@@ -221,8 +221,7 @@ std::optional<PlatformSettings> PlatformSettings::fromJson(const nlohmann::json&
         sv.textMap("hostMap", s.servers.hostMap);
         for (const auto& [host, address] : s.servers.hostMap) {
             std::string why;
-            if (!validHostMapEntry(host, address, why))
-                throw SettingsError("\"servers.hostMap\": " + why);
+            if (!validHostMapEntry(host, address, why)) throw SettingsError("\"servers.hostMap\": " + why);
         }
         sv.finish();
 

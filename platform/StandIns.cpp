@@ -11,10 +11,10 @@
 #include "engine/device/FileIO.h"
 #include "engine/device/SystemInfo.h"
 #include "engine/net/HostMap.h"
-#include "platform/JsonLines.h"
 #include "platform/AnalyticsTracker.h"
 #include "platform/AudioMiddleware.h"
 #include "platform/DeviceStandIn.h"
+#include "platform/JsonLines.h"
 
 namespace platform {
 
@@ -53,7 +53,8 @@ void addCrashReportMethods(JavaObject& activity) {
         return JavaValue();
     });
     activity.addMethod("setBuglyUserId", [](const JavaArgs& a) {
-        crashReports().append({{"call", "setBuglyUserId"}, {"userId", argAt(a, 0, "setBuglyUserId").asString()}});
+        crashReports().append(
+            {{"call", "setBuglyUserId"}, {"userId", argAt(a, 0, "setBuglyUserId").asString()}});
         return JavaValue();
     });
 }

@@ -1,9 +1,6 @@
 #include "client/startup/Startup.h"
 
-#include <cmath>
 #include <map>
-#include <optional>
-#include <stdexcept>
 
 #include "client/core/app/ClientServices.h"
 #include "client/core/app/DOZuvora.h"
@@ -74,30 +71,17 @@ bool callLuaWithTexts(const std::string& fn, const std::vector<zozad::Text>& a) 
             return lua.TryCall(fn, a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
     }
 }
-// A global function's first result as a number; "T:f" calls f with T as self. The function's
-// reference lives only for the call, so it is released however the call ends.
-bool callLuaForNumber(const std::string& fn, double& result) {
-    auto* state = LuaScriptManager::Instance().LuaState();
-    if (!state || state->closed()) return false;
-    engine::lua::LuaFunction function = state->GetFunction(fn);
-    if (!function.valid()) return false;
-    std::optional<double> value;
-    if (auto colon = fn.rfind(':'); colon != std::string::npos)
-        value = function.Invoke<std::optional<double>>(state->GetTable(fn.substr(0, colon)));
-    else
-        value = function.Invoke<std::optional<double>>();
-    if (!value || !std::isfinite(*value)) throw std::runtime_error(fn + " did not return a number");
-    result = *value;
-    return true;
-}
 }  // namespace
 
 void installLuaHooks() {
     // Main-thread log lines carry the Lua stack once a state exists.
     DIDid::setTracebackHook(
         [](const std::string& msg) { return LuaScriptManager::Instance().StackTraceback(msg); });
-    SDKManager::SetLuaHooks(
-        {[] { return LuaScriptManager::Instance().bInitedLua(); }, &callLuaWithTexts, &callLuaForNumber});
+    SDKManager::SetLuaHooks({[] { return LuaScriptManager::Instance().bInitedLua(); }, &callLuaWithTexts,
+                             [](const std::string& fn, double& result) {
+                                 return SDKManager::CallLuaNumber(LuaScriptManager::Instance().LuaState(), fn,
+                                                                  result);
+                             }});
     // The first finger reaches the scripts' touch manager; one Lua object per touch record.
     QKTouchSource::setLuaCaller(
         [](std::string_view fn, const std::shared_ptr<QKTouch>& touch, std::optional<int> touchCount) {

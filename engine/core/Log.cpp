@@ -98,8 +98,8 @@ void notify(LogType type, std::string_view text, std::string_view stack) {
             try {
                 (*e.fn)(text, stack, type);
             } catch (...) {
-                writeSink(LogSeverity::Error, "a log message handler failed: " +
-                                                  describeException(std::current_exception()));
+                writeSink(LogSeverity::Error,
+                          "a log message handler failed: " + describeException(std::current_exception()));
             }
         }
     }

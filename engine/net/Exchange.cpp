@@ -218,7 +218,8 @@ bool Exchange::prepare() {
     headerList_ = curl_slist_append(headerList_, "Expect:");
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList_);
 
-    for (const auto& entry : HostMap::connectToEntries()) connectTo_ = curl_slist_append(connectTo_, entry.c_str());
+    for (const auto& entry : HostMap::connectToEntries())
+        connectTo_ = curl_slist_append(connectTo_, entry.c_str());
     if (connectTo_) curl_easy_setopt(h, CURLOPT_CONNECT_TO, connectTo_);
     if (totalTimeoutMs > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, totalTimeoutMs);
     if (replyTimeoutMs > 0) curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, replyTimeoutMs);

@@ -158,9 +158,10 @@ void BuglyAgent::RegisterExceptionHandler() {
         // The patterns are compiled here, not on the first report.
         unhandledPattern();
         exceptionPattern();
-        r.main = engine::Debug::addMessageHandler([](std::string_view text, std::string_view stack, LogType type) {
-            HandleException(type, {}, text, stack, true, CSReportType::LogCallback);
-        });
+        r.main =
+            engine::Debug::addMessageHandler([](std::string_view text, std::string_view stack, LogType type) {
+                HandleException(type, {}, text, stack, true, CSReportType::LogCallback);
+            });
         r.threaded = engine::Debug::addThreadedMessageHandler(
             [](std::string_view text, std::string_view stack, LogType type) {
                 HandleException(type, {}, text, stack, true, CSReportType::LogCallbackThreaded);
@@ -239,9 +240,11 @@ void BuglyAgent::HandleException(LogType logLevel, std::string_view name, std::s
                     }
                     parsed = true;
                 }
-            } else if (logLevel == LogType::Exception && message.find("Exception") != std::string_view::npos) {
+            } else if (logLevel == LogType::Exception &&
+                       message.find("Exception") != std::string_view::npos) {
                 if (auto m = exceptionPattern().match(message)) {
-                    const bool explicitLog = stack.find(engine::Debug::kLogExceptionFrame) != std::string::npos;
+                    const bool explicitLog =
+                        stack.find(engine::Debug::kLogExceptionFrame) != std::string::npos;
                     if (explicitLog ? rType == CSReportType::LogCallback
                                     : rType == CSReportType::LogCallbackThreaded)
                         return;

@@ -17,12 +17,12 @@
 #include "client/update/UpdateTimeouts.h"
 #include "client/update/XZResClient.h"
 #include "engine/async/Task.h"
-#include "engine/core/Log.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/device/Application.h"
 #include "engine/device/Prefs.h"
-#include "engine/net/WebRequest.h"
 #include "engine/device/SystemInfo.h"
+#include "engine/net/WebRequest.h"
 #include "platform/AnalyticsTracker.h"
 #include "platform/StandIns.h"
 
@@ -144,6 +144,20 @@ void SDKManager::SetLuaHooks(LuaHooks hooks) {
     luaHooks() = std::move(hooks);
 }
 
+bool SDKManager::CallLuaNumber(engine::lua::LuaState* state, const std::string& fn, double& result) {
+    if (!state || state->closed()) return false;
+    engine::lua::LuaFunction function = state->GetFunction(fn);
+    if (!function.valid()) return false;
+    std::optional<double> value;
+    if (auto colon = fn.rfind(':'); colon != std::string::npos)
+        value = function.Invoke<std::optional<double>>(state->GetTable(fn.substr(0, colon)));
+    else
+        value = function.Invoke<std::optional<double>>();
+    if (!value || !std::isfinite(*value)) throw std::runtime_error(fn + " did not return a number");
+    result = *value;
+    return true;
+}
+
 bool SDKManager::LuaStarted() {
     auto& h = luaHooks();
     return h.started && h.started();
@@ -188,8 +202,8 @@ void SDKManager::ReportInitFail() {
     AfterGameSeconds(INIT_FAIL_SECONDS, [weak] {
         auto self = weak.lock();
         if (!self || self->InitSuccess) return;
-        self->ThinkTrack("client_error_log",
-                         ThinkProperties{{"sub_event_name", "quick init time out !"}, {"step_name", "sdk int end"}});
+        self->ThinkTrack("client_error_log", ThinkProperties{{"sub_event_name", "quick init time out !"},
+                                                             {"step_name", "sdk int end"}});
     });
 }
 
@@ -780,8 +794,10 @@ void SDKManager::ThinkTimeEvent(const std::string& eventName) {
 
 // --- Device activation ----------------------------------------------------------------------------
 
-engine::Task<std::string> SDKManager::HttpPost(std::string url, std::string postData, std::size_t maxReplyBytes) {
-    auto request = engine::net::WebRequest::Post(std::move(url), std::move(postData), "application/json;charset=utf-8");
+engine::Task<std::string> SDKManager::HttpPost(std::string url, std::string postData,
+                                               std::size_t maxReplyBytes) {
+    auto request =
+        engine::net::WebRequest::Post(std::move(url), std::move(postData), "application/json;charset=utf-8");
     request->downloadHandler = std::make_shared<engine::net::DownloadHandlerBuffer>(maxReplyBytes);
     request->certificateHandler = std::make_shared<WebRequestSkipCertificate>();
     UpdateTimeouts::apply(*request);
@@ -832,8 +848,10 @@ engine::Task<void> SDKManager::DeviceActivate() {
     std::exception_ptr failure;
     try {
         // Only over verified TLS: the device id does not travel in the clear.
-        if (!url->starts_with("https://")) throw std::runtime_error("the activation address is not https: " + *url);
-        engine::Task<std::string> post = HttpPost(*url, json{{"deviceId", deviceId}}.dump(), ACTIVATE_REPLY_LIMIT);
+        if (!url->starts_with("https://"))
+            throw std::runtime_error("the activation address is not https: " + *url);
+        engine::Task<std::string> post =
+            HttpPost(*url, json{{"deviceId", deviceId}}.dump(), ACTIVATE_REPLY_LIMIT);
         std::string answer = co_await post;
         engine::Debug::Log("active result: " + answer);
         if (ActivationConfirmed(answer)) {

@@ -15,6 +15,7 @@
 #include "client/services/sdk/ZOZADListener.h"
 #include "engine/async/Task.h"
 #include "engine/core/Routine.h"
+#include "engine/lua/LuaState.h"
 #include "platform/AndroidBridge.h"
 
 namespace ROZazuvi {
@@ -96,6 +97,9 @@ public:
         std::function<bool(const std::string& function, double& result)> callNumber;
     };
     static void SetLuaHooks(LuaHooks hooks);
+    // What the Lua host's callNumber does on its state (none or closed: no function). The function's
+    // reference lives only for the call, so it is released however the call ends.
+    static bool CallLuaNumber(engine::lua::LuaState* state, const std::string& function, double& result);
 
     // Analytics property values: boolean, 32-bit float or text.
     using ThinkValue = std::variant<bool, float, std::string>;

@@ -223,5 +223,6 @@ FISH_LUA_BINDINGS(Sdk) {
         .method("SetUserId", &SDKManager::SetUserId)
         .method("SetThinkOtherSDKID", &SDKManager::SetThinkOtherSDKID)
         .method("ThinkTimeEvent", &SDKManager::ThinkTimeEvent)
-        .method("ThinkUserSetOnce", [](SDKManager& m, const TextTable& table) { m.ThinkUserSetOnceTexts(table.entries); });
+        .method("ThinkUserSetOnce",
+                [](SDKManager& m, const TextTable& table) { m.ThinkUserSetOnceTexts(table.entries); });
 }
