@@ -30,12 +30,9 @@ Waits& waits() {
 }
 double clockOf(const AsyncLoop::Clocks& c, DelayType t) {
     switch (t) {
-        case DelayType::DeltaTime:
-            return c.scaledTime;
-        case DelayType::UnscaledDeltaTime:
-            return c.unscaledTime;
-        case DelayType::Realtime:
-            return c.realtime;
+        case DelayType::DeltaTime: return c.scaledTime;
+        case DelayType::UnscaledDeltaTime: return c.unscaledTime;
+        case DelayType::Realtime: return c.realtime;
     }
     return c.realtime;
 }
@@ -153,9 +150,7 @@ void AsyncLoop::tick(const Clocks& now) {
     for (auto h : due) h.resume();
 }
 
-const AsyncLoop::Clocks& AsyncLoop::now() {
-    return waits().now;
-}
+const AsyncLoop::Clocks& AsyncLoop::now() { return waits().now; }
 
 void AsyncLoop::waitFrames(int frames, std::coroutine_handle<> h) {
     auto& w = waits();

@@ -343,9 +343,7 @@ inline auto delayFrames(int n) {
     };
     return Awaiter{n};
 }
-inline auto nextFrameAsync() {
-    return delayFrames(1);
-}
+inline auto nextFrameAsync() { return delayFrames(1); }
 
 // Continues once the given seconds of the chosen clock have passed, checked each frame.
 inline auto delaySeconds(double seconds, DelayType type = DelayType::DeltaTime) {

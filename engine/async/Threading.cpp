@@ -23,24 +23,16 @@ std::vector<std::function<void()>>& queue() {
 }
 }  // namespace
 
-void setThreadName(std::string name) {
-    tThreadName = std::move(name);
-}
-const std::string& threadName() {
-    return tThreadName;
-}
+void setThreadName(std::string name) { tThreadName = std::move(name); }
+const std::string& threadName() { return tThreadName; }
 
 void markMainThread() {
     tIsMain = true;
     tThreadName = "Main";
     gHasMain = true;
 }
-bool isMainThread() {
-    return tIsMain;
-}
-bool hasMainThread() {
-    return gHasMain;
-}
+bool isMainThread() { return tIsMain; }
+bool hasMainThread() { return gHasMain; }
 
 void MainThreadQueue::post(std::function<void()> fn) {
     std::lock_guard lock(queueMutex());
