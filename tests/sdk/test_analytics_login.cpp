@@ -30,17 +30,16 @@ std::shared_ptr<platform::AnalyticsTracker> tracker() {
 class AnalyticsLogin : public SdkFixture {
 protected:
     void TearDown() override {
+        SDKManager::SetLuaNumberCall({});
         ROZazuvi::BuglyAgent::Unregister();
         SdkFixture::TearDown();
     }
     // The scripts' server-time function as the hook sees it: absent, a value, or a failure.
     void serverTime(std::function<bool(double&)> fn) {
-        SDKManager::SetLuaHooks({[] { return true; },
-                                 [](const std::string&, const std::vector<zozad::Text>&) {},
-                                 [this, fn](const std::string& name, double& out) {
-                                     asked.push_back(name);
-                                     return fn(out);
-                                 }});
+        SDKManager::SetLuaNumberCall([this, fn](const std::string& name, double& out) {
+            asked.push_back(name);
+            return fn(out);
+        });
     }
     std::vector<std::string> asked;
 };
@@ -156,18 +155,41 @@ TEST_F(AnalyticsLogin, ATimedEventCarriesItsSecondsWhenNextTracked) {
     EXPECT_FALSE(all[2]["properties"].contains("event_duration"));  // the timer ended
 }
 
+// Which texts become numbers is decided as for 32-bit floats; the number itself is the double the
+// text spells, so large ids and order numbers reach the analytics file exactly.
+TEST_F(AnalyticsLogin, NumbersKeepTheValueTheirTextSpells) {
+    install();
+    auto& m = SDKManager::Instance();
+    m.ThinkTrack("order", "id", "16777217", "big", "9007199254740993", "tenth", " 0.1 ", "exp", "+1e3", "one",
+                 "1", "flag", "False", "huge", "1e39", "word", "12a");
+    m.ThinkTrack("order",
+                 std::vector<std::pair<std::string, std::string>>{{"id", "16777217"}, {"name", "abc"}});
+    auto rows = events("order");
+    ASSERT_EQ(rows.size(), 2u);
+    const json& p = rows[0]["properties"];
+    EXPECT_EQ(p["id"].dump(), "16777217.0");
+    EXPECT_EQ(p["big"].get<double>(), 9007199254740992.0);  // the nearest double
+    EXPECT_EQ(p["tenth"].get<double>(), 0.1);
+    EXPECT_EQ(p["exp"].get<double>(), 1000.0);
+    EXPECT_EQ(p["one"].get<double>(), 1.0);
+    EXPECT_EQ(p["flag"], false);
+    EXPECT_EQ(p["huge"], "1e39");  // no 32-bit float: stays a text
+    EXPECT_EQ(p["word"], "12a");
+    EXPECT_EQ(rows[1]["properties"]["id"].get<double>(), 16777217.0);
+    EXPECT_EQ(rows[1]["properties"]["id_orignal"], "16777217");
+    EXPECT_EQ(rows[1]["properties"]["name"], "abc");
+}
+
 class AnalyticsScripts : public SdkFixture {
 protected:
     AnalyticsScripts() {
         ROZazuvi::ClientServices::current().ShowPrivace = [](auto, auto) {};
         luatest::prepareState(lua);
-        SDKManager::SetLuaHooks({[] { return true; },
-                                 [](const std::string&, const std::vector<zozad::Text>&) {},
-                                 [this](const std::string& fn, double& out) {
-                                     return SDKManager::CallLuaNumber(&lua, fn, out);
-                                 }});
+        SDKManager::SetLuaNumberCall(
+            [this](const std::string& fn, double& out) { return SDKManager::CallLuaNumber(&lua, fn, out); });
     }
     ~AnalyticsScripts() override {
+        SDKManager::SetLuaNumberCall({});
         ROZazuvi::BuglyAgent::Unregister();
         ROZazuvi::ClientServices::reset();
     }

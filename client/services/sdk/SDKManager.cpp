@@ -108,6 +108,15 @@ std::optional<float> parseFloat32(std::string_view s) {
     return v;
 }
 
+// The same text as a double, once parseFloat32 took it.
+double parseDouble(std::string_view s) {
+    s = trim(s);
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    double v = 0;
+    std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
+    return v;
+}
+
 // Floats as the shortest decimal that reads back as the same float, so 1.1f is written 1.1.
 json toJson(const SDKManager::ThinkValue& v) {
     if (auto* b = std::get_if<bool>(&v)) return *b;
@@ -117,6 +126,7 @@ json toJson(const SDKManager::ThinkValue& v) {
         if (ec != std::errc()) return static_cast<double>(*f);
         return std::strtod(std::string(buf, end).c_str(), nullptr);
     }
+    if (auto* d = std::get_if<double>(&v)) return *d;
     return std::get<std::string>(v);
 }
 
@@ -142,6 +152,17 @@ SDKManager::SDKManager() {
 
 void SDKManager::SetLuaHooks(LuaHooks hooks) {
     luaHooks() = std::move(hooks);
+}
+
+namespace {
+SDKManager::LuaNumberCall& luaNumberCall() {
+    static SDKManager::LuaNumberCall call;
+    return call;
+}
+}  // namespace
+
+void SDKManager::SetLuaNumberCall(LuaNumberCall call) {
+    luaNumberCall() = std::move(call);
 }
 
 bool SDKManager::CallLuaNumber(engine::lua::LuaState* state, const std::string& fn, double& result) {
@@ -691,7 +712,7 @@ SDKManager::ThinkValue SDKManager::ConvertValue(const std::string& text) {
     std::string_view t = trim(text);
     if (equalsIgnoreCase(t, "true")) return true;
     if (equalsIgnoreCase(t, "false")) return false;
-    if (auto f = parseFloat32(text)) return *f;
+    if (parseFloat32(text)) return parseDouble(text);
     return text;
 }
 
@@ -739,7 +760,7 @@ void SDKManager::ThinkTrack(const std::string& eventName,
     ThinkProperties properties;
     for (const auto& [key, text] : entries) {
         ThinkValue value = ConvertValue(text);
-        const bool number = std::holds_alternative<float>(value);
+        const bool number = std::holds_alternative<double>(value) || std::holds_alternative<float>(value);
         AddProperty(properties, key, std::move(value));
         if (number) AddProperty(properties, key + "_orignal", text);
     }
@@ -768,11 +789,11 @@ void SDKManager::ThinkUserSetOnceTexts(const std::vector<std::pair<std::string, 
 void SDKManager::ThinkLogin(const std::string& accountID) {
     tracker()->login(accountID);
     ThinkLoginID = localEpochSeconds();
-    auto& hooks = luaHooks();
-    if (!hooks.callNumber) return;
+    auto call = luaNumberCall();  // a copy: the call may replace the hook
+    if (!call) return;
     // The hook holds the function only for the call: released whether it returns or raises.
     double serverSeconds = 0;
-    if (!hooks.callNumber(SERVER_TIME_FUNCTION, serverSeconds)) return;
+    if (!call(SERVER_TIME_FUNCTION, serverSeconds)) return;
     if (!std::isfinite(serverSeconds) || std::fabs(serverSeconds) > 9.2e15)
         throw std::invalid_argument(std::string(SERVER_TIME_FUNCTION) + " gave no usable time");
     tracker()->calibrateTime(static_cast<int64_t>(std::trunc(serverSeconds)) * 1000);

@@ -91,18 +91,20 @@ public:
         std::function<bool()> started;
         // Calls a global Lua function by dotted name with text arguments (null is nil).
         std::function<void(const std::string& function, const std::vector<zozad::Text>& args)> call;
-        // Calls a global Lua function by name without arguments ("T:f" calls f as a method of the
-        // table T) and gives its first result as a number. False when there is no such function;
-        // a Lua error, or a result that is no finite number, throws.
-        std::function<bool(const std::string& function, double& result)> callNumber;
     };
     static void SetLuaHooks(LuaHooks hooks);
+    // Calls a global Lua function by name without arguments ("T:f" calls f as a method of the table
+    // T) and gives its first result as a number. False when there is no such function; a Lua error,
+    // or a result that is no finite number, throws. The Lua host installs it.
+    using LuaNumberCall = std::function<bool(const std::string& function, double& result)>;
+    static void SetLuaNumberCall(LuaNumberCall call);
     // What the Lua host's callNumber does on its state (none or closed: no function). The function's
     // reference lives only for the call, so it is released however the call ends.
     static bool CallLuaNumber(engine::lua::LuaState* state, const std::string& function, double& result);
 
-    // Analytics property values: boolean, 32-bit float or text.
-    using ThinkValue = std::variant<bool, float, std::string>;
+    // Analytics property values: boolean, 32-bit float or text; a number read from a text is carried
+    // as the double its text spells, so that ids above 2^24 reach the analytics exactly.
+    using ThinkValue = std::variant<bool, float, std::string, double>;
     using ThinkProperties = std::map<std::string, ThinkValue>;
 
     static constexpr const char* CHANNEL_WITH_GAME_ID = "24";
