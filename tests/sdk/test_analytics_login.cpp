@@ -12,6 +12,7 @@
 #include "client/core/app/ClientServices.h"
 #include "client/services/sdk/BuglyAgent.h"
 #include "client/services/sdk/SDKManager.h"
+#include "engine/core/GameObject.h"
 #include "engine/lua/LuaState.h"
 #include "platform/AnalyticsTracker.h"
 #include "support.h"
@@ -178,6 +179,35 @@ TEST_F(AnalyticsLogin, NumbersKeepTheValueTheirTextSpells) {
     EXPECT_EQ(rows[1]["properties"]["id"].get<double>(), 16777217.0);
     EXPECT_EQ(rows[1]["properties"]["id_orignal"], "16777217");
     EXPECT_EQ(rows[1]["properties"]["name"], "abc");
+}
+
+// The SDK's init success starts the tracker on its own persistent object with the platform's
+// analytics address, and the crash reporter with the platform's id.
+TEST_F(AnalyticsLogin, TheInitSuccessStartsTheTrackerAndTheCrashReporterFromTheSettings) {
+    ROZazuvi::ClientServices::current().ShowPrivace = [](auto, auto) {};
+    platform::PlatformSettings s;
+    s.analytics.serverUrl = "https://events.test/collect";
+    s.crashReports.appId = "feedc0ffee";
+    install(s);
+    SDKManager::Instance().InitSDK({});
+    frames(3);
+    auto t = tracker();
+    ASSERT_TRUE(t->started());
+    EXPECT_EQ(t->serverUrl(), "https://events.test/collect");
+    EXPECT_EQ(t->autoTrackFlags(), 51);
+    auto* holder = engine::GameObject::Find("AnalyticsTracker");
+    ASSERT_NE(holder, nullptr);
+    auto* component = static_cast<platform::AnalyticsTrackerComponent*>(
+        holder->GetComponent(engine::ComponentType::of<platform::AnalyticsTrackerComponent>()));
+    ASSERT_NE(component, nullptr);
+    EXPECT_EQ(component->appId, DADav::APP_ID);
+
+    std::ifstream in(tmp.path / "data" / "platform" / "crash_reports.jsonl");
+    std::string line;
+    ASSERT_TRUE(std::getline(in, line));
+    EXPECT_EQ(json::parse(line),
+              json({{"call", "initBugly"}, {"appId", "feedc0ffee"}, {"debugMode", false}}));
+    ROZazuvi::ClientServices::reset();
 }
 
 class AnalyticsScripts : public SdkFixture {

@@ -50,13 +50,18 @@ protected:
         return server;
     }
 
-    // Installs the "HaoLan" SDK with gate.test served by `port`, and runs the activation.
-    void activate(int port, const std::string& gateUrl) {
+    // The "HaoLan" SDK, this test's device id, and gate.test served by the local server on `port`.
+    platform::PlatformSettings haoLan(int port) const {
         platform::PlatformSettings s;
         s.publisher.sdkName = "HaoLan";
-        s.analytics.deviceId = "dev-\"1\"";
+        s.analytics.deviceId = deviceId;
         s.servers.hostMap["gate.test"] = "127.0.0.1:" + std::to_string(port);
-        install(s);
+        return s;
+    }
+
+    // Installs the "HaoLan" SDK with gate.test served by `port`, and runs the activation.
+    void activate(int port, const std::string& gateUrl) {
+        install(haoLan(port));
         ServerUrlManager::SetGateServerUrl(gateUrl);
         auto task = SDKManager::Instance().DeviceActivate();
         finish(task);
@@ -124,6 +129,25 @@ TEST_F(DeviceActivation, AConfirmedActivationIsStoredAndTrackedOnce) {
     auto again = SDKManager::Instance().DeviceActivate();
     finish(again);
     EXPECT_EQ(server->requests().size(), 1u);
+}
+
+// The analytics start activates the device without waiting for it.
+TEST_F(DeviceActivation, TheAnalyticsStartActivatesTheDevice) {
+    ROZazuvi::ClientServices::current().ShowPrivace = [](auto, auto) {};
+    auto server = gate(200, R"({"active":1})");
+    install(haoLan(server->port()));
+    ServerUrlManager::SetGateServerUrl("https://gate.test/haolanSdk/auth");
+    bool completed = false;
+    SDKManager::Instance().InitSDK([&] { completed = true; });
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!engine::Prefs::HasKey(deviceId) && std::chrono::steady_clock::now() < until) {
+        frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(engine::Prefs::GetInt(deviceId), 1);
+    EXPECT_EQ(server->requests().size(), 1u);
+    EXPECT_EQ(events("device_activiate").size(), 1u);
 }
 
 TEST_F(DeviceActivation, AnythingButAConfirmationStoresNothing) {
@@ -209,11 +233,7 @@ TEST_F(DeviceActivation, ALateAnswerIsAFailure) {
     server->start();
     ROZazuvi::UpdateTimeouts::replySeconds = 1;
     engine::LogCapture log;
-    platform::PlatformSettings s;
-    s.publisher.sdkName = "HaoLan";
-    s.analytics.deviceId = deviceId;
-    s.servers.hostMap["gate.test"] = "127.0.0.1:" + std::to_string(server->port());
-    install(s);
+    install(haoLan(server->port()));
     ServerUrlManager::SetGateServerUrl("https://gate.test/a");
     auto task = SDKManager::Instance().DeviceActivate();
     finish(task);  // the server holds the answer longer than the reply time-out
