@@ -233,6 +233,10 @@ TEST_F(CrashAgent, AMissingActivityGivesOneErrorLine) {
     log.clear();
     BuglyAgent::ReportException(false, "T", "R", "S");
     EXPECT_EQ(log.count(engine::LogSeverity::Error, "[BuglyAgent] the current activity is missing"), 1u);
+
+    // Starting and the user id are not guarded: without an activity they fail to the caller.
+    EXPECT_THROW(BuglyAgent::Init("a", false), platform::BridgeException);
+    EXPECT_THROW(BuglyAgent::SetUserId("u"), platform::BridgeException);
 }
 
 TEST_F(CrashAgent, HugeLinesAreParsedWithoutHarm) {

@@ -140,14 +140,23 @@ void BuglyAgent::writeDebugLine(const std::string& tag, const std::string& text)
     engine::Debug::Log(tag + ":" + text);
 }
 
+namespace {
+// The running activity; raises when there is none (a null handle is a failure, not a crash).
+platform::JavaObjectPtr activity() {
+    auto a = platform::currentActivity();
+    if (!a) throw platform::BridgeException("java.lang.NullPointerException: no current activity");
+    return a;
+}
+}  // namespace
+
 void BuglyAgent::Init(const std::string& appId, bool debugMode) {
     gDebugMode = debugMode;
     RegisterExceptionHandler();
-    platform::currentActivity()->Call("initBugly", appId, debugMode);
+    activity()->Call("initBugly", appId, debugMode);
 }
 
 void BuglyAgent::SetUserId(const std::string& userId) {
-    platform::currentActivity()->Call("setBuglyUserId", userId);
+    activity()->Call("setBuglyUserId", userId);
 }
 
 void BuglyAgent::RegisterExceptionHandler() {
