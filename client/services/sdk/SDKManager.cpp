@@ -875,6 +875,8 @@ engine::Task<void> SDKManager::DeviceActivate() {
             HttpPost(*url, json{{"deviceId", deviceId}}.dump(), ACTIVATE_REPLY_LIMIT);
         std::string answer = co_await post;
         engine::Debug::Log("active result: " + answer);
+        // The gate answers JSON; anything else is a failed answer, not a refusal.
+        if (!json::accept(answer)) throw std::runtime_error("the answer is not JSON");
         if (ActivationConfirmed(answer)) {
             engine::Prefs::SetInt(deviceId, 1);
             defaultTracker()->track("device_activiate", json::object());
