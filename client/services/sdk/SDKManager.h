@@ -98,7 +98,7 @@ public:
     // or a result that is no finite number, throws. The Lua host installs it.
     using LuaNumberCall = std::function<bool(const std::string& function, double& result)>;
     static void SetLuaNumberCall(LuaNumberCall call);
-    // What the Lua host's callNumber does on its state (none or closed: no function). The function's
+    // What the Lua host's number call does on its state (none or closed: no function). The function's
     // reference lives only for the call, so it is released however the call ends.
     static bool CallLuaNumber(engine::lua::LuaState* state, const std::string& function, double& result);
 
