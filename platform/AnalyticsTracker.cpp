@@ -8,6 +8,7 @@
 #include <random>
 
 #include "engine/core/Log.h"
+#include "platform/JsonLines.h"
 
 namespace platform {
 
@@ -25,15 +26,9 @@ Registry& registry() {
     return r;
 }
 
-// One file for all trackers; the lock keeps each line whole and the lines in order.
-struct Output {
-    std::mutex mutex;
-    std::string path;
-    std::ofstream out;
-    bool failed = false;
-};
-Output& output() {
-    static Output o;
+// One file for all trackers; it keeps each line whole and the lines in order.
+JsonLinesFile& output() {
+    static JsonLinesFile o("analytics");
     return o;
 }
 
@@ -83,17 +78,11 @@ std::shared_ptr<AnalyticsTracker> AnalyticsTracker::DefaultInstance() {
 }
 
 void AnalyticsTracker::setOutputFile(std::string path) {
-    auto& o = output();
-    std::lock_guard lock(o.mutex);
-    if (o.out.is_open()) o.out.close();
-    o.path = std::move(path);
-    o.failed = false;
+    output().setPath(std::move(path));
 }
 
 std::string AnalyticsTracker::outputFile() {
-    auto& o = output();
-    std::lock_guard lock(o.mutex);
-    return o.path;
+    return output().path();
 }
 
 void AnalyticsTracker::setDeviceId(std::string id) {
@@ -178,6 +167,11 @@ void AnalyticsTracker::write(const std::string& event, const json& properties, c
         std::lock_guard lock(mutex_);
         json props = super_;
         if (properties.is_object()) props.update(properties);
+        if (auto timer = timers_.find(event); timer != timers_.end()) {
+            props["event_duration"] =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - timer->second).count();
+            timers_.erase(timer);
+        }
         line["event"] = event;
         line["properties"] = std::move(props);
         line["app_id"] = appId_;
@@ -187,24 +181,8 @@ void AnalyticsTracker::write(const std::string& event, const json& properties, c
         if (zone) line["zone"] = *zone;
         log = log_;
     }
-    std::string text = line.dump(-1, ' ', false, json::error_handler_t::replace);
-    if (log) engine::Debug::Log("[analytics] " + text);
-
-    auto& o = output();
-    std::lock_guard lock(o.mutex);
-    if (o.path.empty() || o.failed) return;
-    if (!o.out.is_open()) {
-        std::error_code ec;
-        std::filesystem::create_directories(std::filesystem::path(o.path).parent_path(), ec);
-        o.out.open(o.path, std::ios::binary | std::ios::app);
-        if (!o.out) {
-            o.failed = true;  // one line about it, not one per event
-            engine::Debug::LogError("analytics: cannot open " + o.path);
-            return;
-        }
-    }
-    o.out << text << '\n';
-    o.out.flush();
+    if (log) engine::Debug::Log("[analytics] " + JsonLinesFile::lineOf(line));
+    output().append(line);
 }
 
 void AnalyticsTracker::login(const std::string& accountId) {
@@ -243,6 +221,16 @@ void AnalyticsTracker::calibrateTime(int64_t serverMilliseconds) {
     std::lock_guard lock(mutex_);
     calibratedMs_ = serverMilliseconds;
     calibratedAt_ = std::chrono::steady_clock::now();
+}
+
+std::optional<int64_t> AnalyticsTracker::calibratedMilliseconds() const {
+    std::lock_guard lock(mutex_);
+    return calibratedMs_;
+}
+
+void AnalyticsTracker::timeEvent(const std::string& event) {
+    std::lock_guard lock(mutex_);
+    timers_[event] = std::chrono::steady_clock::now();
 }
 
 void AnalyticsTracker::setSuperProperties(const json& properties) {

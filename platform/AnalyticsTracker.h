@@ -4,12 +4,15 @@
 // <data>/platform/analytics.jsonl), flushed line by line, so a run can be checked from outside.
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "engine/core/Component.h"
 
 namespace platform {
 
@@ -56,8 +59,13 @@ public:
     std::string deviceId() const;
     // Server time in milliseconds since 1970; later stamps run on from it.
     void calibrateTime(int64_t serverMilliseconds);
+    // The server time of the last calibration; empty before any.
+    std::optional<int64_t> calibratedMilliseconds() const;
     void setSuperProperties(const nlohmann::json& properties);
     nlohmann::json superProperties() const;
+    // Starts the timer of an event: when that event is next tracked, it carries the seconds since in
+    // the property "event_duration" (and the timer ends). A second start restarts it.
+    void timeEvent(const std::string& event);
     // User properties that keep their first value.
     void userSetOnce(const nlohmann::json& properties);
     nlohmann::json userProperties() const;
@@ -78,6 +86,13 @@ private:
     std::chrono::steady_clock::time_point calibratedAt_;
     nlohmann::json super_ = nlohmann::json::object();
     nlohmann::json user_ = nlohmann::json::object();
+    std::map<std::string, std::chrono::steady_clock::time_point> timers_;
+};
+
+// The tracker on the scene: a persistent object carries it for the tracker of its application id.
+class AnalyticsTrackerComponent : public engine::Component {
+public:
+    std::string appId;
 };
 
 // "yyyy-MM-dd HH:mm:ss.fff" in the device's local time.

@@ -1,10 +1,14 @@
 #include "platform/PlatformSettings.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <fstream>
 #include <set>
 #include <stdexcept>
+#include <string_view>
+
+#include "engine/net/HostMap.h"
 
 namespace platform {
 
@@ -124,6 +128,19 @@ private:
     const json* obj_ = nullptr;
     std::set<std::string> seen_;
 };
+// "https://" and a host: the analytics events leave the device only over verified TLS.
+bool isHttpsAddress(const std::string& url) {
+    static constexpr std::string_view scheme = "https://";
+    if (url.size() <= scheme.size()) return false;
+    for (std::size_t i = 0; i < scheme.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
+    char first = url[scheme.size()];
+    return first != '/' && first != ':' && first != '?' && first != '#';
+}
+
+bool validHostMapEntry(const std::string& host, const std::string& address, std::string& why) {
+    return engine::net::HostMap::check(host, address, why);
+}
 }  // namespace
 
 std::optional<PlatformSettings> PlatformSettings::fromJson(const nlohmann::json& doc, std::string& error,
@@ -132,8 +149,8 @@ std::optional<PlatformSettings> PlatformSettings::fromJson(const nlohmann::json&
         error = "the platform settings must be a JSON object";
         return std::nullopt;
     }
-    static const std::set<std::string> ownSections = {"publisher", "appUpdate", "device", "servers",
-                                                      "analytics"};
+    static const std::set<std::string> ownSections = {"publisher", "appUpdate", "device",
+                                                      "servers",   "analytics", "crashReports"};
     for (auto& [key, value] : doc.items()) {
         if (ownSections.count(key) ||
             std::find(otherSections.begin(), otherSections.end(), key) != otherSections.end())
@@ -201,11 +218,24 @@ std::optional<PlatformSettings> PlatformSettings::fromJson(const nlohmann::json&
         sv.text("packageServer", s.servers.packageServer);
         sv.text("hallServer", s.servers.hallServer);
         sv.text("caFile", s.servers.caFile);
+        sv.textMap("hostMap", s.servers.hostMap);
+        for (const auto& [host, address] : s.servers.hostMap) {
+            std::string why;
+            if (!validHostMapEntry(host, address, why)) throw SettingsError("\"servers.hostMap\": " + why);
+        }
         sv.finish();
 
         Section a(doc, "analytics");
         a.text("deviceId", s.analytics.deviceId);
+        a.text("serverUrl", s.analytics.serverUrl);
+        if (!isHttpsAddress(s.analytics.serverUrl))
+            throw SettingsError("\"analytics.serverUrl\" must be an https address");
         a.finish();
+
+        Section c(doc, "crashReports");
+        c.text("appId", s.crashReports.appId);
+        if (s.crashReports.appId.empty()) throw SettingsError("\"crashReports.appId\" must not be empty");
+        c.finish();
     } catch (const SettingsError& e) {
         error = e.what();
         return std::nullopt;

@@ -78,12 +78,22 @@ struct PlatformSettings {
         std::string hallServer;
         // A PEM file of further trusted certificate authorities; empty: the system's store alone.
         std::string caFile;
+        // Host names the web requests connect to a loopback address for ("127.0.0.1:port"), the
+        // certificate still checked against the name: test servers for addresses without a port.
+        std::map<std::string, std::string> hostMap;
     } servers;
 
     struct Analytics {
         // Empty: an id made once per data folder and kept there.
         std::string deviceId;
+        // The analytics server; an https address.
+        std::string serverUrl = "https://analytics.fishclient.example";
     } analytics;
+
+    struct CrashReports {
+        // The crash-reporting SDK's application id.
+        std::string appId = "4c9e7a05b3";
+    } crashReports;
 
     // The whole document as read.
     nlohmann::json raw = nlohmann::json::object();

@@ -10,9 +10,11 @@
 #include "engine/device/Application.h"
 #include "engine/device/FileIO.h"
 #include "engine/device/SystemInfo.h"
+#include "engine/net/HostMap.h"
 #include "platform/AnalyticsTracker.h"
 #include "platform/AudioMiddleware.h"
 #include "platform/DeviceStandIn.h"
+#include "platform/JsonLines.h"
 
 namespace platform {
 
@@ -30,10 +32,38 @@ Installed& installed() {
     return i;
 }
 
+// What the activity hands to the crash-reporting SDK, one JSON line per call.
+JsonLinesFile& crashReports() {
+    static JsonLinesFile f("crash reports");
+    return f;
+}
+
+void addCrashReportMethods(JavaObject& activity) {
+    activity.addMethod("initBugly", [](const JavaArgs& a) {
+        crashReports().append({{"call", "initBugly"},
+                               {"appId", argAt(a, 0, "initBugly").asString()},
+                               {"debugMode", argAt(a, 1, "initBugly").asBool()}});
+        return JavaValue();
+    });
+    activity.addMethod("buglyReportError", [](const JavaArgs& a) {
+        crashReports().append({{"call", "buglyReportError"},
+                               {"type", argAt(a, 0, "buglyReportError").asString()},
+                               {"reason", argAt(a, 1, "buglyReportError").asString()},
+                               {"stack", argAt(a, 2, "buglyReportError").asString()}});
+        return JavaValue();
+    });
+    activity.addMethod("setBuglyUserId", [](const JavaArgs& a) {
+        crashReports().append(
+            {{"call", "setBuglyUserId"}, {"userId", argAt(a, 0, "setBuglyUserId").asString()}});
+        return JavaValue();
+    });
+}
+
 std::shared_ptr<JavaClass> makePlayerActivityClass(DeviceStandIn& device) {
     auto application = std::make_shared<JavaObject>(kApplicationClass);
     auto activity = std::make_shared<JavaObject>(kPlayerActivityClass);
     activity->addMethod("getApplication", [application](const JavaArgs&) { return JavaValue(application); });
+    addCrashReportMethods(*activity);
     device.addApplicationMethods(*application);
     device.addActivityMethods(*activity, application);
     auto cls = std::make_shared<JavaClass>(kPlayerActivityClass);
@@ -82,6 +112,12 @@ void installStandIns(const PlatformSettings& settings) {
     const std::string& data = engine::Application::persistentDataPath();
     AnalyticsTracker::setOutputFile(
         data.empty() ? std::string() : (fs::path(data) / "platform" / "analytics.jsonl").string());
+    crashReports().setPath(data.empty() ? std::string()
+                                        : (fs::path(data) / "platform" / "crash_reports.jsonl").string());
+    for (const auto& [host, address] : settings.servers.hostMap) {
+        std::string why;
+        if (!engine::net::HostMap::map(host, address, why)) engine::Debug::LogError("platform: " + why);
+    }
     AnalyticsTracker::setDeviceId(settings.analytics.deviceId.empty() ? persistentDeviceId(data)
                                                                       : settings.analytics.deviceId);
 
@@ -131,6 +167,8 @@ void removeStandIns() {
     publisher.reset();
     appUpdate.reset();
     AnalyticsTracker::resetAll();
+    crashReports().setPath({});
+    engine::net::HostMap::clear();
     AudioMiddleware::reset();
 }
 

@@ -17,7 +17,9 @@ namespace platform {
 inline constexpr const char* kApplicationClass = "android.app.Application";
 
 // Replaces what an earlier call installed. Call it after the engine's player has been made: the
-// analytics file goes to <persistent data>/platform/analytics.jsonl (nowhere without a data folder).
+// analytics file goes to <persistent data>/platform/analytics.jsonl and what the activity hands to the
+// crash-reporting SDK ("initBugly", "buglyReportError", "setBuglyUserId") to
+// <persistent data>/platform/crash_reports.jsonl (nowhere without a data folder).
 void installStandIns(const PlatformSettings& settings);
 // The device's identity texts as the settings give them (the others back to the engine's defaults),
 // and the clipboard's text when the settings give one.

@@ -113,6 +113,9 @@ void installLuaHooks() {
     DIDid::setTracebackHook(
         [](const std::string& msg) { return LuaScriptManager::Instance().StackTraceback(msg); });
     SDKManager::SetLuaHooks({[] { return LuaScriptManager::Instance().bInitedLua(); }, &callLuaWithTexts});
+    SDKManager::SetLuaNumberCall([](const std::string& fn, double& result) {
+        return SDKManager::CallLuaNumber(LuaScriptManager::Instance().LuaState(), fn, result);
+    });
     // The first finger reaches the scripts' touch manager; one Lua object per touch record.
     QKTouchSource::setLuaCaller(
         [](std::string_view fn, const std::shared_ptr<QKTouch>& touch, std::optional<int> touchCount) {
@@ -165,7 +168,8 @@ void installClientServices() {
     };
     s.ThinkTrack = [](const std::string& event, const AnalyticsProperties& props) {
         SDKManager::ThinkProperties map;
-        for (const auto& [k, v] : props) map[k] = v;
+        for (const auto& [k, v] : props)
+            map[k] = std::visit([](const auto& x) { return SDKManager::ThinkValue(x); }, v);
         sdk().ThinkTrack(event, map);
     };
     s.ExitGame = [] { sdk().ExitGame(); };

@@ -25,6 +25,13 @@ using OperationCanceledException = RAZoro::Orbit::Tools::OperationCanceledExcept
 // main-thread work that threw. The default prints to stderr.
 void setUnhandledTaskErrorHandler(std::function<void(std::exception_ptr)> handler);
 void reportUnhandledTaskError(std::exception_ptr error);
+// The process's unhandled-exception event: unobserved task failures, main-thread work that threw and
+// exceptions escaping a worker reach every subscriber, on the thread where they surfaced, before the
+// failure is reported. A subscriber that throws is skipped. Thread-safe.
+using UnhandledExceptionHandler = std::function<void(const std::exception_ptr&)>;
+int subscribeUnhandledException(UnhandledExceptionHandler handler);
+void unsubscribeUnhandledException(int id);
+void raiseUnhandledException(const std::exception_ptr& error);
 // Text of an exception for logs: what() for std::exception, a fixed text otherwise.
 std::string describeException(std::exception_ptr error);
 // The failure and each failure it was caused by (std::nested_exception), outermost first; empty for

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 
 namespace engine {
 
@@ -112,7 +113,15 @@ void ThreadPool::run(unsigned index) {
             fn = std::move(work_.front());
             work_.pop_front();
         }
-        fn();
+        // An exception escaping a worker's job is the process's unhandled exception; the worker lives on.
+        try {
+            fn();
+        } catch (...) {
+            auto error = std::current_exception();
+            raiseUnhandledException(error);
+            std::fprintf(stderr, "Unhandled exception in %s: %s\n", threadName().c_str(),
+                         describeException(error).c_str());
+        }
     }
 }
 

@@ -6,12 +6,31 @@
 #include <string>
 
 #include "engine/async/Task.h"
+#include "engine/core/Object.h"
 
 namespace engine {
 
 namespace {
+using Sink = Debug::Sink;
 std::mutex gSinkMutex;
 Debug::Sink gSink;
+
+struct Handlers {
+    std::mutex mutex;
+    int next = 1;
+    struct Entry {
+        int id;
+        bool threaded;
+        std::shared_ptr<Debug::MessageHandler> fn;
+    };
+    std::vector<Entry> list;
+};
+Handlers& handlers() {
+    static Handlers h;
+    return h;
+}
+// Messages that handlers log themselves reach the sink only: a handler that logs cannot recurse.
+thread_local int tInHandlers = 0;
 
 void defaultWrite(LogSeverity s, std::string_view line) {
     FILE* out = s == LogSeverity::Plain ? stdout : stderr;
@@ -21,7 +40,36 @@ void defaultWrite(LogSeverity s, std::string_view line) {
 }
 }  // namespace
 
-void Debug::write(LogSeverity severity, std::string_view line) {
+const char* logTypeWord(LogType type) {
+    switch (type) {
+        case LogType::Error:
+            return "Error";
+        case LogType::Assert:
+            return "Assert";
+        case LogType::Warning:
+            return "Warning";
+        case LogType::Exception:
+            return "Exception";
+        default:
+            return "Log";
+    }
+}
+
+LogSeverity severityOf(LogType type) {
+    switch (type) {
+        case LogType::Error:
+        case LogType::Assert:
+        case LogType::Exception:
+            return LogSeverity::Error;
+        case LogType::Warning:
+            return LogSeverity::Warning;
+        default:
+            return LogSeverity::Plain;
+    }
+}
+
+namespace {
+void writeSink(LogSeverity severity, std::string_view line) {
     Sink sink;
     {
         std::lock_guard lock(gSinkMutex);
@@ -33,14 +81,88 @@ void Debug::write(LogSeverity severity, std::string_view line) {
         defaultWrite(severity, line);
 }
 
+void notify(LogType type, std::string_view text, std::string_view stack) {
+    if (tInHandlers > 0) return;
+    std::vector<Handlers::Entry> run;
+    {
+        auto& h = handlers();
+        std::lock_guard lock(h.mutex);
+        if (h.list.empty()) return;
+        run = h.list;
+    }
+    const bool main = isMainThread();
+    ++tInHandlers;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (auto& e : run) {
+            if (e.threaded != (pass == 0) || (!e.threaded && !main)) continue;
+            try {
+                (*e.fn)(text, stack, type);
+            } catch (...) {
+                writeSink(LogSeverity::Error,
+                          "a log message handler failed: " + describeException(std::current_exception()));
+            }
+        }
+    }
+    --tInHandlers;
+}
+
+int addHandler(Debug::MessageHandler fn, bool threaded) {
+    auto& h = handlers();
+    std::lock_guard lock(h.mutex);
+    int id = h.next++;
+    h.list.push_back({id, threaded, std::make_shared<Debug::MessageHandler>(std::move(fn))});
+    return id;
+}
+}  // namespace
+
+void Debug::LogMessage(LogType type, std::string_view text, std::string_view stack) {
+    writeSink(severityOf(type), text);
+    notify(type, text, stack);
+}
+
+void Debug::write(LogSeverity severity, std::string_view line) {
+    LogMessage(severity == LogSeverity::Plain     ? LogType::Log
+               : severity == LogSeverity::Warning ? LogType::Warning
+                                                  : LogType::Error,
+               line);
+}
+
 void Debug::Log(std::string_view line) {
-    write(LogSeverity::Plain, line);
+    LogMessage(LogType::Log, line);
 }
 void Debug::LogWarning(std::string_view line) {
-    write(LogSeverity::Warning, line);
+    LogMessage(LogType::Warning, line);
 }
 void Debug::LogError(std::string_view line) {
-    write(LogSeverity::Error, line);
+    LogMessage(LogType::Error, line);
+}
+void Debug::LogAssertion(std::string_view line) {
+    LogMessage(LogType::Assert, line);
+}
+
+void Debug::LogException(const std::exception_ptr& error) {
+    if (!error) return;
+    std::string text;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        text = fullTypeName(typeid(e)) + ": " + e.what();
+    } catch (...) {
+        text = "unknown exception";
+    }
+    LogMessage(LogType::Exception, text, std::string(kLogExceptionFrame) + "\n");
+}
+
+int Debug::addMessageHandler(MessageHandler handler) {
+    return addHandler(std::move(handler), false);
+}
+int Debug::addThreadedMessageHandler(MessageHandler handler) {
+    return addHandler(std::move(handler), true);
+}
+void Debug::removeMessageHandler(int id) {
+    auto& h = handlers();
+    std::lock_guard lock(h.mutex);
+    std::erase_if(h.list, [id](const auto& e) { return e.id == id; });
 }
 
 void logException(std::string_view where, std::exception_ptr error) {

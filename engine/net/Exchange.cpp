@@ -1,5 +1,7 @@
 #include "engine/net/Exchange.h"
 
+#include "engine/net/HostMap.h"
+
 #include <arpa/inet.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -138,6 +140,7 @@ Exchange::Exchange() {
 Exchange::~Exchange() {
     if (easy_) curl_easy_cleanup(easy_);
     if (headerList_) curl_slist_free_all(headerList_);
+    if (connectTo_) curl_slist_free_all(connectTo_);
 }
 
 void Exchange::fail(Failure f, std::string text) {
@@ -215,6 +218,9 @@ bool Exchange::prepare() {
     headerList_ = curl_slist_append(headerList_, "Expect:");
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList_);
 
+    for (const auto& entry : HostMap::connectToEntries())
+        connectTo_ = curl_slist_append(connectTo_, entry.c_str());
+    if (connectTo_) curl_easy_setopt(h, CURLOPT_CONNECT_TO, connectTo_);
     if (totalTimeoutMs > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, totalTimeoutMs);
     if (replyTimeoutMs > 0) curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, replyTimeoutMs);
     start_ = lastData_ = Clock::now();

@@ -90,6 +90,7 @@ private:
 
     CURL* easy_ = nullptr;
     curl_slist* headerList_ = nullptr;
+    curl_slist* connectTo_ = nullptr;
     char errorBuffer_[CURL_ERROR_SIZE] = {};
     size_t headerBytes_ = 0;
     bool headerBlockDone_ = false;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -14,6 +15,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+void checkLoginStampsAndCrashReports(const fs::path& platformDir, const std::string& crashAppId,
+                                     bool tracksAfterLogin);
 
 struct Case {
     const char* name;
@@ -76,6 +80,89 @@ TEST(DemoSdk, ScriptsReportARolePayAndPrintTheAnswers) {
             EXPECT_EQ(msg["extraParam"], "demo-extra");
         }
         EXPECT_EQ(paid, c.tracksPayment ? 1 : 0);
+        checkLoginStampsAndCrashReports(dir / "data/platform", "4c9e7a05b3", c.tracksPayment);
+    }
+    fs::remove_all(dir);
+}
+
+// The login handler sets the user id and defines the server-time function: rows tracked before it
+// carry the device's local stamp, later rows run on the calibrated clock. The crash reporter was
+// started with its id, got the user id, and received the demo's error on purpose once.
+void checkLoginStampsAndCrashReports(const fs::path& platformDir, const std::string& crashAppId,
+                                     bool tracksAfterLogin) {
+    std::vector<nlohmann::json> rows;
+    std::ifstream events(platformDir / "analytics.jsonl");
+    for (std::string text; std::getline(events, text);) rows.push_back(nlohmann::json::parse(text));
+    std::size_t login = rows.size();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i]["event"] == "c_sdk_login") login = std::min(login, i);
+    ASSERT_LT(login, rows.size()) << "no login was tracked";
+    EXPECT_TRUE(rows[login].contains("zone")) << rows[login].dump();  // tracked before the handler ran
+    std::size_t later = 0;
+    for (std::size_t i = login + 1; i < rows.size(); ++i) {
+        if (rows[i]["event"] == "c_sdk_login") continue;
+        ++later;
+        EXPECT_FALSE(rows[i].contains("zone")) << rows[i].dump();
+        EXPECT_EQ(rows[i].value("account_id", ""), "100001") << rows[i].dump();
+    }
+    if (tracksAfterLogin) {
+        EXPECT_GT(later, 0u) << "nothing was tracked after the login";
+    }
+
+    std::vector<nlohmann::json> calls;
+    std::ifstream reports(platformDir / "crash_reports.jsonl");
+    for (std::string text; std::getline(reports, text);) calls.push_back(nlohmann::json::parse(text));
+    ASSERT_FALSE(calls.empty()) << "no crash_reports.jsonl";
+    EXPECT_EQ(calls[0], nlohmann::json({{"call", "initBugly"}, {"appId", crashAppId}, {"debugMode", false}}));
+    int userIds = 0, demoErrors = 0;
+    for (const auto& call : calls) {
+        if (call["call"] == "setBuglyUserId" && call["userId"] == "100001") ++userIds;
+        if (call["call"] != "buglyReportError") continue;
+        const std::string reason = call["reason"];
+        if (reason.find("a demo error logged on purpose") == std::string::npos) continue;
+        ++demoErrors;
+        EXPECT_EQ(call["type"], "EngineLogError");
+    }
+    EXPECT_EQ(userIds, 1);
+    EXPECT_EQ(demoErrors, 1);
+}
+
+TEST(DemoSdk, TheCrashReporterIdComesFromThePlatformSettings) {
+    const fs::path dir = fs::temp_directory_path() / ("fishclient-demo-crash-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::copy(std::string(FISH_DEMO_DIR) + "/data", dir / "data", fs::copy_options::recursive);
+    std::ofstream(dir / "platform.json")
+        << R"({"crashReports": {"appId": "feedc0ffee"}, "analytics": {"serverUrl": "https://events.test/"}})";
+    auto r = fishtest::runProgram(
+        std::string(FISHCLIENT_PATH) + " --data " + (dir / "data").string() + " --content " + FISH_DEMO_DIR +
+        "/content --frames 240 --fixed-step 0.016666667" + " --platform " + (dir / "platform.json").string());
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    checkLoginStampsAndCrashReports(dir / "data/platform", "feedc0ffee", true);
+    fs::remove_all(dir);
+}
+
+// A setting of the wrong type, or an analytics address that is not https, ends the start with 2.
+TEST(DemoSdk, BadAnalyticsAndCrashReportSettingsEndTheStart) {
+    const fs::path dir = fs::temp_directory_path() / ("fishclient-demo-badsdk-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"analytics": {"serverUrl": "http://events.test/"}})",
+         "\"analytics.serverUrl\" must be an https"},
+        {R"({"analytics": {"serverUrl": ["https://events.test/"]}})",
+         "\"analytics.serverUrl\" must be a text"},
+        {R"({"crashReports": {"appId": 4}})", "\"crashReports.appId\" must be a text"},
+        {R"({"servers": {"hostMap": {"gate.test": "203.0.113.9:443"}}})", "servers.hostMap"},
+    };
+    for (auto [text, error] : cases) {
+        std::ofstream(dir / "platform.json") << text;
+        auto r = fishtest::runProgram(std::string(FISHCLIENT_PATH) + " --data " + (dir / "data").string() +
+                                      " --platform " + (dir / "platform.json").string() +
+                                      " --frames 5 --fixed-step 0.02");
+        EXPECT_EQ(r.exitCode, 2) << text << "\n" << r.output;
+        EXPECT_NE(r.output.find(error), std::string::npos) << r.output;
+        EXPECT_FALSE(fs::exists(dir / "data")) << text;
     }
     fs::remove_all(dir);
 }

@@ -31,7 +31,9 @@ TEST(PlatformSettings, ReadsEverySectionAndKeepsTheWholeDocument) {
                       "configValues": {"XX_GAME_ID": "123"}, "login": "fail", "pay": "cancel",
                       "oaid": "0", "sdkInfo": {"appKey": "k"}},
         "appUpdate": {"queryUpdateResult": 1, "answerOnSdkThread": false, "afterUpdate": true},
-        "analytics": {"deviceId": "dev-1"},
+        "analytics": {"deviceId": "dev-1", "serverUrl": "HTTPS://events.example/track"},
+        "crashReports": {"appId": "0123456789"},
+        "servers": {"hostMap": {"Gate.Test": "127.0.0.1:4443"}},
         "PackageDef": {"LuaEnc": false}
     })");
     std::string error;
@@ -50,7 +52,17 @@ TEST(PlatformSettings, ReadsEverySectionAndKeepsTheWholeDocument) {
     EXPECT_FALSE(s->appUpdate.answerOnSdkThread);
     EXPECT_TRUE(s->appUpdate.afterUpdate);
     EXPECT_EQ(s->analytics.deviceId, "dev-1");
+    EXPECT_EQ(s->analytics.serverUrl, "HTTPS://events.example/track");
+    EXPECT_EQ(s->crashReports.appId, "0123456789");
+    EXPECT_EQ(s->servers.hostMap.at("Gate.Test"), "127.0.0.1:4443");
     EXPECT_EQ(s->raw.at("PackageDef").at("LuaEnc"), false);
+
+    // Without the sections: the analytics address and the crash reporter's id of the client.
+    auto plain = PlatformSettings::fromJson(json::object(), error);
+    ASSERT_TRUE(plain) << error;
+    EXPECT_EQ(plain->analytics.serverUrl, "https://analytics.fishclient.example");
+    EXPECT_EQ(plain->crashReports.appId, "4c9e7a05b3");
+    EXPECT_TRUE(plain->servers.hostMap.empty());
 }
 
 TEST(PlatformSettings, RejectsWhatItCannotApply) {
@@ -73,6 +85,21 @@ TEST(PlatformSettings, RejectsWhatItCannotApply) {
         // A typo in a section's name would otherwise leave the whole section at its defaults.
         {R"({"publsher": {"privacy": "refuse"}})", "unknown setting \"publsher\""},
         {R"({"publisher": {}, "PackageDef": {"LuaEnc": false}})", "unknown setting \"PackageDef\""},
+        {R"({"analytics": {"serverUrl": 5}})", "\"analytics.serverUrl\" must be a text"},
+        {R"({"analytics": {"serverUrl": "http://events.example"}})",
+         "\"analytics.serverUrl\" must be an https"},
+        {R"({"analytics": {"serverUrl": "https://"}})", "\"analytics.serverUrl\" must be an https"},
+        {R"({"analytics": {"serverUrl": "https:///x"}})", "\"analytics.serverUrl\" must be an https"},
+        {R"({"crashReports": {"appId": true}})", "\"crashReports.appId\" must be a text"},
+        {R"({"crashReports": {"appId": ""}})", "\"crashReports.appId\" must not be empty"},
+        {R"({"crashReports": {"appid": "x"}})", "unknown setting \"crashReports.appid\""},
+        {R"({"servers": {"hostMap": {"gate.test": 443}}})", "servers.hostMap"},
+        // Only to this machine: the map is for local test servers, never a way to another host.
+        {R"({"servers": {"hostMap": {"gate.test": "10.0.0.1:443"}}})", "not a loopback address"},
+        {R"({"servers": {"hostMap": {"gate.test": "127.0.0.1"}}})", "not a loopback address with a port"},
+        {R"({"servers": {"hostMap": {"gate.test": "127.0.0.1:0"}}})", "not a loopback address"},
+        {R"({"servers": {"hostMap": {"gate.test": "127.0.0.1:70000"}}})", "not a loopback address"},
+        {R"({"servers": {"hostMap": {"gate.test:443": "127.0.0.1:1"}}})", "is no host name"},
     };
     for (auto [text, fragment] : cases) {
         std::string error;

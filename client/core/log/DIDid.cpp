@@ -136,14 +136,16 @@ void DIDid::Write(int type, std::string msg, std::exception_ptr ex, bool threadc
         case MSG:
         case INFO:
         case DEBUG:
-            engine::Debug::Log(line);
+            engine::Debug::LogMessage(engine::LogType::Log, line);
             break;
         case WARNING:
-            engine::Debug::LogWarning(line);
+            engine::Debug::LogMessage(engine::LogType::Warning, line);
             break;
         case ERROR:
+            engine::Debug::LogMessage(engine::LogType::Error, line);
+            break;
         case EXCEPTION:
-            engine::Debug::LogError(line);
+            engine::Debug::LogMessage(engine::LogType::Exception, line);
             break;
         default:
             break;

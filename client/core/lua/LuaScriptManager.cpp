@@ -1,5 +1,7 @@
 #include "client/core/lua/LuaScriptManager.h"
 
+#include "engine/core/Log.h"
+
 #include "client/core/app/ClientServices.h"
 #include "client/core/app/DOZuvora.h"
 #include "client/core/app/PackageDef.h"
@@ -118,6 +120,13 @@ engine::Routine LuaScriptManager::LuaEnvStart() {
 }
 
 void LuaScriptManager::ReportFailure(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const engine::lua::LuaException& e) {
+        engine::Debug::LogError(std::string(SCRIPT_FAILURE_HEAD) + e.what());
+        return;
+    } catch (...) {
+    }
     DIDid::Exception(error);
 }
 

@@ -45,6 +45,11 @@ public:
         if (!mLState || mLState->closed()) return R{};
         return mLState->Invoke<R>(functionName, args...);
     }
+    // Logs a failure that no script handled. A Lua error is written to the engine's error log as
+    // SCRIPT_FAILURE_HEAD followed by its message and Lua traceback (so that crash reports carry the
+    // traceback as frames); anything else through DIDid.Exception.
+    static void ReportFailure(std::exception_ptr error);
+    static constexpr const char* SCRIPT_FAILURE_HEAD = "Unhandled Exception: engine.lua.LuaScriptException: ";
     void CleanDelegateMap();
     // The message followed by the current Lua call stack; the message alone without a state.
     std::string StackTraceback(const std::string& traceMessage = "");
@@ -70,7 +75,6 @@ private:
     engine::Routine AsyncInit();
     engine::Routine AsyncLuaStart();
     engine::Routine LuaEnvStart();
-    static void ReportFailure(std::exception_ptr error);
     void SetSearchPaths();
 
     std::unique_ptr<engine::lua::LuaState> mLState;

@@ -13,13 +13,21 @@
 
 #include "client/core/app/DOZuvora.h"
 #include "client/core/log/DIDid.h"
+#include "client/services/sdk/BuglyAgent.h"
 #include "client/services/sdk/ZOZAD.h"
 #include "client/update/DADav.h"
+#include "client/update/ServerUrlManager.h"
+#include "client/update/UpdateTimeouts.h"
+#include "client/update/XZResClient.h"
 #include "engine/async/Task.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/device/Application.h"
+#include "engine/device/Prefs.h"
 #include "engine/device/SystemInfo.h"
+#include "engine/net/WebRequest.h"
 #include "platform/AnalyticsTracker.h"
+#include "platform/StandIns.h"
 
 namespace ROZazuvi {
 
@@ -103,6 +111,15 @@ std::optional<float> parseFloat32(std::string_view s) {
     return v;
 }
 
+// The same text as a double, once parseFloat32 took it.
+double parseDouble(std::string_view s) {
+    s = trim(s);
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    double v = 0;
+    std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
+    return v;
+}
+
 // Floats as the shortest decimal that reads back as the same float, so 1.1f is written 1.1.
 json toJson(const SDKManager::ThinkValue& v) {
     if (auto* b = std::get_if<bool>(&v)) return *b;
@@ -112,6 +129,7 @@ json toJson(const SDKManager::ThinkValue& v) {
         if (ec != std::errc()) return static_cast<double>(*f);
         return std::strtod(std::string(buf, end).c_str(), nullptr);
     }
+    if (auto* d = std::get_if<double>(&v)) return *d;
     return std::get<std::string>(v);
 }
 
@@ -139,6 +157,31 @@ void SDKManager::SetLuaHooks(LuaHooks hooks) {
     luaHooks() = std::move(hooks);
 }
 
+namespace {
+SDKManager::LuaNumberCall& luaNumberCall() {
+    static SDKManager::LuaNumberCall call;
+    return call;
+}
+}  // namespace
+
+void SDKManager::SetLuaNumberCall(LuaNumberCall call) {
+    luaNumberCall() = std::move(call);
+}
+
+bool SDKManager::CallLuaNumber(engine::lua::LuaState* state, const std::string& fn, double& result) {
+    if (!state || state->closed()) return false;
+    engine::lua::LuaFunction function = state->GetFunction(fn);
+    if (!function.valid()) return false;
+    std::optional<double> value;
+    if (auto colon = fn.rfind(':'); colon != std::string::npos)
+        value = function.Invoke<std::optional<double>>(state->GetTable(fn.substr(0, colon)));
+    else
+        value = function.Invoke<std::optional<double>>();
+    if (!value || !std::isfinite(*value)) throw std::runtime_error(fn + " did not return a number");
+    result = *value;
+    return true;
+}
+
 bool SDKManager::LuaStarted() {
     auto& h = luaHooks();
     return h.started && h.started();
@@ -150,6 +193,7 @@ void SDKManager::CallLua(const std::string& function, const std::vector<zozad::T
 }
 
 void SDKManager::OnRelease() {
+    BuglyAgent::Unregister();
     Initialized = false;
     ThinkStartID.clear();
     ThinkLoginID.clear();
@@ -173,6 +217,18 @@ void SDKManager::InitSDK(std::function<void()> onCompleted) {
     if (Initialized) return;
     mOnInitCompleted = std::move(onCompleted);
     DOZuvora::Instance()->StartCoroutine(InitRoutine(weak_from_this()));
+    // A stalled initialisation shows in the analytics.
+    ReportInitFail();
+}
+
+void SDKManager::ReportInitFail() {
+    std::weak_ptr<SDKManager> weak = weak_from_this();
+    AfterGameSeconds(INIT_FAIL_SECONDS, [weak] {
+        auto self = weak.lock();
+        if (!self || self->InitSuccess) return;
+        self->ThinkTrack("client_error_log", ThinkProperties{{"sub_event_name", "quick init time out !"},
+                                                             {"step_name", "sdk int end"}});
+    });
 }
 
 engine::Routine SDKManager::InitRoutine(std::weak_ptr<SDKManager> weak) {
@@ -209,6 +265,12 @@ void SDKManager::OnSDKInitSuccess() {
         if (auto self = weak.lock()) defaultTracker()->identify(self->GetDistinctID(true));
     });
     InitThinkSDK();
+    // A crash reporter that cannot start must not stop the start-up: its failure is logged.
+    try {
+        InitBugly();
+    } catch (...) {
+        DIDid::Exception(std::current_exception());
+    }
     // The completion may be a script's: its failure is logged and the pending login still follows.
     // The start-up goes on once: a later success (or a script calling this) finds no completion.
     if (auto completed = std::exchange(mOnInitCompleted, nullptr)) {
@@ -226,10 +288,13 @@ void SDKManager::OnSDKInitSuccess() {
 }
 
 void SDKManager::InitThinkSDK() {
+    auto* holder = engine::GameObject::Create("AnalyticsTracker");
+    engine::Object::DontDestroyOnLoad(holder);
+    holder->AddComponent<platform::AnalyticsTrackerComponent>()->appId = ThinkAppID;
     auto t = tracker();
     t->enableLog(msEnableThinkLog);
     t->enableAutoTrack(AUTO_TRACK_FLAGS);
-    t->start(ThinkUrl);
+    t->start(AnalyticsServerUrl());
     auto info = ZOZAD::GetInstance().GetSDKInfo();
     if (info && GetSDKName() == "HaoLan") {
         defaultTracker()->setSuperProperties({
@@ -254,6 +319,25 @@ void SDKManager::InitThinkSDK() {
             {"sdk_version", textOrNull(info->sdkVersion)},
         });
     }
+    DeviceActivate().forget();
+}
+
+void SDKManager::InitBugly() {
+    BuglyAgent::Init(BuglyAppId(), false);
+}
+
+void SDKManager::SetBuglyUserId(const std::string& userId) {
+    BuglyAgent::SetUserId(userId);
+}
+
+std::string SDKManager::AnalyticsServerUrl() {
+    auto settings = platform::installedSettings();
+    return settings ? settings->analytics.serverUrl : std::string(ThinkUrl);
+}
+
+std::string SDKManager::BuglyAppId() {
+    auto settings = platform::installedSettings();
+    return settings ? settings->crashReports.appId : std::string(DEFAULT_BUGLY_APP_ID);
 }
 
 void SDKManager::ShowPrivace(std::function<void()> onAgree, std::function<void()> onRefuse) {
@@ -646,7 +730,7 @@ SDKManager::ThinkValue SDKManager::ConvertValue(const std::string& text) {
     std::string_view t = trim(text);
     if (equalsIgnoreCase(t, "true")) return true;
     if (equalsIgnoreCase(t, "false")) return false;
-    if (auto f = parseFloat32(text)) return *f;
+    if (parseFloat32(text)) return parseDouble(text);
     return text;
 }
 
@@ -694,7 +778,7 @@ void SDKManager::ThinkTrack(const std::string& eventName,
     ThinkProperties properties;
     for (const auto& [key, text] : entries) {
         ThinkValue value = ConvertValue(text);
-        const bool number = std::holds_alternative<float>(value);
+        const bool number = std::holds_alternative<double>(value) || std::holds_alternative<float>(value);
         AddProperty(properties, key, std::move(value));
         if (number) AddProperty(properties, key + "_orignal", text);
     }
@@ -712,6 +796,113 @@ void SDKManager::ThinkLogout() {
 
 void SDKManager::ThinkUserSetOnce(const ThinkProperties& properties) {
     tracker()->userSetOnce(toJson(&properties));
+}
+
+void SDKManager::ThinkUserSetOnceTexts(const std::vector<std::pair<std::string, std::string>>& entries) {
+    ThinkProperties properties;
+    for (const auto& [key, text] : entries) AddProperty(properties, key, ConvertValue(text));
+    ThinkUserSetOnce(properties);
+}
+
+void SDKManager::ThinkLogin(const std::string& accountID) {
+    tracker()->login(accountID);
+    ThinkLoginID = localEpochSeconds();
+    auto call = luaNumberCall();  // a copy: the call may replace the hook
+    if (!call) return;
+    // The hook holds the function only for the call: released whether it returns or raises.
+    double serverSeconds = 0;
+    if (!call(SERVER_TIME_FUNCTION, serverSeconds)) return;
+    if (!std::isfinite(serverSeconds) || std::fabs(serverSeconds) > 9.2e15)
+        throw std::invalid_argument(std::string(SERVER_TIME_FUNCTION) + " gave no usable time");
+    tracker()->calibrateTime(static_cast<int64_t>(std::trunc(serverSeconds)) * 1000);
+    IsCalibrateTime = true;
+}
+
+void SDKManager::SetUserId(const std::string& userId) {
+    ThinkLogin(userId);
+    SetBuglyUserId(userId);
+}
+
+void SDKManager::SetThinkOtherSDKID(const std::string& userId) {
+    ThinkOtherSDKID = userId;
+}
+
+void SDKManager::ThinkTimeEvent(const std::string& eventName) {
+    tracker()->timeEvent(eventName);
+}
+
+// --- Device activation ----------------------------------------------------------------------------
+
+engine::Task<std::string> SDKManager::HttpPost(std::string url, std::string postData,
+                                               std::size_t maxReplyBytes) {
+    auto request =
+        engine::net::WebRequest::Post(std::move(url), std::move(postData), "application/json;charset=utf-8");
+    request->downloadHandler = std::make_shared<engine::net::DownloadHandlerBuffer>(maxReplyBytes);
+    request->certificateHandler = std::make_shared<WebRequestSkipCertificate>();
+    UpdateTimeouts::apply(*request);
+    request->SendWebRequest();
+    co_await request->completion();
+    if (!request->error().empty()) throw std::runtime_error(request->error());
+    if (request->responseCode() != 200)
+        throw std::runtime_error("HTTP status " + std::to_string(request->responseCode()));
+    co_return request->text();
+}
+
+std::optional<std::string> SDKManager::ActivationUrl(const std::string& gateUrl) {
+    // Scheme, two slashes, a host of lower-case letters, digits, dots and hyphens, and a slash.
+    std::size_t at = gateUrl.starts_with("https://") ? 8 : gateUrl.starts_with("http://") ? 7 : 0;
+    if (at == 0) return std::nullopt;
+    std::size_t host = at;
+    while (at < gateUrl.size()) {
+        char c = gateUrl[at];
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-')) break;
+        ++at;
+    }
+    if (at == host || at >= gateUrl.size() || gateUrl[at] != '/') return std::nullopt;
+    return gateUrl.substr(0, at + 1) + ACTIVATE_PATH;
+}
+
+bool SDKManager::ActivationConfirmed(const std::string& answer) {
+    // "active" in quotes, a colon, optional white space and one digit: the digit 1.
+    static constexpr std::string_view member = "\"active\"";
+    for (std::size_t at = answer.find(member); at != std::string::npos; at = answer.find(member, at + 1)) {
+        std::size_t i = at + member.size();
+        if (i >= answer.size() || answer[i] != ':') continue;
+        ++i;
+        while (i < answer.size() && isSpace(answer[i])) ++i;
+        if (i < answer.size() && std::isdigit(static_cast<unsigned char>(answer[i]))) return answer[i] == '1';
+    }
+    return false;
+}
+
+engine::Task<void> SDKManager::DeviceActivate() {
+    if (GetSDKName() != "HaoLan") co_return;
+    const std::string deviceId = GetDeviceID();
+    if (engine::Prefs::HasKey(deviceId)) co_return;
+    const std::string gate = ServerUrlManager::GateServerUrl();
+    if (gate.empty()) co_return;
+    auto url = ActivationUrl(gate);
+    if (!url) co_return;
+    engine::Debug::Log("active URL: " + *url);
+    std::exception_ptr failure;
+    try {
+        // Only over verified TLS: the device id does not travel in the clear.
+        if (!url->starts_with("https://"))
+            throw std::runtime_error("the activation address is not https: " + *url);
+        engine::Task<std::string> post =
+            HttpPost(*url, json{{"deviceId", deviceId}}.dump(), ACTIVATE_REPLY_LIMIT);
+        std::string answer = co_await post;
+        engine::Debug::Log("active result: " + answer);
+        // The gate answers JSON; anything else is a failed answer, not a refusal.
+        if (!json::accept(answer)) throw std::runtime_error("the answer is not JSON");
+        if (ActivationConfirmed(answer)) {
+            engine::Prefs::SetInt(deviceId, 1);
+            defaultTracker()->track("device_activiate", json::object());
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) engine::Debug::LogError("active error: " + engine::describeException(failure));
 }
 
 // --- The SDK's callbacks --------------------------------------------------------------------------

@@ -6,13 +6,16 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "client/core/helpers/Singleton.h"
 #include "client/services/sdk/ZOZADListener.h"
+#include "engine/async/Task.h"
 #include "engine/core/Routine.h"
+#include "engine/lua/LuaState.h"
 #include "platform/AndroidBridge.h"
 
 namespace ROZazuvi {
@@ -90,9 +93,18 @@ public:
         std::function<void(const std::string& function, const std::vector<zozad::Text>& args)> call;
     };
     static void SetLuaHooks(LuaHooks hooks);
+    // Calls a global Lua function by name without arguments ("T:f" calls f as a method of the table
+    // T) and gives its first result as a number. False when there is no such function; a Lua error,
+    // or a result that is no finite number, throws. The Lua host installs it.
+    using LuaNumberCall = std::function<bool(const std::string& function, double& result)>;
+    static void SetLuaNumberCall(LuaNumberCall call);
+    // What the Lua host's number call does on its state (none or closed: no function). The function's
+    // reference lives only for the call, so it is released however the call ends.
+    static bool CallLuaNumber(engine::lua::LuaState* state, const std::string& function, double& result);
 
-    // Analytics property values: boolean, 32-bit float or text.
-    using ThinkValue = std::variant<bool, float, std::string>;
+    // Analytics property values: boolean, 32-bit float or text; a number read from a text is carried
+    // as the double its text spells, so that ids above 2^24 reach the analytics exactly.
+    using ThinkValue = std::variant<bool, float, std::string, double>;
     using ThinkProperties = std::map<std::string, ThinkValue>;
 
     static constexpr const char* CHANNEL_WITH_GAME_ID = "24";
@@ -107,6 +119,7 @@ public:
     // Set one frame after initialisation was requested.
     bool Initialized = false;
     static inline std::string ThinkAppID;
+    // The analytics server when the platform settings name none.
     static constexpr const char* ThinkUrl = "https://analytics.fishclient.example";
     // Local seconds since 1970 when initialisation was requested; empty before.
     std::string ThinkStartID;
@@ -260,6 +273,45 @@ public:
                     const std::vector<std::pair<std::string, std::string>>& entries);
     void ThinkLogout();
     void ThinkUserSetOnce(const ThinkProperties& properties);
+    // The scripts' form: a table of texts, converted as ThinkTrack converts them.
+    void ThinkUserSetOnceTexts(const std::vector<std::pair<std::string, std::string>>& entries);
+    // Account login on the tracker; the tracker's clock is calibrated with the game server's time
+    // when the scripts define SERVER_TIME_FUNCTION. A failure of that function reaches the caller
+    // (the login itself is done by then; IsCalibrateTime stays as it was).
+    void ThinkLogin(const std::string& accountID);
+    static constexpr const char* SERVER_TIME_FUNCTION = "TimeModel:GetServerTime";
+    // ThinkLogin, then the crash reporter's user id.
+    void SetUserId(const std::string& userId);
+    void SetThinkOtherSDKID(const std::string& userId);
+    // Starts the timer of an event: its next tracking carries the seconds since.
+    void ThinkTimeEvent(const std::string& eventName);
+
+    // The analytics server and the crash reporter's application id: the platform settings', else
+    // ThinkUrl and this.
+    static constexpr const char* DEFAULT_BUGLY_APP_ID = "4c9e7a05b3";
+    static std::string AnalyticsServerUrl();
+    static std::string BuglyAppId();
+
+    // A JSON POST over HTTPS with the server certificate verified, a reply time-out and a stall
+    // time-out; the result is the reply's body. Fails with the request's error text on a network
+    // failure, a time-out, a status other than 200 or a body beyond `maxReplyBytes`.
+    static engine::Task<std::string> HttpPost(std::string url, std::string postData,
+                                              std::size_t maxReplyBytes = 1u << 20);
+    // The device's one-time activation against the login gate's server (the "HaoLan" SDK only);
+    // started without waiting by the analytics start. Failures are logged as "active error: ...".
+    engine::Task<void> DeviceActivate();
+    static constexpr const char* ACTIVATE_PATH = "device/active";
+    // The activation address for a gate address: its scheme and host (lower-case letters, digits,
+    // dots and hyphens, no port) up to the first slash, then ACTIVATE_PATH; empty when it does not
+    // have that form.
+    static std::optional<std::string> ActivationUrl(const std::string& gateUrl);
+    // Whether an activation answer confirms it: "active", a colon, white space, the digit 1.
+    static bool ActivationConfirmed(const std::string& answer);
+    static constexpr std::size_t ACTIVATE_REPLY_LIMIT = 64 * 1024;
+    // Six seconds of game time after it is started, tracks "client_error_log" unless the SDK has
+    // reported a successful initialisation by then. InitSDK starts it.
+    void ReportInitFail();
+    static constexpr double INIT_FAIL_SECONDS = 6.0;
 
     // The typed reading of a value text.
     static ThinkValue ConvertValue(const std::string& text);
@@ -276,6 +328,8 @@ private:
 
     void OnPreInitSDK();
     void InitThinkSDK();
+    void InitBugly();
+    void SetBuglyUserId(const std::string& userId);
     void ThinkTrack(const std::string& eventName, const std::vector<std::string>& keys,
                     const std::vector<std::string>& values);
     static void AddProperty(ThinkProperties& properties, const std::string& key, ThinkValue value);

@@ -218,5 +218,11 @@ FISH_LUA_BINDINGS(Sdk) {
                                  const TextTable& table) { m.ThinkTrack(eventName, table.entries); })
         .method("ThinkTrack", static_cast<Pairs>(&SDKManager::ThinkTrack),
                 emptyTexts(std::make_index_sequence<40>{}))
-        .method("ThinkLogout", &SDKManager::ThinkLogout);
+        .method("ThinkLogout", &SDKManager::ThinkLogout)
+        .method("ThinkLogin", &SDKManager::ThinkLogin)
+        .method("SetUserId", &SDKManager::SetUserId)
+        .method("SetThinkOtherSDKID", &SDKManager::SetThinkOtherSDKID)
+        .method("ThinkTimeEvent", &SDKManager::ThinkTimeEvent)
+        .method("ThinkUserSetOnce",
+                [](SDKManager& m, const TextTable& table) { m.ThinkUserSetOnceTexts(table.entries); });
 }

@@ -12,6 +12,15 @@ function LQuickSDKManager.OnLoginSuccess(userId, appId, token, channel, cps, use
     core.log(string.format("sdk: logged in as %s (user %s, app %s, channel %s, cps %s)", tostring(userName),
         tostring(userId), tostring(appId), tostring(channel), tostring(cps)))
     local sdk = SDKManager.Instance
+    -- From the login on, analytics events run on the game server's clock. The demo's game server
+    -- sends no time, so the demo's "server time" is the device's clock in whole seconds.
+    TimeModel = TimeModel or {}
+    function TimeModel:GetServerTime()
+        return os.time()
+    end
+    sdk:SetUserId(tostring(userId))
+    -- One error on purpose: its report reaches the crash reporter (crash_reports.jsonl).
+    LuaLog.Error("sdk: a demo error logged on purpose for the crash reporter")
     local roleId = "role-" .. tostring(userId)
     sdk:QuickCreatRole(SERVER_NAME, SERVER_ID, userName, roleId, ROLE_CREATED)
     sdk:QuickEnterGame(SERVER_NAME, SERVER_ID, userName, roleId, 0, 1, 1, ROLE_CREATED)
