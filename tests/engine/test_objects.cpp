@@ -163,6 +163,66 @@ TEST_F(ObjectsTest, KeptObjectsSurviveASingleSceneLoad) {
     EXPECT_FALSE(SceneManager::LoadScene(7));
 }
 
+// Roots keep their order of arrival through removals anywhere in the list (and the compaction of
+// the gaps they leave), re-parenting, moving to the kept scene and a teardown whose hooks add roots.
+TEST_F(ObjectsTest, RootsKeepTheirOrderThroughRemovalsAndTeardown) {
+    Scene* scene = SceneManager::CreateScene("roots");
+    std::vector<GameObject*> expected;
+    for (int i = 0; i < 200; ++i) expected.push_back(GameObject::CreateIn(scene, "r" + std::to_string(i)));
+    auto names = [](const std::vector<GameObject*>& v) {
+        std::vector<std::string> out;
+        for (auto* go : v) out.push_back(go->name());
+        return out;
+    };
+    // Every third goes, then most of the rest (past the point where the gaps are closed).
+    for (std::size_t i = 0; i < expected.size(); i += 3) Object::DestroyImmediate(expected[i]);
+    std::erase_if(expected, [&](GameObject* go) { return !go->alive(); });
+    EXPECT_EQ(names(scene->GetRootGameObjects()), names(expected));
+    for (std::size_t i = 0; i + 10 < expected.size(); i += 1)
+        if (i % 7 != 0) Object::DestroyImmediate(expected[i]);
+    std::erase_if(expected, [&](GameObject* go) { return !go->alive(); });
+    EXPECT_EQ(names(scene->GetRootGameObjects()), names(expected));
+    EXPECT_EQ(scene->rootCount(), static_cast<int>(expected.size()));
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(expected[i]->transform()->GetSiblingIndex(), static_cast<int>(i)) << expected[i]->name();
+
+    // A root that becomes a child leaves the list; back at the root it goes to the end.
+    GameObject* moved = expected[1];
+    moved->transform()->SetParent(expected[0]->transform());
+    EXPECT_EQ(scene->rootCount(), static_cast<int>(expected.size()) - 1);
+    moved->transform()->SetParent(nullptr);
+    expected.erase(expected.begin() + 1);
+    expected.push_back(moved);
+    EXPECT_EQ(names(scene->GetRootGameObjects()), names(expected));
+    Object::DontDestroyOnLoad(expected[0]);
+    expected.erase(expected.begin());
+    EXPECT_EQ(names(scene->GetRootGameObjects()), names(expected));
+
+    // The teardown goes front to back and also takes roots that its hooks make.
+    struct Spawner : Behaviour {
+        std::vector<std::string>* log = nullptr;
+        Scene* into = nullptr;
+        void onDestroy() override {
+            log->push_back(gameObject()->name());
+            if (gameObject()->name() == expected)
+                GameObject::CreateIn(into, "late")->AddComponent<Spawner>()->log = log;
+        }
+        std::string expected;
+        ENGINE_CLONEABLE(Spawner)
+    };
+    std::vector<std::string> order;
+    for (auto* go : expected) {
+        auto* s = go->AddComponent<Spawner>();
+        s->log = &order;
+        s->into = scene;
+        s->expected = expected[2]->name();
+    }
+    std::vector<std::string> want = names(expected);
+    want.push_back("late");
+    ASSERT_TRUE(SceneManager::UnloadScene(scene));
+    EXPECT_EQ(order, want);
+}
+
 TEST_F(ObjectsTest, LayerNamesAndTransformPoses) {
     EXPECT_EQ(LayerMask::NameToLayer("UI"), 5);
     EXPECT_EQ(LayerMask::NameToLayer("nope"), -1);
