@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
 #include <exception>
 
 #include "client/core/log/DIDid.h"
@@ -144,6 +145,7 @@ void FishingSceneManager::resetRegistry(Registry<T>& reg) {
 }
 
 void FishingSceneManager::Reset() {
+    fishBoundsChanged();
     resetRegistry(mAllFish);
     resetRegistry(mAllBullets);
 }
@@ -176,6 +178,7 @@ std::shared_ptr<Fish> FishingSceneManager::AddFish(int id, const ScriptTable& LF
     }
     mAllFish.byId.emplace(id, fish.get());
     mAllFish.order.emplace_back(id, fish);
+    fishBoundsChanged();
     return fish;
 }
 
@@ -295,11 +298,40 @@ int FishingSceneManager::GetBestFishIdInArea(float x, float y, float radius) con
     return GetBestFishIdInArea(Collision::Circle{{x, y}, radius});
 }
 
+const FishGrid& FishingSceneManager::fishGrid() const {
+    if (mFishGridDirty) {
+        mFishBounds.clear();
+        for (std::size_t i = 0; i < mAllFish.order.size(); ++i) {
+            const Fish& fish = *mAllFish.order[i].second;
+            if (fish.mDisposed || fish.mHitBoundRadius < 0) continue;  // never hit
+            mFishBounds.push_back({fish.mHitBoundCenter, fish.mHitBoundRadius, static_cast<uint32_t>(i)});
+        }
+        mFishGrid.build(mScreenSize, mFishBounds);
+        mFishGridDirty = false;
+    }
+    return mFishGrid;
+}
+
 int FishingSceneManager::GetBestFishIdInArea(const Collision::Circle& circle) const {
+    // The hit fish of lowest (tier order, walk position): the same one a walk in order that takes a
+    // fish only for a strictly lower tier finds.
     const Fish* best = nullptr;
-    for (auto& [id, fish] : mAllFish.order)
-        if ((!best || fish->TierOrder() < best->TierOrder()) && fish->TestCircleCollision(circle))
-            best = fish.get();
+    std::size_t bestAt = 0;
+    auto consider = [&](std::size_t i) {
+        const Fish* fish = mAllFish.order[i].second.get();
+        if (best && (fish->TierOrder() > best->TierOrder() ||
+                     (fish->TierOrder() == best->TierOrder() && i >= bestAt)))
+            return;
+        if (fish->TestCircleCollision(circle)) {
+            best = fish;
+            bestAt = i;
+        }
+    };
+    const float reach = std::fabs(circle.radius);
+    if (std::isfinite(circle.center.x) && std::isfinite(circle.center.y) && std::isfinite(reach))
+        fishGrid().forEachCandidate(circle.center, reach, consider);
+    else
+        for (std::size_t i = 0; i < mAllFish.order.size(); ++i) consider(i);
     return best ? best->FishId() : 0;
 }
 
@@ -314,6 +346,7 @@ void FishingSceneManager::fixedUpdate() {
 }
 
 void FishingSceneManager::FrameUpdate() {
+    if (!mAllFish.toDelete.empty()) fishBoundsChanged();
     drain(mAllFish);
     drain(mAllBullets);
     // By index: a script may add objects (appended) or reset the registry (emptied) meanwhile. Each
