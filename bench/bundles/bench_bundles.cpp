@@ -161,7 +161,8 @@ BENCHMARK(BM_DecipherAndOpenBundle)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    fishbench::RatioReporter reporter({{"BM_DecipherAndOpenBundle", "BM_ReadAndCrc"}});
+    fishbench::RatioReporter reporter(
+        std::vector<std::pair<std::string, std::string>>{{"BM_DecipherAndOpenBundle", "BM_ReadAndCrc"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

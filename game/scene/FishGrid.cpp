@@ -25,13 +25,25 @@ int FishGrid::row(float y) const {
     return c >= static_cast<float>(mRows) ? mRows - 1 : static_cast<int>(c);
 }
 
-void FishGrid::build(engine::Vector2 stageSize, const std::vector<Bound>& bounds) {
+void FishGrid::build(engine::Vector2 stageSize, std::vector<Bound>& bounds) {
+    std::sort(bounds.begin(), bounds.end(), [](const Bound& a, const Bound& b) {
+        return a.tier != b.tier ? a.tier < b.tier : a.index < b.index;
+    });
     mItems.clear();
     mUnplaced.clear();
     const float w = std::isfinite(stageSize.x) && stageSize.x > 1 ? stageSize.x : 1;
     const float h = std::isfinite(stageSize.y) && stageSize.y > 1 ? stageSize.y : 1;
     const int cells = std::clamp(static_cast<int>(bounds.size()), kMinCells, kMaxCells);
-    mCell = std::sqrt(w * h / static_cast<float>(cells));
+    // Cells no smaller than a typical bound, or every fish would be listed in many of them.
+    double radii = 0;
+    std::size_t finite = 0;
+    for (const Bound& b : bounds)
+        if (std::isfinite(b.radius)) {
+            radii += b.radius;
+            ++finite;
+        }
+    const float typical = finite ? static_cast<float>(radii / static_cast<double>(finite)) : 0;
+    mCell = std::max(std::sqrt(w * h / static_cast<float>(cells)), std::min(typical, std::max(w, h)));
     mColumns = std::max(1, static_cast<int>(std::ceil(w / mCell)));
     mRows = std::max(1, static_cast<int>(std::ceil(h / mCell)));
     mBottom = -h;
@@ -50,7 +62,7 @@ void FishGrid::build(engine::Vector2 stageSize, const std::vector<Bound>& bounds
     };
     for (const Bound& b : bounds) {
         if (!placeable(b)) {
-            mUnplaced.push_back(b.index);
+            mUnplaced.push_back(b);
             continue;
         }
         forCells(b, [&](std::size_t cell) { ++mStarts[cell + 1]; });
@@ -59,7 +71,7 @@ void FishGrid::build(engine::Vector2 stageSize, const std::vector<Bound>& bounds
     mItems.resize(mStarts[total]);
     std::vector<uint32_t> fill(mStarts.begin(), mStarts.end() - 1);
     for (const Bound& b : bounds)
-        if (placeable(b)) forCells(b, [&](std::size_t cell) { mItems[fill[cell]++] = b.index; });
+        if (placeable(b)) forCells(b, [&](std::size_t cell) { mItems[fill[cell]++] = b; });
 }
 
 }  // namespace Fishing

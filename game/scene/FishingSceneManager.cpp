@@ -304,7 +304,8 @@ const FishGrid& FishingSceneManager::fishGrid() const {
         for (std::size_t i = 0; i < mAllFish.order.size(); ++i) {
             const Fish& fish = *mAllFish.order[i].second;
             if (fish.mDisposed || fish.mHitBoundRadius < 0) continue;  // never hit
-            mFishBounds.push_back({fish.mHitBoundCenter, fish.mHitBoundRadius, static_cast<uint32_t>(i)});
+            mFishBounds.push_back(
+                {fish.mHitBoundCenter, fish.mHitBoundRadius, fish.TierOrder(), static_cast<uint32_t>(i)});
         }
         mFishGrid.build(mScreenSize, mFishBounds);
         mFishGridDirty = false;
@@ -315,23 +316,17 @@ const FishGrid& FishingSceneManager::fishGrid() const {
 int FishingSceneManager::GetBestFishIdInArea(const Collision::Circle& circle) const {
     // The hit fish of lowest (tier order, walk position): the same one a walk in order that takes a
     // fish only for a strictly lower tier finds.
-    const Fish* best = nullptr;
-    std::size_t bestAt = 0;
-    auto consider = [&](std::size_t i) {
-        const Fish* fish = mAllFish.order[i].second.get();
-        if (best && (fish->TierOrder() > best->TierOrder() ||
-                     (fish->TierOrder() == best->TierOrder() && i >= bestAt)))
-            return;
-        if (fish->TestCircleCollision(circle)) {
-            best = fish;
-            bestAt = i;
-        }
-    };
     const float reach = std::fabs(circle.radius);
-    if (std::isfinite(circle.center.x) && std::isfinite(circle.center.y) && std::isfinite(reach))
-        fishGrid().forEachCandidate(circle.center, reach, consider);
-    else
-        for (std::size_t i = 0; i < mAllFish.order.size(); ++i) consider(i);
+    auto hits = [&](std::size_t i) { return mAllFish.order[i].second->TestCircleCollision(circle); };
+    if (std::isfinite(circle.center.x) && std::isfinite(circle.center.y) && std::isfinite(reach)) {
+        const int64_t at = fishGrid().best(circle.center, reach, hits);
+        return at < 0 ? 0 : mAllFish.order[static_cast<std::size_t>(at)].second->FishId();
+    }
+    const Fish* best = nullptr;
+    for (std::size_t i = 0; i < mAllFish.order.size(); ++i) {
+        const Fish* fish = mAllFish.order[i].second.get();
+        if ((!best || fish->TierOrder() < best->TierOrder()) && hits(i)) best = fish;
+    }
     return best ? best->FishId() : 0;
 }
 
