@@ -124,7 +124,13 @@ void Scene::destroyAll() {
         GameObject* r = roots_[i];
         if (!r) continue;
         Object::DestroyImmediate(r);
-        removeRoot(r);  // in case it was already dying
+        // Still listed: it was already dying, and its teardown ends later without this list. (A root
+        // torn down here has left the list and is gone: not to be touched.)
+        if (roots_[i] == r) {
+            roots_[i] = nullptr;
+            ++holes_;
+            r->rootScene_ = nullptr;
+        }
     }
     roots_.clear();
     holes_ = 0;

@@ -175,12 +175,20 @@ TEST_F(ObjectsTest, RootsKeepTheirOrderThroughRemovalsAndTeardown) {
         return out;
     };
     // Every third goes, then most of the rest (past the point where the gaps are closed).
-    for (std::size_t i = 0; i < expected.size(); i += 3) Object::DestroyImmediate(expected[i]);
-    std::erase_if(expected, [&](GameObject* go) { return !go->alive(); });
+    // Destroyed objects are freed: the list keeps the others by position.
+    auto destroyWhere = [&](auto pick) {
+        std::vector<GameObject*> kept;
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            if (pick(i))
+                Object::DestroyImmediate(expected[i]);
+            else
+                kept.push_back(expected[i]);
+        expected = std::move(kept);
+    };
+    destroyWhere([](std::size_t i) { return i % 3 == 0; });
     EXPECT_EQ(names(scene->GetRootGameObjects()), names(expected));
-    for (std::size_t i = 0; i + 10 < expected.size(); i += 1)
-        if (i % 7 != 0) Object::DestroyImmediate(expected[i]);
-    std::erase_if(expected, [&](GameObject* go) { return !go->alive(); });
+    const std::size_t before = expected.size();
+    destroyWhere([&](std::size_t i) { return i + 10 < before && i % 7 != 0; });
     EXPECT_EQ(names(scene->GetRootGameObjects()), names(expected));
     EXPECT_EQ(scene->rootCount(), static_cast<int>(expected.size()));
     for (std::size_t i = 0; i < expected.size(); ++i)
