@@ -7,13 +7,11 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
-#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "bench/support/RatioReporter.h"
 #include "client/core/app/ClientServices.h"
@@ -85,12 +83,11 @@ bool runDownload(World& w, bool quiet, bool paced = false, bool secure = false) 
             ok = result;
         },
         {}, false, "", false, "", quiet, INT_MAX);
-    using clock = std::chrono::steady_clock;
-    const auto frame = std::chrono::microseconds(16667);
-    auto next = clock::now();
+    // Paced as fishclient's frame loop paces real time: the rest of each frame at 60 a second.
     while (!done) {
+        const double start = engine::Player::wallClock();
         w.player->tick();
-        if (paced) std::this_thread::sleep_until(next += frame);
+        if (paced) engine::Player::paceFrame(start);
     }
     return ok;
 }
