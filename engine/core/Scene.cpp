@@ -84,6 +84,7 @@ std::vector<GameObject*> Scene::GetRootGameObjects() const {
 
 void Scene::addRoot(GameObject* go) {
     if (go->rootScene_ == this) return;
+    if (go->rootScene_) go->rootScene_->removeRoot(go);  // one list at a time
     go->rootScene_ = this;
     go->rootSlot_ = roots_.size();
     roots_.push_back(go);
