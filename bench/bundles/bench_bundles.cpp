@@ -1,6 +1,8 @@
 // Loading a set of shipped bundles (200 files, 1 KiB to 8 MiB, log-uniform sizes): the decipher path
 // into pooled memory, next to a plain memcpy of the same bytes and a plain read of the unenciphered
-// files from the page cache, all in one run. Compare the MB/s columns.
+// files from the page cache, all in one run. The peer of the whole load (decipher, open, check each
+// entry's CRC-32, load its asset) is the least any load must do: read the stored bytes into memory
+// and compute their CRC-32. Prints last the ratio of the load to that peer.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -11,11 +13,13 @@
 #include <iostream>
 #include <random>
 
+#include "bench/support/RatioReporter.h"
 #include "client/core/app/KeySettings.h"
 #include "client/resources/BundleReadStream.h"
 #include "client/resources/EncryptTool.h"
 #include "client/resources/RecyclableMemoryStream.h"
 #include "engine/assets/AssetSource.h"
+#include "utility/security/Crc32.h"
 
 namespace {
 
@@ -100,6 +104,24 @@ void BM_PlainReadFromPageCache(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainReadFromPageCache)->Unit(benchmark::kMillisecond);
 
+void BM_ReadAndCrc(benchmark::State& state) {
+    auto& s = set();
+    std::vector<uint8_t> buffer;
+    for (auto _ : state)
+        for (const auto& path : s.enciphered) {
+            engine::FileStream file(path, engine::FileStream::Mode::OpenRead);
+            buffer.resize(static_cast<std::size_t>(file.Length()));
+            for (std::size_t done = 0; done < buffer.size();) {
+                const int64_t n = file.Read(std::span<uint8_t>(buffer).subspan(done));
+                if (n <= 0) break;
+                done += static_cast<std::size_t>(n);
+            }
+            benchmark::DoNotOptimize(RAZoro::Orbit::Tools::Security::Crc32::Compute(buffer));
+        }
+    state.SetBytesProcessed(state.iterations() * s.total);
+}
+BENCHMARK(BM_ReadAndCrc)->Unit(benchmark::kMillisecond);
+
 std::shared_ptr<RecyclableMemoryStream> decipherPooled(const std::string& path, const KeySettings::Key& key) {
     auto ms = pool()->GetStream();
     engine::StreamBuffer buffer(*ms);
@@ -137,4 +159,11 @@ BENCHMARK(BM_DecipherAndOpenBundle)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    fishbench::RatioReporter reporter(
+        std::vector<std::pair<std::string, std::string>>{{"BM_DecipherAndOpenBundle", "BM_ReadAndCrc"}});
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

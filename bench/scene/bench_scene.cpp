@@ -1,14 +1,19 @@
 // A battle of 300 fish and 600 bullets stepped for 1000 frames of 0.02 s (one fixed step each):
-//   Battle/lua:     every fish and bullet table has its functions in Lua (per-frame CSUpdate, hit
-//                   callbacks that count in Lua)
-//   Battle/native:  the same battle whose tables have none of the functions, so each call the walk
-//                   makes is an empty C++ call on an unset function reference
-// The difference is the share of the step spent in Lua. Counters: fixed-step and frame time per
-// step, hit calls per step.
+//   Battle/lua:          every fish and bullet table has its functions in Lua (per-frame CSUpdate,
+//                        hit callbacks that count in Lua)
+//   Battle/native:       the same battle whose tables have none of the functions, so each call the
+//                        walk makes is an empty C++ call on an unset function reference
+//   Battle/native/3000:  the native battle ten times as large: 3000 fish and 6000 bullets
+// The difference of the first two is the share of the step spent in Lua; the last against the
+// second shows how a step grows with the battle (10 for a cost that follows the objects, 100 for
+// one that follows fish times bullets), printed last. Counters: fixed-step and frame time per step,
+// hit calls per step.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <string>
+
+#include "bench/support/RatioReporter.h"
 
 #include "engine/core/Log.h"
 #include "engine/core/Player.h"
@@ -22,6 +27,7 @@ namespace {
 constexpr int kFish = 300;
 constexpr int kBullets = 600;
 constexpr int kSteps = 1000;
+constexpr int kLargeSteps = 200;
 
 constexpr const char* kBattle = R"lua(
 hits = 0
@@ -75,7 +81,7 @@ function setUp(nFish, nBullets)
 end
 )lua";
 
-void battle(benchmark::State& state, bool withLua) {
+void battle(benchmark::State& state, bool withLua, int nFish = kFish, int nBullets = kBullets) {
     engine::Player player{engine::Player::Options::fixed(0.02)};
     engine::Screen::setResolution(1920, 1080);
     engine::Random::InitState(1);
@@ -87,7 +93,7 @@ void battle(benchmark::State& state, bool withLua) {
     player.tick();  // the registry starts: screen scale
     lua.DoString(std::string("math.randomseed(1) withLua = ") + (withLua ? "true" : "false"), "setup");
     lua.DoString(kBattle, "battle");
-    lua.Call("setUp", kFish, kBullets);
+    lua.Call("setUp", nFish, nBullets);
     // The walks are run and timed below; the player only advances the clocks.
     manager->setEnabled(false);
 
@@ -119,10 +125,24 @@ void BM_Battle_lua(benchmark::State& state) {
 void BM_Battle_native(benchmark::State& state) {
     battle(state, false);
 }
+void BM_Battle_native_large(benchmark::State& state) {
+    battle(state, false, kFish * 10, kBullets * 10);
+}
 
 BENCHMARK(BM_Battle_lua)->Name("Battle/lua")->Iterations(kSteps)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Battle_native)->Name("Battle/native")->Iterations(kSteps)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Battle_native_large)
+    ->Name("Battle/native/3000")
+    ->Iterations(kLargeSteps)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    fishbench::RatioReporter reporter(
+        {{"Battle/native/3000", "Battle/native"}, {"Battle/lua", "Battle/native"}});
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,9 +1,11 @@
-// Bytes per second of the CRCs over a 16 MiB buffer: CRC-32 through the hash model (zlib) against
-// the one-table-lookup-per-byte loop it replaced, and the 64-bit CRC's table walk. Prints the ratio
-// of the byte loop's time to the model's at the end.
+// Bytes per second of CRC-32 over a 64 MiB buffer: the hash model (libdeflate) against zlib's
+// crc32_z and libdeflate called directly, beside the 64-bit CRC's table walk. Prints last the ratio
+// of zlib's time to the model's (above 1: the model is faster) and of libdeflate's own to the
+// model's (near 1: the model adds nothing).
 #include <benchmark/benchmark.h>
+#include <libdeflate.h>
+#include <zlib.h>
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -17,7 +19,7 @@ namespace {
 
 using namespace RAZoro::Orbit::Tools::Security;
 
-constexpr int64_t kSize = 16 << 20;
+constexpr int64_t kSize = 64 << 20;
 
 const std::vector<uint8_t>& data() {
     static const std::vector<uint8_t> bytes = [] {
@@ -32,31 +34,25 @@ const std::vector<uint8_t>& data() {
     return bytes;
 }
 
-// The baseline: the reflected table of the default polynomial, one lookup per byte.
-uint32_t byteTableCrc32(const std::vector<uint8_t>& bytes) {
-    static const std::array<uint32_t, 256> table = [] {
-        std::array<uint32_t, 256> t{};
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t e = i;
-            for (int bit = 0; bit < 8; ++bit) e = (e & 1) ? (e >> 1) ^ Crc32::DefaultPolynomial : e >> 1;
-            t[i] = e;
-        }
-        return t;
-    }();
-    uint32_t hash = Crc32::DefaultSeed;
-    for (uint8_t b : bytes) hash = table[(hash ^ b) & 0xFF] ^ (hash >> 8);
-    return ~hash;
+uint32_t zlibCrc32(const std::vector<uint8_t>& bytes) {
+    return static_cast<uint32_t>(crc32_z(0, bytes.data(), bytes.size()));
 }
 
-void BM_Crc32ByteTable(benchmark::State& state) {
+void BM_Crc32Zlib(benchmark::State& state) {
     const auto& bytes = data();
-    for (auto _ : state) benchmark::DoNotOptimize(byteTableCrc32(bytes));
+    for (auto _ : state) benchmark::DoNotOptimize(zlibCrc32(bytes));
+    state.SetBytesProcessed(state.iterations() * kSize);
+}
+
+void BM_Crc32Libdeflate(benchmark::State& state) {
+    const auto& bytes = data();
+    for (auto _ : state) benchmark::DoNotOptimize(libdeflate_crc32(0, bytes.data(), bytes.size()));
     state.SetBytesProcessed(state.iterations() * kSize);
 }
 
 void BM_Crc32(benchmark::State& state) {
     const auto& bytes = data();
-    if (Crc32::Compute(bytes) != byteTableCrc32(bytes)) state.SkipWithError("the two CRC-32 disagree");
+    if (Crc32::Compute(bytes) != zlibCrc32(bytes)) state.SkipWithError("the CRC-32 disagrees with zlib's");
     Crc32 crc;
     for (auto _ : state) benchmark::DoNotOptimize(crc.ComputeHash(bytes));
     state.SetBytesProcessed(state.iterations() * kSize);
@@ -68,7 +64,8 @@ void BM_Crc64(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * kSize);
 }
 
-BENCHMARK(BM_Crc32ByteTable);
+BENCHMARK(BM_Crc32Zlib);
+BENCHMARK(BM_Crc32Libdeflate);
 BENCHMARK(BM_Crc32);
 BENCHMARK(BM_Crc64);
 
@@ -76,7 +73,7 @@ BENCHMARK(BM_Crc64);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    fishbench::RatioReporter reporter({std::pair<std::string, std::string>("BM_Crc32ByteTable", "BM_Crc32")});
+    fishbench::RatioReporter reporter({{"BM_Crc32Libdeflate", "BM_Crc32"}, {"BM_Crc32Zlib", "BM_Crc32"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

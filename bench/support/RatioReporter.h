@@ -1,9 +1,12 @@
 #pragma once
 // A console reporter that prints, after the table, the ratio of the time per iteration of named
-// pairs of benchmarks (from the medians when run with --benchmark_repetitions).
+// pairs of benchmarks: from the medians when run with --benchmark_repetitions, else from the median
+// of the runs of that name (a program may register a pair several times in turn, so that the two
+// interleave on a machine whose speed drifts).
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -26,7 +29,12 @@ public:
                 seconds_[name] = run.GetAdjustedRealTime();
                 medians_.insert(name);
             } else if (run.run_type == Run::RT_Iteration && !medians_.contains(name)) {
-                seconds_[name] = run.GetAdjustedRealTime();
+                auto& all = runs_[name];
+                all.push_back(run.GetAdjustedRealTime());
+                std::vector<double> sorted = all;
+                std::sort(sorted.begin(), sorted.end());
+                const std::size_t n = sorted.size();
+                seconds_[name] = n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -44,6 +52,7 @@ public:
 private:
     std::vector<std::pair<std::string, std::string>> ratios_;
     std::map<std::string, double> seconds_;
+    std::map<std::string, std::vector<double>> runs_;
     std::set<std::string> medians_;
 };
 

@@ -1,11 +1,15 @@
 // The cost of a frame of timelines: 200 playing directors, each with 10 tracks of 50 clips, advanced
 // frame by frame for 1,000 frames (at 60 frames a second). "Playing" has one clip active on every
 // track at any time, with clips entering and leaving as the timelines loop; "Floor" has every clip
-// outside its range, which is what a frame costs before any clip plays. Prints the time per frame
-// of both and their ratio after the table (from the medians when run with --benchmark_repetitions).
+// outside its range, which is what a frame costs before any clip plays. The peer, "HandWritten",
+// does the same useful work in a plain loop: it advances 200 looping clocks, keeps a cursor on each
+// track's clips to find the active one, calls a behaviour's enter and leave as clips change and its
+// ProcessFrame on each active clip. Prints after the table the time per frame of each and the ratio
+// of playing to the peer (from the medians when run with --benchmark_repetitions).
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <set>
@@ -73,6 +77,76 @@ void BM_FloorFrame(benchmark::State& state) {
     runFrames(state, 100.0, 200.0);
 }
 
+// --- the hand-written peer ---
+
+// The behaviour of a clip as a plain virtual interface, as a game would write it.
+struct PeerClip {
+    virtual ~PeerClip() = default;
+    virtual void enter(double) {}
+    virtual void leave() {}
+    virtual void processFrame(double localTime, float weight) = 0;
+};
+struct PeerCounting : PeerClip {
+    double sum = 0;
+    void processFrame(double localTime, float weight) override { sum += localTime * weight; }
+};
+
+struct PeerTrack {
+    std::vector<double> starts;  // sorted; each clip lasts kClipLength
+    std::vector<std::unique_ptr<PeerClip>> clips;
+    std::size_t cursor = 0;  // the first clip that may be active
+    int active = -1;
+};
+
+struct PeerTimeline {
+    double time = 0, length = 0;
+    std::vector<PeerTrack> tracks;
+
+    void advance(double dt) {
+        time += dt;
+        const bool looped = time >= length;
+        if (looped) time = std::fmod(time, length);
+        for (PeerTrack& track : tracks) {
+            if (looped) track.cursor = 0;
+            auto& starts = track.starts;
+            while (track.cursor < starts.size() && starts[track.cursor] + kClipLength <= time) ++track.cursor;
+            int now = track.cursor < starts.size() && starts[track.cursor] <= time
+                          ? static_cast<int>(track.cursor)
+                          : -1;
+            if (now != track.active) {
+                if (track.active >= 0) track.clips[static_cast<std::size_t>(track.active)]->leave();
+                if (now >= 0)
+                    track.clips[static_cast<std::size_t>(now)]->enter(time -
+                                                                      starts[static_cast<std::size_t>(now)]);
+                track.active = now;
+            }
+            if (now >= 0)
+                track.clips[static_cast<std::size_t>(now)]->processFrame(
+                    time - starts[static_cast<std::size_t>(now)], 1.0f);
+        }
+    }
+};
+
+void BM_HandWrittenFrame(benchmark::State& state) {
+    std::vector<PeerTimeline> timelines(kTimelines);
+    for (int i = 0; i < kTimelines; ++i) {
+        PeerTimeline& tl = timelines[static_cast<std::size_t>(i)];
+        tl.length = kClipsPerTrack * kClipLength;
+        tl.time = i * 0.037;
+        tl.tracks.resize(kTracks);
+        for (int t = 0; t < kTracks; ++t)
+            for (int c = 0; c < kClipsPerTrack; ++c) {
+                tl.tracks[static_cast<std::size_t>(t)].starts.push_back(c * kClipLength + t * 0.013);
+                tl.tracks[static_cast<std::size_t>(t)].clips.push_back(std::make_unique<PeerCounting>());
+            }
+    }
+    for (auto& tl : timelines) tl.advance(0);
+    for (auto _ : state)
+        for (auto& tl : timelines) tl.advance(1.0 / 60);
+    state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(BM_HandWrittenFrame)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlayingFrame)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorFrame)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
 
@@ -94,9 +168,13 @@ public:
     void Finalize() override {
         ConsoleReporter::Finalize();
         auto playing = seconds_.find("BM_PlayingFrame"), floor = seconds_.find("BM_FloorFrame");
-        if (playing == seconds_.end() || floor == seconds_.end() || floor->second <= 0) return;
-        fmt::print("per frame: playing {:.3f} ms, floor {:.3f} ms; playing / floor: {:.1f}\n",
-                   playing->second * 1e3, floor->second * 1e3, playing->second / floor->second);
+        auto peer = seconds_.find("BM_HandWrittenFrame");
+        if (playing == seconds_.end() || floor == seconds_.end() || peer == seconds_.end() ||
+            peer->second <= 0)
+            return;
+        fmt::print("per frame: playing {:.3f} ms, floor {:.3f} ms, hand-written {:.3f} ms\n",
+                   playing->second * 1e3, floor->second * 1e3, peer->second * 1e3);
+        fmt::print("playing / hand-written: {:.2f}\n", playing->second / peer->second);
     }
 
 private:

@@ -1,7 +1,9 @@
 // Unpacking rate of a 64 MiB package archive of 4096 files, in one run: the client unpacking the
 // scrambled form through its descrambling stream, and libzip unpacking the same archive unscrambled
-// from a plain file with the same 4096-byte copy into files, the baseline. Prints the scrambled
-// unpacking's rate as a share of the baseline's at the end.
+// from a plain file with the same 4096-byte copy into files, the baseline. Both write into a memory
+// folder (so the disk's write-back of one does not land on the other) and run in turn, five rounds
+// of each. Prints at the end the scrambled unpacking's rate as a share of the baseline's, from the
+// medians of the rounds.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -51,7 +53,18 @@ struct World {
         ROZazuvi::DADav::PAK_K = key;
         bytes = static_cast<int64_t>(kFiles * kFileSize);
     }
-    std::string out(const std::string& name) const { return dir.str("out-" + name + "/"); }
+    // In memory where the system has such a folder.
+    fs::path memory = [] {
+        fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+        fs::path p = base / ("fish-archive-bench-" + std::to_string(::getpid()));
+        fs::create_directories(p);
+        return p;
+    }();
+    ~World() {
+        std::error_code ec;
+        fs::remove_all(memory, ec);
+    }
+    std::string out(const std::string& name) const { return (memory / ("out-" + name)).string() + "/"; }
 };
 
 std::unique_ptr<World> gWorld;
@@ -96,13 +109,22 @@ void BM_UnZipScrambled(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * w.bytes);
 }
 
-BENCHMARK(BM_LibzipPlainFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_UnZipScrambled)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+constexpr int kRounds = 5;
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    for (int round = 0; round < kRounds; ++round) {
+        benchmark::RegisterBenchmark("BM_LibzipPlainFile", BM_LibzipPlainFile)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MinTime(0.5);
+        benchmark::RegisterBenchmark("BM_UnZipScrambled", BM_UnZipScrambled)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MinTime(0.5);
+    }
     // Time of the baseline over time of ours: the scrambled unpacking's rate as a share of libzip's.
     fishbench::RatioReporter reporter(
         std::vector<std::pair<std::string, std::string>>{{"BM_LibzipPlainFile", "BM_UnZipScrambled"}});

@@ -75,18 +75,14 @@ uint8_t EncryptTool::XOR() {
     return KeySettings::Require()->XOR;
 }
 
-std::iostream& EncryptTool::DecryptToStreamByAES(const std::string& path, std::span<const uint8_t, 32> key,
-                                                 std::iostream& ms) {
+void EncryptTool::DecryptFileByAES(const std::string& path, std::span<const uint8_t, 32> key,
+                                   const std::function<void(std::span<const uint8_t>)>& sink) {
     const uint8_t x = XOR();
     auto& head = headBuffer();
     auto& body = bodyBuffer();
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::ios_base::failure("Could not open " + path);
     const auto length = fs::file_size(path);
-    auto write = [&](const uint8_t* data, std::size_t n) {
-        ms.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(n));
-        if (!ms) throw std::ios_base::failure("Could not write the deciphered data of " + path);
-    };
     if (length >= static_cast<std::uintmax_t>(HEAD_SIZE)) {
         in.read(reinterpret_cast<char*>(head.data()), HEAD_SIZE);
         if (in.gcount() != HEAD_SIZE) throw std::ios_base::failure("Could not read " + path);
@@ -95,16 +91,24 @@ std::iostream& EncryptTool::DecryptToStreamByAES(const std::string& path, std::s
         if (plain.size() != kPlainHead)
             throw CryptographicException("The enciphered head of " + path +
                                          " does not decipher: a wrong key, or damaged bytes.");
-        write(plain.data(), plain.size());
+        sink(plain);
     }
     for (;;) {
         in.read(reinterpret_cast<char*>(body.data()), static_cast<std::streamsize>(body.size()));
         auto got = static_cast<std::size_t>(in.gcount());
         if (got == 0) break;
         mask(body.data(), got, x);
-        write(body.data(), got);
+        sink(std::span<const uint8_t>(body.data(), got));
     }
     if (in.bad()) throw std::ios_base::failure("Could not read " + path);
+}
+
+std::iostream& EncryptTool::DecryptToStreamByAES(const std::string& path, std::span<const uint8_t, 32> key,
+                                                 std::iostream& ms) {
+    DecryptFileByAES(path, key, [&](std::span<const uint8_t> piece) {
+        ms.write(reinterpret_cast<const char*>(piece.data()), static_cast<std::streamsize>(piece.size()));
+        if (!ms) throw std::ios_base::failure("Could not write the deciphered data of " + path);
+    });
     ms.flush();
     ms.clear();
     ms.seekg(0);

@@ -14,6 +14,7 @@
 // grown, and every file in the short form (where a wrong key goes unseen too) decipher without
 // complaint into wrong bytes. Stored files rely on this form, so it stays as it is.
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <span>
 #include <string>
@@ -38,6 +39,10 @@ public:
     // rewound. Any other damage is not noticed. Safe on any thread.
     static std::iostream& DecryptToStreamByAES(const std::string& path, std::span<const uint8_t, 32> key,
                                                std::iostream& ms);
+    // The same deciphering handed to `sink` in pieces of at most BUFFER_SIZE bytes, in order, so
+    // no more than one piece is held at a time. Throws as above; what the sink throws passes on.
+    static void DecryptFileByAES(const std::string& path, std::span<const uint8_t, 32> key,
+                                 const std::function<void(std::span<const uint8_t>)>& sink);
     // Enciphers the file into the stored form, replacing it atomically; an empty file is left alone
     // with the warning "file {0} is empty, need check".
     static void EncryptFileByAES(const std::string& path, std::span<const uint8_t, 32> key);

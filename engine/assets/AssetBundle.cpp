@@ -307,8 +307,22 @@ std::vector<uint8_t> AssetBundle::readEntry(const Entry& e) {
     if (!stream_ || !stream_->CanRead()) throw IOException("the bundle's stream is closed");
     stream_->SetPosition(dataStart_ + static_cast<int64_t>(e.offset));
     BinaryReader r(*stream_);
-    auto bytes = r.ReadBytes(static_cast<std::size_t>(e.size));
-    if (RAZoro::Orbit::Tools::Security::Crc32::Compute(bytes) != e.crc)
+    if (e.size > r.Remaining()) throw EndOfStreamException();
+    // Piece by piece, each checked while it is still in the cache.
+    using RAZoro::Orbit::Tools::Security::Crc32;
+    constexpr std::size_t kPiece = 256 << 10;
+    const auto size = static_cast<std::size_t>(e.size);
+    std::vector<uint8_t> bytes;
+    bytes.reserve(size);
+    uint32_t crc = Crc32::Compute(std::span<const uint8_t>());
+    while (bytes.size() < size) {
+        const std::size_t at = bytes.size(), n = std::min(kPiece, size - at);
+        bytes.resize(at + n);
+        const std::span<uint8_t> piece(bytes.data() + at, n);
+        stream_->ReadExactly(piece);
+        crc = Crc32::Compute(~crc, piece);
+    }
+    if (crc != e.crc)
         throw InvalidDataException("the data of \"" + e.name + "\" is damaged (checksum mismatch)");
     return bytes;
 }
@@ -320,9 +334,12 @@ Object* AssetBundle::resolveReference(const std::string& name) {
     return nullptr;
 }
 
-void AssetBundle::decode(int index, const std::vector<uint8_t>& bytes, Loaded& out) {
+void AssetBundle::decode(int index, std::vector<uint8_t> bytes, Loaded& out) {
     const Entry& e = entries_[static_cast<std::size_t>(index)];
-    auto source = std::make_shared<MemoryStream>(bytes, false);
+    // Raw bytes become the asset as they are; other kinds are read from them (no copy either way).
+    std::vector<uint8_t> raw;
+    if (e.kind == AssetKind::Bytes) raw = std::move(bytes);
+    auto source = std::make_shared<MemoryStream>(std::move(bytes), false);
     BinaryReader r(*source);
     const std::string where = "AssetBundle '" + name() + "', asset \"" + e.name + "\"";
     auto own = [&](std::unique_ptr<Object> o) {
@@ -332,7 +349,7 @@ void AssetBundle::decode(int index, const std::vector<uint8_t>& bytes, Loaded& o
     };
     switch (e.kind) {
         case AssetKind::Bytes:
-            out.main = own(std::make_unique<TextAsset>(withoutExtension(fileName(e.name)), bytes));
+            out.main = own(std::make_unique<TextAsset>(withoutExtension(fileName(e.name)), std::move(raw)));
             break;
         case AssetKind::Texture: {
             int32_t mips = r.ReadInt32();

@@ -162,7 +162,7 @@ private:
     const Loaded* loadEntry(int index);
     std::vector<uint8_t> readEntry(const Entry& e);
     Object* resolveReference(const std::string& name);
-    void decode(int index, const std::vector<uint8_t>& bytes, Loaded& out);
+    void decode(int index, std::vector<uint8_t> bytes, Loaded& out);
 
     std::shared_ptr<Stream> stream_;
     int64_t dataStart_ = 0;

@@ -73,8 +73,9 @@ std::string BinaryReader::ReadString() {
 }
 
 std::vector<uint8_t> BinaryReader::ReadBytes(std::size_t count) {
-    require(count);
+    require(count);  // the stream holds that much, so the room can be taken at once
     std::vector<uint8_t> out;
+    out.reserve(count);
     constexpr std::size_t kPiece = 1 << 20;
     while (out.size() < count) {
         std::size_t n = std::min<std::size_t>(kPiece, count - out.size());

@@ -124,6 +124,9 @@ private:
     Transform* transform_ = nullptr;
     std::vector<std::unique_ptr<Component>> components_;
     Scene* scene_ = nullptr;  // for roots; children take their root's scene
+    // The scene whose root list holds it, and its slot there.
+    Scene* rootScene_ = nullptr;
+    std::size_t rootSlot_ = 0;
     std::string tag_ = "Untagged";
     int layer_ = 0;
     bool activeSelf_ = true;

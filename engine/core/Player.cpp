@@ -180,15 +180,21 @@ int Player::run(long long maxFrames, const std::function<bool()>& stop) {
         double frameStart = wallSeconds();
         tick();
         if (stop && stop()) break;
-        if (!fixedTime()) {
-            int fps = Application::targetFrameRate();
-            double budget = 1.0 / (fps > 0 ? fps : 60);
-            double left = budget - (wallSeconds() - frameStart);
-            if (left > 0) std::this_thread::sleep_for(std::chrono::duration<double>(left));
-        }
+        if (!fixedTime()) paceFrame(frameStart);
     }
     sendQuit();
     return Application::exitCode();
+}
+
+double Player::wallClock() {
+    return wallSeconds();
+}
+
+void Player::paceFrame(double frameStart) {
+    int fps = Application::targetFrameRate();
+    double budget = 1.0 / (fps > 0 ? fps : 60);
+    double left = budget - (wallSeconds() - frameStart);
+    if (left > 0) net::WebRequests::idle(left);
 }
 
 void Player::sendQuit() {

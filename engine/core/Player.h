@@ -43,6 +43,11 @@ public:
     // frame; paced to the target frame rate when running on real time. Sends the quit notifications
     // and returns the exit code.
     int run(long long maxFrames, const std::function<bool()>& stop = {});
+    // The rest of a frame that began at `frameStart` (wall seconds, as wallClock()) at the target
+    // frame rate: the web requests' transfers move during the wait, so their rate does not follow
+    // the frame rate. run() calls it after each frame on real time.
+    static void paceFrame(double frameStart);
+    static double wallClock();
     // Application quit notifications (behaviours, then quitting handlers); run() does it itself.
     void sendQuit();
     // Pause and focus notifications to every live behaviour.

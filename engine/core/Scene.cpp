@@ -76,27 +76,66 @@ Scene::Scene(std::string name, int buildIndex, bool persistent)
 
 std::vector<GameObject*> Scene::GetRootGameObjects() const {
     std::vector<GameObject*> out;
-    out.reserve(roots_.size());
+    out.reserve(roots_.size() - holes_);
     for (auto* r : roots_)
-        if (r->alive()) out.push_back(r);
+        if (r && r->alive()) out.push_back(r);
     return out;
 }
 
 void Scene::addRoot(GameObject* go) {
-    if (std::find(roots_.begin(), roots_.end(), go) == roots_.end()) roots_.push_back(go);
+    if (go->rootScene_ == this) return;
+    if (go->rootScene_) go->rootScene_->removeRoot(go);  // one list at a time
+    go->rootScene_ = this;
+    go->rootSlot_ = roots_.size();
+    roots_.push_back(go);
 }
 
 void Scene::removeRoot(GameObject* go) {
-    auto it = std::find(roots_.begin(), roots_.end(), go);
-    if (it != roots_.end()) roots_.erase(it);
+    if (go->rootScene_ != this) return;
+    roots_[go->rootSlot_] = nullptr;
+    go->rootScene_ = nullptr;
+    ++holes_;
+    // Closing the holes costs the live roots once per as many removals: constant per removal.
+    if (!clearing_ && holes_ > 32 && holes_ * 2 > roots_.size()) compactRoots();
+}
+
+void Scene::compactRoots() {
+    std::size_t n = 0;
+    for (GameObject* r : roots_) {
+        if (!r) continue;
+        r->rootSlot_ = n;
+        roots_[n++] = r;
+    }
+    roots_.resize(n);
+    holes_ = 0;
+}
+
+int Scene::rootIndexOf(const GameObject* go) const {
+    if (go->rootScene_ != this) return 0;
+    int index = 0;
+    for (std::size_t i = 0; i < go->rootSlot_; ++i)
+        if (roots_[i]) ++index;
+    return index;
 }
 
 void Scene::destroyAll() {
-    while (!roots_.empty()) {
-        GameObject* r = roots_.front();
+    // Front to back; roots that the teardown hooks add on the way are destroyed too.
+    clearing_ = true;
+    for (std::size_t i = 0; i < roots_.size(); ++i) {
+        GameObject* r = roots_[i];
+        if (!r) continue;
         Object::DestroyImmediate(r);
-        removeRoot(r);  // in case it was already dying
+        // Still listed: it was already dying, and its teardown ends later without this list. (A root
+        // torn down here has left the list and is gone: not to be touched.)
+        if (roots_[i] == r) {
+            roots_[i] = nullptr;
+            ++holes_;
+            r->rootScene_ = nullptr;
+        }
     }
+    roots_.clear();
+    holes_ = 0;
+    clearing_ = false;
 }
 
 void SceneManager::setBuildScenes(std::vector<BuildScene> scenes) {

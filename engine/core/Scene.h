@@ -19,7 +19,7 @@ public:
     bool isPersistent() const { return persistent_; }
     // Live root objects in order.
     std::vector<GameObject*> GetRootGameObjects() const;
-    int rootCount() const { return static_cast<int>(roots_.size()); }
+    int rootCount() const { return static_cast<int>(roots_.size() - holes_); }
 
 private:
     friend class SceneManager;
@@ -31,13 +31,20 @@ private:
     void addRoot(GameObject* go);
     void removeRoot(GameObject* go);
     void destroyAll();
+    // The root's place among the roots (0 when it is none of them).
+    int rootIndexOf(const GameObject* go) const;
+    void compactRoots();
 
     std::string name_;
     int buildIndex_ = -1;
     int handle_ = 0;
     bool loaded_ = true;
     bool persistent_ = false;
+    // In order of arrival. A removed root leaves a hole (null) that a later compaction closes, so
+    // adding and removing cost the same at any number of roots; each root knows its slot.
     std::vector<GameObject*> roots_;
+    std::size_t holes_ = 0;
+    bool clearing_ = false;
 };
 
 enum class LoadSceneMode { Single, Additive };

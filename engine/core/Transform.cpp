@@ -29,8 +29,7 @@ int Transform::GetSiblingIndex() const {
     if (!parent_) {
         Scene* sc = gameObject()->scene_;
         if (!sc) return 0;
-        auto it = std::find(sc->roots_.begin(), sc->roots_.end(), gameObject());
-        return it == sc->roots_.end() ? 0 : static_cast<int>(it - sc->roots_.begin());
+        return sc->rootIndexOf(gameObject());
     }
     auto it = std::find(parent_->children_.begin(), parent_->children_.end(), this);
     return static_cast<int>(it - parent_->children_.begin());

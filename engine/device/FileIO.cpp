@@ -76,30 +76,57 @@ void syncFolder(const fs::path& folder) {
 
 }  // namespace
 
-void writeFileAtomically(const std::string& path, std::string_view bytes) {
+AtomicFileWriter::AtomicFileWriter(const std::string& path) {
     // Unique per process and call, so concurrent writers of one file never share a temporary.
     static std::atomic<unsigned> counter{0};
     const fs::path target = linkTarget(path);
     fs::path tmp = target;
     tmp += ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+    target_ = target.string();
+    tmp_ = tmp.string();
 
     struct stat old {};
     const bool replacing = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     Fd out(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (out.get() < 0) fail("Could not open for writing", tmp, errno);
-    try {
-        // Not through the umask: the replaced file's own bits.
-        if (replacing && ::fchmod(out.get(), old.st_mode & 07777) != 0)
-            fail("Could not set mode", tmp, errno);
-        writeAll(out.get(), bytes, tmp);
-        if (::fsync(out.get()) != 0) fail("Could not flush", tmp, errno);
-        if (::close(out.release()) != 0) fail("Could not close", tmp, errno);
-        if (::rename(tmp.c_str(), target.c_str()) != 0) fail("Could not replace file", target, errno);
-    } catch (...) {
+    // Not through the umask: the replaced file's own bits.
+    if (replacing && ::fchmod(out.get(), old.st_mode & 07777) != 0) {
+        const int error = errno;
         ::unlink(tmp.c_str());
+        fail("Could not set mode", tmp, error);
+    }
+    fd_ = out.release();
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    ::unlink(tmp_.c_str());
+}
+
+void AtomicFileWriter::write(std::string_view bytes) {
+    if (fd_ < 0) fail("Could not write", tmp_, EBADF);
+    writeAll(fd_, bytes, tmp_);
+}
+
+void AtomicFileWriter::commit() {
+    if (fd_ < 0) fail("Could not replace file", target_, EBADF);
+    Fd out(std::exchange(fd_, -1));
+    try {
+        if (::fsync(out.get()) != 0) fail("Could not flush", tmp_, errno);
+        if (::close(out.release()) != 0) fail("Could not close", tmp_, errno);
+        if (::rename(tmp_.c_str(), target_.c_str()) != 0) fail("Could not replace file", target_, errno);
+    } catch (...) {
+        ::unlink(tmp_.c_str());
         throw;
     }
-    syncFolder(target.parent_path());
+    syncFolder(fs::path(target_).parent_path());
+}
+
+void writeFileAtomically(const std::string& path, std::string_view bytes) {
+    AtomicFileWriter out(path);
+    out.write(bytes);
+    out.commit();
 }
 
 bool tryWriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error) {

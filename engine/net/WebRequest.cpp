@@ -1,9 +1,11 @@
 #include "engine/net/WebRequest.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 #include "engine/net/Exchange.h"
 
@@ -351,6 +353,38 @@ void WebRequests::update() {
     }
     // Completions may start, finish or dispose requests: they run on a list of their own.
     for (auto& t : std::exchange(s.finished, {})) runCompletion(*t);
+}
+
+void WebRequests::idle(double seconds) {
+    using clock = std::chrono::steady_clock;
+    const auto until = clock::now() + std::chrono::duration_cast<clock::duration>(
+                                          std::chrono::duration<double>(std::max(0.0, seconds)));
+    auto& s = sys();
+    for (;;) {
+        const auto now = clock::now();
+        if (now >= until) return;
+        if (s.running.empty() || !s.multi) {
+            std::this_thread::sleep_until(until);
+            return;
+        }
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
+        int ready = 0;
+        if (curl_multi_poll(s.multi, nullptr, 0, static_cast<int>(std::max<long long>(wait, 1)), &ready) !=
+            CURLM_OK) {
+            std::this_thread::sleep_until(until);
+            return;
+        }
+        int still = 0;
+        s.performing = true;
+        curl_multi_perform(s.multi, &still);
+        s.performing = false;
+        for (auto& t : std::exchange(s.leaving, {})) detach(t);
+        // Finished transfers wait in libcurl's messages for update(): nothing left to move then.
+        if (still == 0) {
+            std::this_thread::sleep_until(until);
+            return;
+        }
+    }
 }
 
 std::size_t WebRequests::running() {

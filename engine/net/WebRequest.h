@@ -149,6 +149,10 @@ class WebRequests {
 public:
     // Main thread, once per frame (the player): advances every transfer, then runs completions.
     static void update();
+    // Main thread, between frames: waits `seconds`, moving the transfers' data whenever it comes
+    // (body handlers run then, in order; completions still wait for update()). A plain sleep when
+    // nothing runs.
+    static void idle(double seconds);
     // Requests in flight.
     static std::size_t running();
     // Tear-down: aborts what still runs without running completions.

@@ -178,6 +178,7 @@ void TimelinePlayable::finishBuild() {
     std::stable_sort(ranges_.begin(), ranges_.end(), [](auto& a, auto& b) { return a.start < b.start; });
     active_.assign(ranges_.size(), 0);
     activeList_.clear();
+    next_ = 0;
 }
 
 void TimelinePlayable::enter(std::size_t i, double t) {
@@ -206,38 +207,49 @@ void TimelinePlayable::pass(std::size_t i) {
     r.node.Pause();
 }
 
+std::size_t TimelinePlayable::firstAfter(double time) const {
+    auto at = std::upper_bound(ranges_.begin(), ranges_.end(), time,
+                               [](double v, const ClipRange& r) { return v < r.start; });
+    return static_cast<std::size_t>(at - ranges_.begin());
+}
+
 void TimelinePlayable::seekTo(double t) {
     scratch_.assign(activeList_.begin(), activeList_.end());
     for (std::size_t i : scratch_)
         if (!(ranges_[i].start <= t && t < ranges_[i].end)) leave(i);
     for (std::size_t i = 0; i < ranges_.size() && ranges_[i].start <= t; ++i)
         if (!active_[i] && t < ranges_[i].end) enter(i, t);
+    next_ = firstAfter(t);
 }
 
-// Clips that start in (after, upTo]: entered when active at t, else played and paused at once.
-void TimelinePlayable::scanStarts(double after, double upTo, double t) {
-    auto from = std::upper_bound(ranges_.begin(), ranges_.end(), after,
-                                 [](double v, const ClipRange& r) { return v < r.start; });
-    for (std::size_t i = static_cast<std::size_t>(from - ranges_.begin());
-         i < ranges_.size() && ranges_[i].start <= upTo; ++i) {
+// Clips from `from` on that start up to upTo: entered when active at t, else played and paused at
+// once.
+std::size_t TimelinePlayable::scanStarts(std::size_t from, double upTo, double t) {
+    std::size_t i = from;
+    for (; i < ranges_.size() && ranges_[i].start <= upTo; ++i) {
         if (active_[i]) continue;
         if (ranges_[i].start <= t && t < ranges_[i].end)
             enter(i, t);
         else
             pass(i);
     }
+    return i;
 }
 
 void TimelinePlayable::stepTo(double from, double to, bool looped, double length) {
     scratch_.assign(activeList_.begin(), activeList_.end());
     for (std::size_t i : scratch_)
         if (!(ranges_[i].start <= to && to < ranges_[i].end)) leave(i);
+    // The cursor stands at the first clip after `from`, the last evaluated time (a time that is
+    // not a number orders with nothing: searched as such).
+    const std::size_t start = std::isnan(from) ? firstAfter(from) : next_;
     if (looped) {
-        scanStarts(from, length, to);
-        scanStarts(-std::numeric_limits<double>::infinity(), to, to);
+        scanStarts(start, length, to);
+        next_ = scanStarts(0, to, to);
     } else {
-        scanStarts(from, to, to);
+        next_ = scanStarts(start, to, to);
     }
+    if (std::isnan(to)) next_ = firstAfter(to);
 }
 
 void TimelinePlayable::PrepareFrame(Playable root, const FrameData& info) {

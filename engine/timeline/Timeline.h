@@ -174,13 +174,18 @@ public:
 private:
     void seekTo(double t);
     void stepTo(double from, double to, bool looped, double length);
-    void scanStarts(double after, double upTo, double t);
+    // Clips from `from` on that start up to upTo; returns where it stopped.
+    std::size_t scanStarts(std::size_t from, double upTo, double t);
+    std::size_t firstAfter(double time) const;
     void enter(std::size_t i, double t);
     void leave(std::size_t i);
     void pass(std::size_t i);
 
     PlayableGraph graph_;
     std::vector<ClipRange> ranges_;  // by start
+    // The first clip that starts after the last evaluated time: playback moves it forward with time
+    // (and back to the first clip when the time wraps), so a step looks only at the clips it passes.
+    std::size_t next_ = 0;
     std::vector<char> active_;
     std::vector<std::size_t> activeList_;
     std::vector<std::size_t> scratch_;

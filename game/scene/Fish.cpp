@@ -520,6 +520,7 @@ void Fish::updateCollision() {
 }
 
 void Fish::updateHitBound() {
+    if (owner_) owner_->fishBoundsChanged();
     if (mCollisionRects.empty()) {
         mHitBoundRadius = -1;
         return;

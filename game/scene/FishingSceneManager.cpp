@@ -147,6 +147,7 @@ void FishingSceneManager::resetRegistry(Registry<T>& reg) {
 }
 
 void FishingSceneManager::Reset() {
+    fishBoundsChanged();
     resetRegistry(mAllFish);
     resetRegistry(mAllBullets);
 }
@@ -186,6 +187,7 @@ std::shared_ptr<Fish> FishingSceneManager::AddFish(int id, const ScriptTable& LF
     }
     mAllFish.byId.emplace(id, fish.get());
     mAllFish.order.emplace_back(id, fish);
+    fishBoundsChanged();
     return fish;
 }
 
@@ -311,11 +313,35 @@ int FishingSceneManager::GetBestFishIdInArea(float x, float y, float radius) con
     return GetBestFishIdInArea(Collision::Circle{{x, y}, radius});
 }
 
+const FishGrid& FishingSceneManager::fishGrid() const {
+    if (mFishGridDirty) {
+        mFishBounds.clear();
+        for (std::size_t i = 0; i < mAllFish.order.size(); ++i) {
+            const Fish& fish = *mAllFish.order[i].second;
+            if (fish.mDisposed || fish.mHitBoundRadius < 0) continue;  // never hit
+            mFishBounds.push_back(
+                {fish.mHitBoundCenter, fish.mHitBoundRadius, fish.TierOrder(), static_cast<uint32_t>(i)});
+        }
+        mFishGrid.build(mScreenSize, mFishBounds);
+        mFishGridDirty = false;
+    }
+    return mFishGrid;
+}
+
 int FishingSceneManager::GetBestFishIdInArea(const Collision::Circle& circle) const {
+    // The hit fish of lowest (tier order, walk position): the same one a walk in order that takes a
+    // fish only for a strictly lower tier finds.
+    const float reach = std::fabs(circle.radius);
+    auto hits = [&](std::size_t i) { return mAllFish.order[i].second->TestCircleCollision(circle); };
+    if (std::isfinite(circle.center.x) && std::isfinite(circle.center.y) && std::isfinite(reach)) {
+        const int64_t at = fishGrid().best(circle.center, reach, hits);
+        return at < 0 ? 0 : mAllFish.order[static_cast<std::size_t>(at)].second->FishId();
+    }
     const Fish* best = nullptr;
-    for (auto& [id, fish] : mAllFish.order)
-        if ((!best || fish->TierOrder() < best->TierOrder()) && fish->TestCircleCollision(circle))
-            best = fish.get();
+    for (std::size_t i = 0; i < mAllFish.order.size(); ++i) {
+        const Fish* fish = mAllFish.order[i].second.get();
+        if ((!best || fish->TierOrder() < best->TierOrder()) && hits(i)) best = fish;
+    }
     return best ? best->FishId() : 0;
 }
 
@@ -330,6 +356,7 @@ void FishingSceneManager::fixedUpdate() {
 }
 
 void FishingSceneManager::FrameUpdate() {
+    if (!mAllFish.toDelete.empty()) fishBoundsChanged();
     drain(mAllFish);
     drain(mAllBullets);
     // By index: a script may add objects (appended) or reset the registry (emptied) meanwhile. Each

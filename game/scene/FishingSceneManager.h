@@ -21,6 +21,7 @@
 #include "game/scene/Bullet.h"
 #include "game/scene/Collision.h"
 #include "game/scene/Fish.h"
+#include "game/scene/FishGrid.h"
 #include "game/scene/ScriptTable.h"
 
 namespace engine {
@@ -85,6 +86,7 @@ protected:
     void onDestroy() override;
 
 private:
+    friend class Fish;
     template <class T>
     struct Registry {
         std::vector<std::pair<int, std::shared_ptr<T>>> order;  // walk order: insertion
@@ -100,6 +102,9 @@ private:
     int FillFishInArea(const Collision::Circle& circle);
     std::optional<std::vector<int>> queryResult() const;
     engine::Camera* bossCamera();
+    // A fish's bound moved, or the fish list changed: the grid is built again before its next use.
+    void fishBoundsChanged() { mFishGridDirty = true; }
+    const FishGrid& fishGrid() const;
 
     float mWorldToStage = 18;
     float mHalfScreenWidth = 0;
@@ -107,6 +112,9 @@ private:
     Registry<Bullet> mAllBullets;
     engine::Vector2 mScreenSize{0, 0};
     std::vector<int> mFishQueryBuffer;
+    mutable FishGrid mFishGrid;
+    mutable std::vector<FishGrid::Bound> mFishBounds;
+    mutable bool mFishGridDirty = true;
     engine::Ref<engine::Camera> mBossCamera;
     int mSizeChangedListener = 0;
 };

@@ -163,6 +163,74 @@ TEST_F(ObjectsTest, KeptObjectsSurviveASingleSceneLoad) {
     EXPECT_FALSE(SceneManager::LoadScene(7));
 }
 
+// Roots keep their order of arrival through removals anywhere in the list (and the compaction of
+// the gaps they leave), re-parenting, moving to the kept scene and a teardown whose hooks add roots.
+TEST_F(ObjectsTest, RootsKeepTheirOrderThroughRemovalsAndTeardown) {
+    Scene* scene = SceneManager::CreateScene("roots");
+    std::vector<GameObject*> expected;
+    for (int i = 0; i < 200; ++i) expected.push_back(GameObject::CreateIn(scene, "r" + std::to_string(i)));
+    auto names = [](const std::vector<GameObject*>& v) {
+        std::vector<std::string> out;
+        for (auto* go : v) out.push_back(go->name());
+        return out;
+    };
+    // Every third goes, then most of the rest (past the point where the gaps are closed).
+    // Destroyed objects are freed: the list keeps the others by position.
+    auto destroyWhere = [&](auto pick) {
+        std::vector<GameObject*> kept;
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            if (pick(i))
+                Object::DestroyImmediate(expected[i]);
+            else
+                kept.push_back(expected[i]);
+        expected = std::move(kept);
+    };
+    destroyWhere([](std::size_t i) { return i % 3 == 0; });
+    EXPECT_EQ(names(scene->GetRootGameObjects()), names(expected));
+    const std::size_t before = expected.size();
+    destroyWhere([&](std::size_t i) { return i + 10 < before && i % 7 != 0; });
+    EXPECT_EQ(names(scene->GetRootGameObjects()), names(expected));
+    EXPECT_EQ(scene->rootCount(), static_cast<int>(expected.size()));
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(expected[i]->transform()->GetSiblingIndex(), static_cast<int>(i)) << expected[i]->name();
+
+    // A root that becomes a child leaves the list; back at the root it goes to the end.
+    GameObject* moved = expected[1];
+    moved->transform()->SetParent(expected[0]->transform());
+    EXPECT_EQ(scene->rootCount(), static_cast<int>(expected.size()) - 1);
+    moved->transform()->SetParent(nullptr);
+    expected.erase(expected.begin() + 1);
+    expected.push_back(moved);
+    EXPECT_EQ(names(scene->GetRootGameObjects()), names(expected));
+    Object::DontDestroyOnLoad(expected[0]);
+    expected.erase(expected.begin());
+    EXPECT_EQ(names(scene->GetRootGameObjects()), names(expected));
+
+    // The teardown goes front to back and also takes roots that its hooks make.
+    struct Spawner : Behaviour {
+        std::vector<std::string>* log = nullptr;
+        Scene* into = nullptr;
+        void onDestroy() override {
+            log->push_back(gameObject()->name());
+            if (gameObject()->name() == expected)
+                GameObject::CreateIn(into, "late")->AddComponent<Spawner>()->log = log;
+        }
+        std::string expected;
+        ENGINE_CLONEABLE(Spawner)
+    };
+    std::vector<std::string> order;
+    for (auto* go : expected) {
+        auto* s = go->AddComponent<Spawner>();
+        s->log = &order;
+        s->into = scene;
+        s->expected = expected[2]->name();
+    }
+    std::vector<std::string> want = names(expected);
+    want.push_back("late");
+    ASSERT_TRUE(SceneManager::UnloadScene(scene));
+    EXPECT_EQ(order, want);
+}
+
 TEST_F(ObjectsTest, LayerNamesAndTransformPoses) {
     EXPECT_EQ(LayerMask::NameToLayer("UI"), 5);
     EXPECT_EQ(LayerMask::NameToLayer("nope"), -1);

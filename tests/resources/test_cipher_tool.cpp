@@ -70,6 +70,16 @@ TEST_F(CipherToolTest, EnciphersAsTheClientReadsAndDeciphersBack) {
     EXPECT_TRUE(read(dir / "a.out") == plain);
 }
 
+TEST_F(CipherToolTest, FilesOfManyPiecesDecipherWhole) {
+    // Three and a bit deciphering pieces, with bytes that differ from piece to piece.
+    std::string plain(3 * EncryptTool::BUFFER_SIZE + 12345, '\0');
+    for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<char>((i * 7919u) >> 5);
+    std::ofstream(dir / "big.qka", std::ios::binary) << plain;
+    ASSERT_EQ(run("encrypt --keys " + q(keys) + " " + q(dir / "big.qka")), 0);
+    ASSERT_EQ(run("decrypt --keys " + q(keys) + " " + q(dir / "big.qka") + " " + q(dir / "big.out")), 0);
+    EXPECT_TRUE(read(dir / "big.out") == plain);
+}
+
 TEST_F(CipherToolTest, FailuresAreReportedByExitCode) {
     std::ofstream(dir / "a.qka", std::ios::binary) << std::string(64, 'z');
     ASSERT_EQ(run("encrypt --keys " + q(keys) + " " + q(dir / "a.qka")), 0);
@@ -78,6 +88,14 @@ TEST_F(CipherToolTest, FailuresAreReportedByExitCode) {
     EXPECT_EQ(run("decrypt --keys " + q(keys) + " --key script " + q(dir / "a.qka") + " " + q(dir / "x")), 1);
     EXPECT_FALSE(fs::exists(dir / "x"));
     EXPECT_NE(read(dir / "err.txt").find("Padding"), std::string::npos);
+
+    // Over an existing file: it stays as it was, and no temporary is left beside it.
+    std::ofstream(dir / "kept", std::ios::binary) << "old bytes";
+    EXPECT_EQ(run("decrypt --keys " + q(keys) + " --key script " + q(dir / "a.qka") + " " + q(dir / "kept")),
+              1);
+    EXPECT_EQ(read(dir / "kept"), "old bytes");
+    for (const auto& e : fs::directory_iterator(dir))
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
 
     EXPECT_EQ(run("encrypt --keys " + q(keys) + " " + q(dir / "missing")), 1);
     EXPECT_EQ(run("encrypt " + q(dir / "a.qka")), 2);

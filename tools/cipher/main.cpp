@@ -7,8 +7,9 @@
 // Exit codes: 0 done, 1 a file failed, 2 wrong usage or unreadable key settings.
 #include <cstdio>
 #include <iostream>
-#include <sstream>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "client/core/app/KeySettings.h"
@@ -30,9 +31,12 @@ int usage(const std::string& problem) {
 
 int decrypt(const std::string& in, const std::string& out, const KeySettings::Key& key) {
     try {
-        std::stringstream ms;
-        EncryptTool::DecryptToStreamByAES(in, key, ms);
-        engine::writeFileAtomically(out, std::move(ms).str());
+        // Piece by piece into the replacement file: memory stays at one piece whatever the size.
+        engine::AtomicFileWriter file(out);
+        EncryptTool::DecryptFileByAES(in, key, [&file](std::span<const uint8_t> piece) {
+            file.write(std::string_view(reinterpret_cast<const char*>(piece.data()), piece.size()));
+        });
+        file.commit();
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "fishcipher: " << in << ": " << e.what() << "\n";

@@ -1,6 +1,6 @@
 #include "utility/security/Crc32.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 namespace RAZoro::Orbit::Tools::Security {
 
@@ -32,10 +32,11 @@ std::shared_ptr<const Crc32::Table> Crc32::InitializeTable(uint32_t polynomial) 
 uint32_t Crc32::CalculateHash(const Table& table, uint32_t seed, std::span<const uint8_t> buffer,
                               int64_t start, int64_t size) {
     const auto bytes = Slice(buffer, start, size);
-    if (bytes.empty()) return seed;  // zlib would answer a null buffer with its start value
+    if (bytes.empty()) return seed;
     if (&table == defaultTable().get()) {
-        // zlib takes and gives the complemented register.
-        return ~static_cast<uint32_t>(crc32_z(~seed, bytes.data(), bytes.size()));
+        // libdeflate (carry-less multiply where the processor has it) takes and gives the
+        // complemented register.
+        return ~libdeflate_crc32(~seed, bytes.data(), bytes.size());
     }
     uint32_t hash = seed;
     for (uint8_t b : bytes) hash = table[(hash ^ b) & 0xFF] ^ (hash >> 8);

@@ -1,7 +1,7 @@
 #pragma once
 // The common 32-bit CRC (reflected 0xEDB88320, start 0xFFFFFFFF, final complement), as a hash object
 // whose hash bytes are the big-endian value, and as one-call Compute functions. The default
-// polynomial is computed by zlib (several bytes a step); other polynomials go through their table.
+// polynomial is computed by libdeflate (folding many bytes a step); other polynomials go through their table.
 #include <array>
 #include <cstdint>
 #include <memory>
