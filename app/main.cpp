@@ -12,6 +12,7 @@
 #include "client/core/app/ClientServices.h"
 #include "client/core/app/EventManager.h"
 #include "client/core/app/KeySettings.h"
+#include "client/core/app/StartPanel.h"
 #include "client/core/lua/LuaFileUtils.h"
 #include "client/core/lua/LuaScriptManager.h"
 #include "client/startup/Startup.h"
@@ -104,8 +105,15 @@ int main(int argc, char** argv) {
     int code = player.run(opts->frames, startFailed);
     engine::Debug::Log("fishclient: stopped after " + std::to_string(engine::Time::frameCount()) +
                        " frames in scene " + engine::SceneManager::GetActiveScene()->name());
+    // A run that ends while start-up waits at a dialog did not start either.
+    std::string waiting;
+    auto* panel = ROZazuvi::StartPanel::Instance();
+    if (panel && panel->IsOnDialog() && !ROZazuvi::LuaScriptManager::Instance().bInitedLua())
+        waiting = panel->Dialog().name.empty() ? "update" : panel->Dialog().name;
     platform::removeStandIns();
     if (code == 0 && startFailed())
         return fail(1, "the scripts did not start: " + ROZazuvi::LuaScriptManager::Instance().StartError());
+    if (code == 0 && !waiting.empty())
+        return fail(1, "start-up did not finish: it waits at the " + waiting + " dialog");
     return code;
 }

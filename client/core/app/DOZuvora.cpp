@@ -152,6 +152,7 @@ engine::Routine DOZuvora::AsyncInitApp() {
     services().ServerVersionInit().onCompleted([self](const engine::Task<>& t) {
         if (auto e = t.exception()) {
             DIDid::Exception(e);
+            LuaScriptManager::Instance().FailStart(engine::describeException(e));
             return;
         }
         if (!self) return;
@@ -188,6 +189,7 @@ engine::Task<> DOZuvora::ContinueAfterUpdateQuery() {
         self->LaunchGame();
     } catch (...) {
         DIDid::Exception(std::current_exception());
+        LuaScriptManager::Instance().FailStart(engine::describeException(std::current_exception()));
     }
 }
 
