@@ -26,9 +26,16 @@ foreach(v 1.0.0.1 1.0.0.2)
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${demo_stage}/lua-${v} ${demo_stage}/MainRes/${v}
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_CURRENT_SOURCE_DIR}/lua ${demo_stage}/lua-${v}
     COMMAND ${CMAKE_COMMAND} -E copy ${demo_stage}/src/${v}/hotupdate.lua ${demo_stage}/lua-${v}/demo/hotupdate.lua
+    # The rest of the package as it stands: a full archive holds it all, a patch only what changed.
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_CURRENT_SOURCE_DIR}/lua ${demo_stage}/MainRes/${v}/lua
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_CURRENT_SOURCE_DIR}/config ${demo_stage}/MainRes/${v}
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${demo_game_data}/RsFls ${demo_stage}/MainRes/${v}/RsFls
+    COMMAND ${CMAKE_COMMAND} -E copy ${demo_game_data}/RsVs ${demo_game_data}/RsDeps.bytes ${demo_stage}/MainRes/${v}
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_CURRENT_SOURCE_DIR}/timeline ${demo_stage}/MainRes/${v}/timeline
     COMMAND ${CMAKE_COMMAND} -E copy ${demo_stage}/src/${v}/hotupdate.lua ${demo_stage}/MainRes/${v}/lua/demo/hotupdate.lua
     COMMAND fishscriptpack --keys ${key_settings} --out ${demo_stage}/MainRes/${v}/${demo_pack_name} ${demo_stage}/lua-${v}
     DEPENDS ${demo_scripts} ${key_settings} fishscriptpack ${demo_stage}/src/${v}/hotupdate.lua
+      ${demo_game_data}/RsDeps.bytes ${demo_config}
     COMMENT "Packing the demo scripts of MainRes ${v}")
   list(APPEND demo_pack_outputs ${demo_stage}/MainRes/${v}/${demo_pack_name})
 endforeach()

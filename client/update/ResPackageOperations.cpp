@@ -229,7 +229,8 @@ engine::Task<bool> ResPackageManager::FetchFile(std::string storedPath, std::str
         *current = false;
         const bool ok = outcome->value_or(false) && !cancelled(tokenSource);
         if (!ok && xz.Client() && xz.Client()->TakeFullDisk()) {
-            FileUtils::DeleteFile(partial);
+            std::error_code ec;
+            fs::remove(partial, ec);
             throw fs::filesystem_error("the disk is full while downloading " + url, partial,
                                        std::make_error_code(std::errc::no_space_on_device));
         }

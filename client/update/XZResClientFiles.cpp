@@ -248,7 +248,7 @@ engine::Routine XZResClient::CoGetFile(std::string url, std::string savePath, Bo
     const bool emptyFile = fs::is_regular_file(savePath, ec) && fs::file_size(savePath, ec) == 0 && !ec;
     if (handler->PassedSizeLimit() || handler->DiskFull() || (emptyFile && !handler->ReceivedWhole())) {
         if (handler->DiskFull()) mQuiet->fullDisk = true;
-        FileUtils::DeleteFile(savePath);
+        fs::remove(savePath, ec);  // the entry itself, whatever it is
     }
     if (!error.empty()) {
         DIDid::Error("DownloadFileHandler Error: " + error + ", url: " + url);

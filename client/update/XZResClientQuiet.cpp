@@ -292,7 +292,7 @@ engine::Task<> runQuiet(std::shared_ptr<XZResClient::QuietState> q, std::shared_
                          fs::file_size(job->savePath, ec) == 0 && !ec)) {
         // Nothing worth resuming: a body past its size, a full disk, or a failure that wrote nothing.
         q->fullDisk = q->fullDisk || job->fullDisk;
-        FileUtils::DeleteFile(job->savePath);
+        fs::remove(job->savePath, ec);  // the entry itself, whatever it is
     }
     if (job->rangeError) {
         auto step = [path = job->savePath, onCompleted] {

@@ -132,8 +132,11 @@ TEST_F(HotUpdateRun, ADownloadCutOffInOneStartIsResumedByTheNext) {
             "faults": {"/packages/android/Fish/1.0.0.1/udt.lzp": {"dropAfter": 100, "ignoreRange": true}}})");
         ASSERT_TRUE(cut.running()) << cut.log();
         auto first = run(cut);
-        EXPECT_EQ(first.exitCode, 0) << first.output;
-        // The start stopped at the connect-fail dialog, before the scripts.
+        // The start stopped at the connect-fail dialog, before the scripts: a start that did not finish.
+        EXPECT_EQ(first.exitCode, 1) << first.output;
+        EXPECT_NE(first.output.find("start-up did not finish: it waits at the connect-fail dialog"),
+                  std::string::npos)
+            << first.output;
         EXPECT_EQ(first.output.find("[demo] hotupdate"), std::string::npos) << first.output;
     }
     EXPECT_EQ(file(gameData("hotupdate/fish.txt")), "fish data 1.0.0.0\n");

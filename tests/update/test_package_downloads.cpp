@@ -341,6 +341,35 @@ TEST_F(PackageDownloadTest, AChainThatFailsPartWayResumesAfterTheLastAppliedPatc
     EXPECT_EQ(manager().mPackageDic.find("MainRes")->LocalVersion->ToString(), "1.0.0.3");
 }
 
+// A disk that fills while the archive downloads is a full disk, not a network failure: the storage
+// dialog, and the partial file is deleted. The partial is a link to the device that is always full.
+TEST_F(PackageDownloadTest, ADiskThatFillsWhileDownloadingShowsTheStorageDialogAndDeletesThePartial) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    layOutFull();
+    const std::string stored =
+        updateFolder() + "/" + manager().FullArchiveFileName(*manager().mPackageDic.find("Fish"));
+    fs::create_directories(updateFolder());
+    fs::create_symlink("/dev/full", stored + ".dl");
+    StartPanel::ReleaseInstance();  // the bare panel of the application root
+    tick();
+    StartPanel* panel = StartPanel::Build();
+    tick();
+    Request r;
+    manager().XZPackage("Fish", r.onCompleted(), r.onStart(), r.onProgress());
+    ASSERT_TRUE(pumpUntil([&] { return r.done() || panel->IsOnDialog(); }));
+    ASSERT_FALSE(r.done());
+    EXPECT_EQ(panel->UpdateTipsText->text, UpdateDialogs::kStorageFull);
+    panel->ConfirmButton->Click();
+    ASSERT_TRUE(run(r));
+    EXPECT_EQ(r.events.back(), "done false");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(stored + ".dl"))) << "the partial is gone";
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+    EXPECT_EQ(gets(fullUrl), 1) << "a full disk is not tried again";
+    EXPECT_EQ(manager().mPackageDic.find("Fish")->LocalVersion->ToString(), "1.0.0.0");
+    StartPanel::ReleaseInstance();
+    tick();
+}
+
 TEST_F(PackageDownloadTest, AFullDiskShowsTheStorageDialogOnceAndKeepsTheVersion) {
     struct Case {
         std::string name;
