@@ -41,6 +41,10 @@ struct ConfirmWait {
 // a second confirm changes nothing.
 engine::Task<> confirmDialog(StartPanel& panel, std::string name, std::string content,
                              std::function<void()> onConfirmed = {}) {
+    // Once the application quits no one can confirm: a dialog asked for then ends as cancelled.
+    if (engine::Application::quitting())
+        return engine::Task<>::fromException(
+            std::make_exception_ptr(engine::OperationCanceledException("the application is quitting")));
     auto wait = std::make_shared<ConfirmWait>();
     DIDid::Error("update dialog " + name + ": " + content);
     StartPanel::DialogData dialog;

@@ -173,6 +173,13 @@ TEST_F(LocalCheckTest, QuittingAtADialogEndsTheStart) {
     player.sendQuit();
     ASSERT_TRUE(t.isCompleted());
     EXPECT_FALSE(t.result());
+    // Once the application quits, a dialog that a step asks for ends as cancelled at once: none
+    // opens that no one could confirm, and nothing waits on it.
+    panel->ConfirmButton->Click();
+    auto late = UpdateDialogs::ShowConnectFail();
+    ASSERT_TRUE(late.isCompleted());
+    EXPECT_TRUE(late.isCanceled());
+    EXPECT_FALSE(panel->IsOnDialog());
 }
 
 TEST_F(LocalCheckTest, StorageDecidesTheDialogs) {
