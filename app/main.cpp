@@ -12,6 +12,7 @@
 #include "client/core/app/ClientServices.h"
 #include "client/core/app/EventManager.h"
 #include "client/core/app/KeySettings.h"
+#include "client/core/app/StartPanel.h"
 #include "client/core/lua/LuaFileUtils.h"
 #include "client/core/lua/LuaScriptManager.h"
 #include "client/startup/Startup.h"
@@ -120,11 +121,23 @@ int main(int argc, char** argv) {
     engine::Debug::Log("fishclient: data " + opts->data + ", content " + opts->content);
     // A start-up that failed for good never recovers: the run ends there, with or without a frame limit.
     auto startFailed = [] { return !ROZazuvi::LuaScriptManager::Instance().StartError().empty(); };
-    int code = player.run(opts->frames, startFailed);
+    // The dialog that start-up waits at after the last frame, before quitting closes it.
+    std::string waiting;
+    auto afterFrame = [&] {
+        waiting.clear();
+        auto* panel = ROZazuvi::StartPanel::Instance();
+        if (panel && panel->IsOnDialog() && !ROZazuvi::LuaScriptManager::Instance().bInitedLua())
+            waiting = panel->Dialog().name.empty() ? "update" : panel->Dialog().name;
+        return startFailed();
+    };
+    int code = player.run(opts->frames, afterFrame);
     engine::Debug::Log("fishclient: stopped after " + std::to_string(engine::Time::frameCount()) +
                        " frames in scene " + engine::SceneManager::GetActiveScene()->name());
     platform::removeStandIns();
     if (code == 0 && startFailed())
         return fail(1, "the scripts did not start: " + ROZazuvi::LuaScriptManager::Instance().StartError());
+    // A run that ends while start-up waits at a dialog did not start either.
+    if (code == 0 && !waiting.empty())
+        return fail(1, "start-up did not finish: it waits at the " + waiting + " dialog");
     return code;
 }

@@ -12,14 +12,13 @@ if ! bash "$root/scripts/build.sh" "$root/build" >"$root/build/demo-build.log" 2
   cat "$root/build/demo-build.log"
   exit 1
 fi
-# Each run starts from the installed demo data, so earlier runs leave nothing behind; with
-# FISH_KEEP_DATA=1 a run goes on with the data of the run before (a second start: nothing to update).
+# Each run starts from an empty data folder, as an installation meets it: the first start extracts
+# the built-in packages from the content folder. With FISH_KEEP_DATA=1 a run goes on with the data of
+# the run before (a second start: nothing to update).
 data=${FISH_DATA:-$root/build/demo-run}
 if [ "${FISH_KEEP_DATA:-}" != 1 ] || [ ! -d "$data" ]; then
   rm -rf "$data"
-  cp -r "$root/build/demo/data" "$data"
-  # Without the package record the start is a first start: the built-in packages are extracted.
-  rm -f "$data/zevizorerazad/version.json"
+  mkdir -p "$data"
 fi
 # The local game server and the development update server, each on a free port, for as long as the
 # client runs; their addresses reach the client through the platform settings (a --platform given

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the packages, builds, and runs every test twice: in the normal build and in the
-# AddressSanitizer + UndefinedBehaviorSanitizer build.
+# AddressSanitizer + UndefinedBehaviorSanitizer build; the game connection's tests run a third time
+# under ThreadSanitizer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
@@ -25,3 +26,8 @@ run_tests "$root/build" 300
 bash "$root/scripts/build.sh" "$root/build-asan" -DFISH_SANITIZE=ON -DFISH_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_tests "$root/build-asan" 600
+
+# The connection's threads under ThreadSanitizer: only its test executable is built and run.
+cmake -S "$root" -B "$root/build-tsan" -G Ninja -DFISH_TSAN=ON -DFISH_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build "$root/build-tsan" --parallel "$jobs" --target fish_net_tests
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "$root/build-tsan/tests/net/fish_net_tests"

@@ -1,7 +1,9 @@
 #include "client/update/FileXZHandlerScript.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
+#include <system_error>
 
 #include "client/core/helpers/FileUtils.h"
 #include "client/core/log/DIDid.h"
@@ -40,11 +42,24 @@ void FileXZHandlerScript::ReceiveResponseCode(long code) {
 }
 
 bool FileXZHandlerScript::ReceiveData(const uint8_t* d, int len) {
-    if (!d || len <= 0 || mWriteFailed) return false;
+    if (!d || len <= 0 || mWriteFailed || mPassedLimit) return false;
+    if (mWritable && mSizeLimit > 0 &&
+        static_cast<uint64_t>(mReceivedLength) + static_cast<uint64_t>(len) > mSizeLimit) {
+        // A body with no end (or a wrong one) must not fill the device.
+        DIDid::Error("DownloadFileHandler Error, the body passes the expected " + std::to_string(mSizeLimit) +
+                     " bytes: " + mSaveFilePath);
+        mPassedLimit = true;
+        return false;
+    }
     mReceivedLength += len;
     if (mDisposed || !mWritable || !mFStream) return true;
     try {
         mFStream->write(d, static_cast<size_t>(len));
+    } catch (const std::system_error& e) {
+        DIDid::Exception(std::current_exception());
+        mDiskFull = e.code().value() == ENOSPC || e.code().value() == EDQUOT;
+        mWriteFailed = true;
+        return false;
     } catch (...) {
         DIDid::Exception(std::current_exception());
         mWriteFailed = true;

@@ -38,6 +38,13 @@ public:
     // Disposes, then deletes the target file.
     void Abort();
 
+    // The whole file's size as the record or patch list gives it; 0: not known. The transfer is
+    // refused at the first byte past it (of a resume: past what remains).
+    void SetSizeLimit(uint64_t wholeFileBytes) { mSizeLimit = wholeFileBytes; }
+    bool PassedSizeLimit() const { return mPassedLimit; }
+    // A write failed because the disk is full.
+    bool DiskFull() const { return mDiskFull; }
+
     int64_t ReceivedLength() const { return mReceivedLength; }
     int64_t TotalLength() const { return mTotalLength; }
     int64_t ExpectedLength() const { return mExpectedLength; }
@@ -58,6 +65,9 @@ private:
     // Whether the current reply's body goes into the file; unknown (true) until its status is in.
     bool mWritable = true;
     bool mWriteFailed = false;
+    uint64_t mSizeLimit = 0;
+    bool mPassedLimit = false;
+    bool mDiskFull = false;
 };
 
 }  // namespace ROZazuvi

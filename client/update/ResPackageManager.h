@@ -25,6 +25,9 @@ public:
     // True when the local packages are checked and up to date. With no package server configured
     // the packages that came with the application are the current ones.
     engine::Task<bool> Start();
+    // What a start that failed for `failure` shows: the storage dialog for a full disk (which
+    // deletes nothing), else the repair dialogs around ClearAllPackages.
+    engine::Task<> ShowStartFailure(std::exception_ptr failure);
 
     // --- start-up: local check and extraction, server check, update of the application's packages ---
     // Builds the table from "version.json", "vs" and (once) the older layout, and copies built-in
@@ -106,8 +109,9 @@ public:
     engine::Task<bool> XZPackageAsync(std::string packageName, StartCallback onStartDownload,
                                       ProgressCallback onProgress, bool isQuiet, int limitSpeed,
                                       bool lowUnzip, std::shared_ptr<std::stop_source> tokenSource);
-    // Whether a stored file can be used: present, not empty, of this CRC-32. Removes one that cannot.
-    static engine::Task<bool> CheckFile(std::string path, uint32_t crc);
+    // Whether a stored file can be used: present, not empty, of this CRC-32. Removes one that cannot,
+    // with a log line naming the expected (with `size` when known) and the found CRC and size.
+    static engine::Task<bool> CheckFile(std::string path, uint32_t crc, uint64_t size = 0);
     // Deletes the package's files in `fileRoot` (names with "_" + packageName + "_" as a whole name
     // component) except those in saveName.
     static void CleanOverduePackage(const std::string& fileRoot, const std::string& packageName,
@@ -155,8 +159,10 @@ private:
     engine::Task<bool> CompleteUpdate(engine::Task<bool> work, std::string packageName, bool isQuiet,
                                       std::shared_ptr<std::stop_source> tokenSource,
                                       CompletedCallback onCompleted);
-    engine::Task<bool> FetchFile(std::string storedPath, std::string url, uint32_t crc, bool isQuiet,
-                                 int limitSpeed, std::shared_ptr<std::stop_source> tokenSource,
+    // Downloads url to storedPath until its CRC-32 checks, a few times. `size` (0: not known) bounds
+    // the transfer; a full disk is thrown as such, the partial file deleted.
+    engine::Task<bool> FetchFile(std::string storedPath, std::string url, uint32_t crc, uint64_t size,
+                                 bool isQuiet, int limitSpeed, std::shared_ptr<std::stop_source> tokenSource,
                                  std::function<void(float)> onPercent);
     // An error that ended an operation: logged unless it is a cancellation (then the warning, when
     // given); a full disk shows the storage dialog.

@@ -129,21 +129,29 @@ std::string ResPackageManager::FullArchiveUrl(const PackageInfo& package) const 
 
 // --- stored files ----------------------------------------------------------------------------------
 
-engine::Task<bool> ResPackageManager::CheckFile(std::string path, uint32_t crc) {
+engine::Task<bool> ResPackageManager::CheckFile(std::string path, uint32_t crc, uint64_t size) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) co_return false;
-    const auto size = fs::file_size(path, ec);
-    bool usable = !ec && size > 0;
+    const auto found = fs::file_size(path, ec);
+    bool usable = !ec && found > 0;
+    std::optional<uint32_t> sum;
     if (usable) {
         try {
-            auto sum = Utility::CalcFileCrc32(path);
-            usable = co_await sum == crc;
+            auto crcTask = Utility::CalcFileCrc32(path);
+            sum = co_await crcTask;
+            usable = *sum == crc;
         } catch (...) {
             DIDid::Exception(std::current_exception());
             usable = false;
         }
     }
-    if (!usable) FileUtils::DeleteFile(path);
+    if (!usable) {
+        DIDid::Error("CheckFile failed, " + path + ": expected crc " + std::to_string(crc) +
+                     (size > 0 ? ", size " + std::to_string(size) : std::string()) + "; received crc " +
+                     (sum ? std::to_string(*sum) : std::string("none")) + ", size " +
+                     std::to_string(ec ? 0 : found));
+        FileUtils::DeleteFile(path);
+    }
     co_return usable;
 }
 
@@ -187,7 +195,7 @@ void ResPackageManager::CleanOverduePackage(const std::string& fileRoot, const s
 }
 
 engine::Task<bool> ResPackageManager::FetchFile(std::string storedPath, std::string url, uint32_t crc,
-                                                bool isQuiet, int limitSpeed,
+                                                uint64_t size, bool isQuiet, int limitSpeed,
                                                 std::shared_ptr<std::stop_source> tokenSource,
                                                 std::function<void(float)> onPercent) {
     const fs::path stored(storedPath);
@@ -196,7 +204,7 @@ engine::Task<bool> ResPackageManager::FetchFile(std::string storedPath, std::str
     const std::string partial = storedPath + ".dl";
     int attempts = 0;
     for (;;) {
-        auto check = CheckFile(storedPath, crc);
+        auto check = CheckFile(storedPath, crc, size);
         if (co_await check) co_return true;
         if (attempts == kMaxAttempts || cancelled(tokenSource)) co_return false;
 
@@ -215,11 +223,17 @@ engine::Task<bool> ResPackageManager::FetchFile(std::string storedPath, std::str
                 [current, onPercent](float q) {
                     if (*current) invokeCallback(onPercent, q);
                 },
-                true, "", false, AppVersion(), isQuiet, limitSpeed, false);
+                true, "", false, AppVersion(), isQuiet, limitSpeed, false, size);
         }
         while (!*outcome && !cancelled(tokenSource)) co_await engine::nextFrameAsync();
         *current = false;
         const bool ok = outcome->value_or(false) && !cancelled(tokenSource);
+        if (!ok && xz.Client() && xz.Client()->TakeFullDisk()) {
+            std::error_code ec;
+            fs::remove(partial, ec);
+            throw fs::filesystem_error("the disk is full while downloading " + url, partial,
+                                       std::make_error_code(std::errc::no_space_on_device));
+        }
         co_await engine::nextFrameAsync();
         ++attempts;
         if (ok) {
@@ -313,8 +327,8 @@ engine::Task<bool> ResPackageManager::DownloadPachesAsync(std::string packageNam
             keep.push_back(names[i]);
             keep.push_back(names[i] + ".dl");
             const int at = static_cast<int>(i);
-            auto fetch = FetchFile(paths[i], urls[i], chain[i].crc, isQuiet, limitSpeed, tokenSource,
-                                   [onProgress, at, n](float q) {
+            auto fetch = FetchFile(paths[i], urls[i], chain[i].crc, chain[i].size, isQuiet, limitSpeed,
+                                   tokenSource, [onProgress, at, n](float q) {
                                        invokeCallback(onProgress, PackageProgress::PatchDownload(at, n, q));
                                    });
             if (!co_await fetch) co_return false;
@@ -372,9 +386,9 @@ engine::Task<bool> ResPackageManager::XZPackageAsync(std::string packageName, St
         const uint64_t size = record->Size;
         CleanOverduePackage(folder, packageName, {name, name + ".dl"});
         invokeCallback(onStartDownload);
-        auto fetch = FetchFile(stored, url, crc, isQuiet, limitSpeed, tokenSource, [onProgress](float q) {
-            invokeCallback(onProgress, PackageProgress::FullDownload(q));
-        });
+        auto fetch = FetchFile(
+            stored, url, crc, size, isQuiet, limitSpeed, tokenSource,
+            [onProgress](float q) { invokeCallback(onProgress, PackageProgress::FullDownload(q)); });
         const bool fetched = co_await fetch;
         if (!fetched || cancelled(tokenSource)) co_return false;
         invokeCallback(onProgress, isQuiet ? 1.f : 0.8f);

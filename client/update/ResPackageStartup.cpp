@@ -38,6 +38,8 @@ namespace {
 // file cannot take the memory.
 constexpr std::uintmax_t kMaxRecordBytes = 1u << 20;
 constexpr std::uintmax_t kMaxTableBytes = 64u << 20;
+// The longest patch chain resolved before the full archive is taken instead.
+constexpr std::size_t kMaxPatchChain = 64;
 
 // The package list could not be read: the version query's answer is no use and must be fetched again.
 class ServerListError : public std::runtime_error {
@@ -161,11 +163,17 @@ engine::Task<bool> ResPackageManager::Start() {
         failure = std::current_exception();
     }
     DIDid::Exception(failure);
-    // A start that cannot go on says so, rather than leaving the player on the loading screen.
-    engine::Task<> dialog = UpdateDialogs::ShowStartFailedPrompt(engine::describeException(failure),
-                                                                 [] { Instance().ClearAllPackages(); });
+    engine::Task<> dialog = ShowStartFailure(failure);
     co_await dialog;
     co_return false;
+}
+
+engine::Task<> ResPackageManager::ShowStartFailure(std::exception_ptr failure) {
+    // A full disk damages nothing: the storage dialog, and the files stay for the next start.
+    if (IsDiskFullException(failure)) return UpdateDialogs::ShowDiskSpaceInsufficientPrompt();
+    // A start that cannot go on says so, rather than leaving the player on the loading screen.
+    return UpdateDialogs::ShowStartFailedPrompt(engine::describeException(failure),
+                                                [] { Instance().ClearAllPackages(); });
 }
 
 // --- the local check -----------------------------------------------------------------------------
@@ -457,6 +465,13 @@ engine::Task<bool> ResPackageManager::CheckServerPackageVersion() {
             for (auto it = doc.begin(); it != doc.end(); ++it) {
                 ServerPackageInfo info = ServerPackageInfo::FromJson(json(it.value()));
                 (void)Version(info.version);
+                // A name becomes part of file names and addresses: one that fails the rule is never
+                // stored.
+                if (!PackageNames::IsSafeName(it.key())) {
+                    DIDid::Error("CheckServerPackageVersion: refused the package name \"" + it.key() +
+                                 "\" of the server's package list");
+                    continue;
+                }
                 list.emplace_back(it.key(), std::move(info));
             }
         } catch (const std::exception& e) {
@@ -508,8 +523,15 @@ engine::Task<> ResPackageManager::ResolvePatches(std::string packageName) {
         const Version server = *record->ServerVersion;
         serverText = server.ToString();
         Version current = record->LocalVersion ? *record->LocalVersion : Version();
+        const uint64_t fullSize = record->Size;
         std::vector<PatchInfo> chain;
+        uint64_t chainSize = 0;
         while (current.CompareTo(server) < 0) {
+            // A chain longer than any release history, or heavier than the full archive, is worth
+            // less than the archive itself.
+            if (chain.size() >= kMaxPatchChain)
+                throw std::runtime_error("the patch chain passes " + std::to_string(kMaxPatchChain) +
+                                         " patches, the full archive is used");
             if (!PackageNames::IsSafeName(platform) || !PackageNames::IsSafeName(packageName))
                 throw std::runtime_error("the platform or package name cannot be part of an address");
             const std::string url = DADav::MAIN_URL + "/" + platform + "/" + packageName + "/" +
@@ -532,7 +554,12 @@ engine::Task<> ResPackageManager::ResolvePatches(std::string packageName) {
             }
             if (!candidate) throw std::runtime_error("No patch found " + text);
             current = Version(candidate->version);
+            chainSize += candidate->size;
             chain.push_back(std::move(*candidate));
+            if (fullSize > 0 && chainSize > fullSize)
+                throw std::runtime_error("the patch chain (" + std::to_string(chainSize) +
+                                         " bytes) is larger than the full archive (" +
+                                         std::to_string(fullSize) + " bytes), the full archive is used");
         }
         // The record may have moved while the chain was fetched; write it once, complete.
         if (PackageInfo* now = mPackageDic.find(packageName)) {

@@ -111,7 +111,8 @@ void track(const AnalyticsProperties& pairs) {
 }
 
 // A dialog of the version check: confirm only, staying open after the press.
-void openStayingDialog(const std::string& content, std::function<void()> onConfirm) {
+void openStayingDialog(const std::string& name, const std::string& content, std::function<void()> onConfirm) {
+    DIDid::Error("update dialog " + name + ": " + content);
     StartPanel* panel = StartPanel::Instance();
     if (!panel) {
         DIDid::Error("VersionManager: no start panel for the update dialog: " + content);
@@ -119,6 +120,7 @@ void openStayingDialog(const std::string& content, std::function<void()> onConfi
     }
     StartPanel::DialogData dialog;
     dialog.content = content;
+    dialog.name = name;
     dialog.showMode = StartPanel::DialogData::UpdateMode::Confirm;
     dialog.autoClose = false;
     dialog.onConfirm = std::move(onConfirm);
@@ -279,7 +281,7 @@ engine::Task<bool> ServerVersionManager::GetClientVersion() {
                        {"current_ver", PackageDef::AppVersion},
                        {"update_ver", data.clientVersion},
                        {"if_update", "1"}});
-                openStayingDialog(data.updateDes, [downloadUrl = data.downloadUrl] {
+                openStayingDialog("app-update", data.updateDes, [downloadUrl = data.downloadUrl] {
                     engine::Application::OpenURL(downloadUrl);
                     track({{"sub_event_name", "dl_page_popup"}, {"step_name", "click"}});
                 });
@@ -410,7 +412,7 @@ bool ServerVersionManager::CheckAppVersion() {
            {"current_ver", PackageDef::AppVersion},
            {"if_update", std::to_string(forceUpdate)}});
     if (forceUpdate != 1) return true;
-    openStayingDialog(data->latestVersion ? data->latestVersion->updateDes : std::string(),
+    openStayingDialog("forced-update", data->latestVersion ? data->latestVersion->updateDes : std::string(),
                       &Utility::RestartApp);
     return false;
 }

@@ -39,9 +39,16 @@ struct ConfirmWait {
 
 // Opens a confirm-only dialog and completes once it is confirmed (after `onConfirmed`, if any);
 // a second confirm changes nothing.
-engine::Task<> confirmDialog(StartPanel& panel, std::string content, std::function<void()> onConfirmed = {}) {
+engine::Task<> confirmDialog(StartPanel& panel, std::string name, std::string content,
+                             std::function<void()> onConfirmed = {}) {
+    // Once the application quits no one can confirm: a dialog asked for then ends as cancelled.
+    if (engine::Application::quitting())
+        return engine::Task<>::fromException(
+            std::make_exception_ptr(engine::OperationCanceledException("the application is quitting")));
     auto wait = std::make_shared<ConfirmWait>();
+    DIDid::Error("update dialog " + name + ": " + content);
     StartPanel::DialogData dialog;
+    dialog.name = std::move(name);
     dialog.content = std::move(content);
     dialog.showMode = Mode::Confirm;
     dialog.autoClose = true;
@@ -103,17 +110,17 @@ engine::Task<> ShowConnectFail() {
         if (auto& exit = ClientServices::current().ExitGame) exit();
         co_return;
     }
-    co_await confirmDialog(*panel, StringMapManager::GetString("NO_NETWORK"));
+    co_await confirmDialog(*panel, "connect-fail", StringMapManager::GetString("NO_NETWORK"));
 }
 
 engine::Task<> ShowDiskSpaceInsufficientPrompt() {
-    DIDid::Error(kStorageFull);
     StartPanel* panel = StartPanel::Instance();
     if (!panel) {
+        DIDid::Error(kStorageFull);
         pauseWithPrompt(kStorageFull);
         co_return;
     }
-    co_await confirmDialog(*panel, kStorageFull);
+    co_await confirmDialog(*panel, "storage", kStorageFull);
 }
 
 engine::Task<> ShowExtractPackagesFailedPrompt(int32_t failedCount) {
@@ -123,7 +130,7 @@ engine::Task<> ShowExtractPackagesFailedPrompt(int32_t failedCount) {
         pauseWithPrompt(kExtractFailed);
         co_return;
     }
-    co_await confirmDialog(*panel, kExtractFailed, &Utility::RestartApp);
+    co_await confirmDialog(*panel, "extract-failed", kExtractFailed, &Utility::RestartApp);
 }
 
 namespace {
@@ -137,7 +144,7 @@ engine::Task<> repairDialogs(std::string content, std::function<void()> clearAll
         pauseWithPrompt(content);
         co_return;
     }
-    co_await confirmDialog(*panel, content);
+    co_await confirmDialog(*panel, "repair", content);
     try {
         if (clearAllPackages) clearAllPackages();
     } catch (...) {
@@ -149,7 +156,7 @@ engine::Task<> repairDialogs(std::string content, std::function<void()> clearAll
         Utility::RestartApp();
         co_return;
     }
-    co_await confirmDialog(*panel, kRepairDone, &Utility::RestartApp);
+    co_await confirmDialog(*panel, "repair-done", kRepairDone, &Utility::RestartApp);
 }
 
 }  // namespace

@@ -22,10 +22,11 @@ void XZManager::GetFileAsync(const std::string& fileUrl, const std::string& save
                              const std::string& saveName, BoolCallback onCompleted,
                              ProgressCallback onProgress, bool rangeRequest, const std::string& md5,
                              bool cleanOverdue, const std::string& version, bool isQuietDownload,
-                             int limitSpeed, bool useAltHttp) {
+                             int limitSpeed, bool useAltHttp, uint64_t maxBytes) {
     if (!mClient) return;
     mClient->AsyncGetFile(fileUrl, savePath, saveName, std::move(onCompleted), std::move(onProgress),
-                          rangeRequest, md5, cleanOverdue, version, isQuietDownload, limitSpeed, useAltHttp);
+                          rangeRequest, md5, cleanOverdue, version, isQuietDownload, limitSpeed, useAltHttp,
+                          maxBytes);
 }
 
 void XZManager::GetFileAsync(const std::string& path, BytesCallback onCompleted,

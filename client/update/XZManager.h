@@ -33,7 +33,8 @@ public:
     void GetFileAsync(const std::string& fileUrl, const std::string& savePath, const std::string& saveName,
                       BoolCallback onCompleted, ProgressCallback onProgress, bool rangeRequest = false,
                       const std::string& md5 = "", bool cleanOverdue = false, const std::string& version = "",
-                      bool isQuietDownload = false, int limitSpeed = 500, bool useAltHttp = false);
+                      bool isQuietDownload = false, int limitSpeed = 500, bool useAltHttp = false,
+                      uint64_t maxBytes = 0);
     // A file into memory, on the application root; needs no client and cannot be stopped.
     void GetFileAsync(const std::string& path, BytesCallback onCompleted, ProgressCallback onProgress = {});
     void StopAsyncXZ(bool isQuietDownload = false, bool useAltHttp = false);

@@ -12,6 +12,7 @@
 #include <semaphore>
 #include <stop_token>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/async/Task.h"
@@ -91,16 +92,21 @@ public:
     // gets true for the whole file, false for a failure (the partial file stays for a resume when
     // onCompleted is given), nothing when the download is stopped. A download of the same kind that
     // still runs (the same URL in the foreground, any quiet one) is stopped and this call restarts
-    // at the next turn. useAltHttp has no effect.
+    // at the next turn. useAltHttp has no effect. With maxBytes (the whole file's size as a record
+    // gives it) the transfer fails at the first byte past it and its partial file is deleted, as
+    // after a write that found the disk full (see TakeFullDisk).
     void AsyncGetFile(const std::string& fileUrl, const std::string& saveRoot, const std::string& saveName,
                       BoolCallback onCompleted, ProgressCallback onProgress = {}, bool rangeReq = false,
                       const std::string& checkMD5 = "", bool cleanOverdue = false,
                       const std::string& curVersion = "", bool isQuiet = false, int limitSpeed = 500,
-                      bool useAltHttp = false);
+                      bool useAltHttp = false, uint64_t maxBytes = 0);
+    // Whether a file download failed on a full disk since the last call; clears the mark. Main thread.
+    bool TakeFullDisk() { return std::exchange(mQuiet->fullDisk, false); }
     // The foreground download: a HEAD first when resuming (the server must answer "Accept-Ranges:
     // bytes", else the file starts over), then the GET. Runs on the application root.
     engine::Routine CoGetFile(std::string url, std::string savePath, BoolCallback onCompleted,
-                              ProgressCallback onProgress = {}, bool rangeRequest = false);
+                              ProgressCallback onProgress = {}, bool rangeRequest = false,
+                              uint64_t maxBytes = 0);
     // Stops the quiet download (isQuiet) or the foreground one, without callbacks; the file stays.
     void StopAsyncXZ(bool isQuiet = false, bool useAltHttp = false);
     // The body of url in memory (a routine of its own, not stopped by StopAsyncXZ).
@@ -110,7 +116,7 @@ public:
     // Starts the quiet download on a worker. The caller holds the client's lock (mSemaphore);
     // this gives it back.
     void XZInBackground(std::string url, std::string savePath, int limitSpeed, BoolCallback onCompleted,
-                        ProgressCallback onProgress = {}, bool rangeRequest = false);
+                        ProgressCallback onProgress = {}, bool rangeRequest = false, uint64_t maxBytes = 0);
     // Deletes every file directly in fileRoot whose name does not begin with curVersion + "_". A
     // folder that cannot be listed is thrown.
     static void CleanOverdueFile(const std::string& fileRoot, const std::string& curVersion);
@@ -143,6 +149,8 @@ public:
         std::binary_semaphore semaphore{1};
         bool quieting = false;
         QuietPacing pacing;
+        // Set on the main thread when a file download (quiet or not) failed on a full disk.
+        bool fullDisk = false;
     };
 
 protected:

@@ -29,6 +29,7 @@ struct XZResClient::FileArgs {
     bool isQuiet = false;
     int limitSpeed = 500;
     bool useAltHttp = false;
+    uint64_t maxBytes = 0;
 };
 
 namespace {
@@ -92,10 +93,10 @@ void XZResClient::AsyncGetFile(const std::string& fileUrl, const std::string& sa
                                const std::string& saveName, BoolCallback onCompleted,
                                ProgressCallback onProgress, bool rangeReq, const std::string& checkMD5,
                                bool cleanOverdue, const std::string& curVersion, bool isQuiet, int limitSpeed,
-                               bool useAltHttp) {
+                               bool useAltHttp, uint64_t maxBytes) {
     auto args = std::make_shared<FileArgs>(FileArgs{fileUrl, saveRoot, saveName, std::move(onCompleted),
                                                     std::move(onProgress), rangeReq, checkMD5, cleanOverdue,
-                                                    curVersion, isQuiet, limitSpeed, useAltHttp});
+                                                    curVersion, isQuiet, limitSpeed, useAltHttp, maxBytes});
     getFile(std::move(args), 0).forget();
 }
 
@@ -167,7 +168,8 @@ engine::Task<> XZResClient::getFile(std::shared_ptr<const FileArgs> a, int local
 
     BoolCallback completion = [wrapper](bool ok) { wrapper(ok); };
     if (a->isQuiet) {
-        XZInBackground(a->fileUrl, path, a->limitSpeed, std::move(completion), a->onProgress, a->rangeReq);
+        XZInBackground(a->fileUrl, path, a->limitSpeed, std::move(completion), a->onProgress, a->rangeReq,
+                       a->maxBytes);
         co_return;
     }
     DOZuvora* host = root();
@@ -176,12 +178,12 @@ engine::Task<> XZResClient::getFile(std::shared_ptr<const FileArgs> a, int local
         wrapper(false);
         co_return;
     }
-    mRoutine =
-        host->StartCoroutine(CoGetFile(a->fileUrl, path, std::move(completion), a->onProgress, a->rangeReq));
+    mRoutine = host->StartCoroutine(
+        CoGetFile(a->fileUrl, path, std::move(completion), a->onProgress, a->rangeReq, a->maxBytes));
 }
 
 engine::Routine XZResClient::CoGetFile(std::string url, std::string savePath, BoolCallback onCompleted,
-                                       ProgressCallback onProgress, bool rangeRequest) {
+                                       ProgressCallback onProgress, bool rangeRequest, uint64_t maxBytes) {
     if (rangeRequest) {
         auto head = WebRequest::Head(url);
         head->certificateHandler = std::make_shared<WebRequestSkipCertificate>();
@@ -214,6 +216,7 @@ engine::Routine XZResClient::CoGetFile(std::string url, std::string savePath, Bo
         co_await engine::nextFrame();
     }
     mHandler = handler;
+    handler->SetSizeLimit(maxBytes);
 
     request->certificateHandler = std::make_shared<WebRequestSkipCertificate>();
     request->downloadHandler = handler;
@@ -239,6 +242,14 @@ engine::Routine XZResClient::CoGetFile(std::string url, std::string savePath, Bo
     if (mHandler == handler) mHandler.reset();
     request->Dispose();
 
+    // A body past its size or a full disk leaves nothing behind to resume, nor does a failure that
+    // wrote nothing (a 404 included).
+    std::error_code ec;
+    const bool emptyFile = fs::is_regular_file(savePath, ec) && fs::file_size(savePath, ec) == 0 && !ec;
+    if (handler->PassedSizeLimit() || handler->DiskFull() || (emptyFile && !handler->ReceivedWhole())) {
+        if (handler->DiskFull()) mQuiet->fullDisk = true;
+        fs::remove(savePath, ec);  // the entry itself, whatever it is
+    }
     if (!error.empty()) {
         DIDid::Error("DownloadFileHandler Error: " + error + ", url: " + url);
         if (code == 416) {

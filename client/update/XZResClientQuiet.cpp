@@ -1,6 +1,7 @@
 // Quiet background downloads of the download client (a worker with plain requests, pieces of 4096
 // bytes and a speed limit) and the clean-up of files of earlier versions.
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <limits>
 #include <mutex>
+#include <system_error>
 #include <utility>
 
 #include "client/core/app/DOZuvora.h"
@@ -61,10 +63,13 @@ struct QuietJob {
     std::string url, savePath;
     int limitSpeed = 500;
     bool rangeRequest = false;
+    uint64_t maxBytes = 0;  // the whole file's size; 0: not known
     std::stop_token token;
     XZResClient::QuietPacing pacing;
     std::shared_ptr<ProgressReporter> reporter;
     bool success = false, rangeError = false, cancelled = false;
+    // The partial file is of no use: the body passed its size, or the disk is full.
+    bool discard = false, fullDisk = false;
 };
 
 // "Not Modified" -> "NotModified"; the number when the reply named no reason.
@@ -123,6 +128,13 @@ public:
 
     // Fills the one piece buffer; each full piece goes to the file.
     bool take(const char* data, size_t size) {
+        const uint64_t limit = job_.maxBytes;
+        if (limit > 0 && static_cast<uint64_t>(received()) + filled_ + size > limit) {
+            // A body with no end (or a wrong one) must not fill the device.
+            localFailure_ = "the body passes the expected " + std::to_string(limit) + " bytes";
+            passedLimit_ = true;
+            return false;
+        }
         while (size > 0) {
             size_t n = std::min(size, piece_.size() - filled_);
             std::memcpy(piece_.data() + filled_, data, n);
@@ -144,6 +156,8 @@ public:
     long status() const { return status_; }
     bool statusRefused() const { return statusRefused_; }
     const std::optional<std::string>& localFailure() const { return localFailure_; }
+    bool passedLimit() const { return passedLimit_; }
+    bool fullDisk() const { return fullDisk_; }
     // The announced length arrived (or none was announced).
     bool whole() const { return !length_ || startPos_ + download_ == *length_; }
     int64_t received() const { return startPos_ + download_; }
@@ -153,6 +167,10 @@ private:
     bool writePiece(bool paced) {
         try {
             file_->write(piece_.data(), filled_);
+        } catch (const std::system_error& e) {
+            localFailure_ = e.what();
+            fullDisk_ = e.code().value() == ENOSPC || e.code().value() == EDQUOT;
+            return false;
         } catch (...) {
             localFailure_ = engine::describeException(std::current_exception());
             return false;
@@ -179,6 +197,7 @@ private:
     double start_ = 0;
     long status_ = 0;
     bool statusRefused_ = false;
+    bool passedLimit_ = false, fullDisk_ = false;
     std::optional<std::string> localFailure_;
     std::unique_ptr<DownloadFile> file_;
     // Pieces of 4096 bytes, read into this one buffer.
@@ -222,6 +241,8 @@ void quietTransfer(XZResClient::QuietState& q, QuietJob& job) {
         job.cancelled = true;
     } else if (body.localFailure()) {
         DIDid::Exception("QuietDownload url : " + job.url + "\n" + *body.localFailure(), true);
+        job.fullDisk = body.fullDisk();
+        job.discard = body.passedLimit() || body.fullDisk();
     } else if (body.statusRefused()) {
         // Logged with its status name.
     } else if (body.status() >= 400) {
@@ -266,6 +287,13 @@ engine::Task<> runQuiet(std::shared_ptr<XZResClient::QuietState> q, std::shared_
         co_return;
     }
     if (job->cancelled) co_return;
+    std::error_code ec;
+    if (job->discard || (!job->success && fs::is_regular_file(job->savePath, ec) &&
+                         fs::file_size(job->savePath, ec) == 0 && !ec)) {
+        // Nothing worth resuming: a body past its size, a full disk, or a failure that wrote nothing.
+        q->fullDisk = q->fullDisk || job->fullDisk;
+        fs::remove(job->savePath, ec);  // the entry itself, whatever it is
+    }
     if (job->rangeError) {
         auto step = [path = job->savePath, onCompleted] {
             FileUtils::DeleteFile(path);
@@ -315,8 +343,10 @@ bool XZResClient::IsQuieting() {
 }
 
 void XZResClient::XZInBackground(std::string url, std::string savePath, int limitSpeed,
-                                 BoolCallback onCompleted, ProgressCallback onProgress, bool rangeRequest) {
+                                 BoolCallback onCompleted, ProgressCallback onProgress, bool rangeRequest,
+                                 uint64_t maxBytes) {
     auto job = std::make_shared<QuietJob>();
+    job->maxBytes = maxBytes;
     job->url = std::move(url);
     job->savePath = std::move(savePath);
     job->limitSpeed = limitSpeed;

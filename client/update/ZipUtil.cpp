@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "client/core/helpers/Utility.h"
 #include "client/core/log/DIDid.h"
 #include "client/resources/ZipReadStream.h"
 #include "client/update/DADav.h"
@@ -121,6 +122,10 @@ public:
         fileLength = file->Length();
         file->SetPosition(0);
         const bool scrambled = got == head.size() && head == kMagic;
+        // libzip reads an empty source as an archive without entries; an empty body is no archive.
+        if (fileLength <= (scrambled ? static_cast<int64_t>(kMagic.size()) : 0))
+            throw engine::InvalidDataException("not an archive: " + fs::path(path).filename().string() +
+                                               " holds no archive data");
         source_ = std::make_unique<StreamSource>();
         if (scrambled)
             source_->stream = std::make_shared<ZipReadStream>(file, key, static_cast<int32_t>(kMagic.size()));
@@ -183,8 +188,10 @@ bool isLinkEntry(zip_t* zip, zip_uint64_t index) {
 }
 
 // Writes one entry; returns the bytes written. The running total is capped across the archive.
+// An entry is refused at the first byte past its declared size (`declared`; the largest value when
+// the archive gives none).
 uint64_t writeEntry(zip_t* zip, zip_uint64_t index, const fs::path& target, uint64_t unpackedSoFar,
-                    const Archive& archive) {
+                    uint64_t declared, const Archive& archive) {
     zip_file_t* entry = zip_fopen_index(zip, index, 0);
     if (!entry) archive.fail(std::string("cannot open archive entry: ") + zip_strerror(zip));
     struct EntryCloser {
@@ -221,6 +228,10 @@ uint64_t writeEntry(zip_t* zip, zip_uint64_t index, const fs::path& target, uint
         const zip_int64_t n = zip_fread(entry, buffer.data(), buffer.size());
         if (n < 0) archive.fail(std::string("cannot read archive entry: ") + zip_file_strerror(entry));
         if (n == 0) break;
+        if (static_cast<uint64_t>(n) > declared - written)
+            throw engine::InvalidDataException("archive entry inflates past its declared " +
+                                               std::to_string(declared) +
+                                               " bytes: " + target.filename().string());
         written += static_cast<uint64_t>(n);
         if (unpackedSoFar + written > ZipUtil::MaxUnpackedBytes.load()) {
             throw engine::InvalidDataException("archive unpacks to more than " +
@@ -245,6 +256,15 @@ uint64_t writeEntry(zip_t* zip, zip_uint64_t index, const fs::path& target, uint
     return written;
 }
 
+// The updater's own files in the game data: its record, its download folder and download parts. An
+// archive unpacked there never writes them.
+bool updaterFile(const std::string& name) {
+    const fs::path path = fs::path(name).lexically_normal();
+    if (path.empty()) return false;
+    const std::string first = path.begin()->string();
+    return path == "version.json" || first == DADav::UPDATE_NEW_RES_FOLDER || path.extension() == ".dl";
+}
+
 void unZip(const std::string& zipFile, const std::string& outPath, const ZipUtil::ProgressCallback& progress,
            bool bLowSpeed, std::stop_token ct, const std::vector<uint8_t>& key) {
     auto report = [&](float v) {
@@ -259,8 +279,18 @@ void unZip(const std::string& zipFile, const std::string& outPath, const ZipUtil
 
     fs::create_directories(outPath);
     const fs::path root = fs::weakly_canonical(fs::absolute(outPath));
+    std::error_code ec;
+    const bool intoGameData = root == fs::weakly_canonical(fs::absolute(Utility::GameDataPath()), ec);
     const zip_int64_t count = zip_get_num_entries(zip, 0);
-    uint64_t total = 0, sum = 0, unpacked = 0;
+    // Every entry is checked before the first byte is written: an archive with a refused entry
+    // writes nothing, rather than leaving a mix of old and new files.
+    struct Planned {
+        zip_uint64_t index;
+        std::string name;
+        fs::path target;
+        zip_stat_t st;
+    };
+    std::vector<Planned> plan;
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
         zip_stat_t st;
@@ -271,10 +301,20 @@ void unZip(const std::string& zipFile, const std::string& outPath, const ZipUtil
         if (!name.empty() && name.back() == '/') continue;  // a folder
         if (isLinkEntry(zip, index))
             throw engine::InvalidDataException("archive entry refused (link entry): " + name);
-        const fs::path target = entryTarget(root, name);
-        if (ZipUtil::EntryObserver) ZipUtil::EntryObserver(name);
+        fs::path target = entryTarget(root, name);
+        if (intoGameData && updaterFile(target.lexically_relative(root).generic_string()))
+            throw engine::InvalidDataException("archive entry refused (a file of the updater): " + name);
+        plan.push_back({index, name, std::move(target), st});
+    }
+    uint64_t total = 0, sum = 0, unpacked = 0;
+    for (const Planned& entry : plan) {
+        const auto index = entry.index;
+        const zip_stat_t& st = entry.st;
+        const fs::path& target = entry.target;
+        if (ZipUtil::EntryObserver) ZipUtil::EntryObserver(entry.name);
         fs::create_directories(target.parent_path());
-        const uint64_t written = writeEntry(zip, index, target, unpacked, archive);
+        const uint64_t declared = (st.valid & ZIP_STAT_SIZE) ? st.size : UINT64_MAX;
+        const uint64_t written = writeEntry(zip, index, target, unpacked, declared, archive);
         unpacked += written;
 
         total += (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;

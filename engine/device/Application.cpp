@@ -102,6 +102,7 @@ void Application::raiseMemoryUsageChanged(MemoryUsageLevel level) {
 }
 
 void Application::raiseQuitting() {
+    s().quitting = true;
     for (auto& [id, fn] : std::map(handlers().quitting)) runGuarded("a quitting handler", fn);
 }
 

@@ -71,6 +71,8 @@ public:
     static int addLowMemory(std::function<void()> fn);
     static int addMemoryUsageChanged(std::function<void(MemoryUsageLevel)> fn);
     static int addQuitting(std::function<void()> fn);
+    // The quitting notification has gone out: nothing that waits for the player will be answered.
+    static bool quitting() { return s().quitting; }
     static void removeHandler(int id);
     // Raised by the device (tests, the platform stand-ins).
     static void raiseLowMemory();
@@ -88,6 +90,7 @@ private:
         bool runInBackground = false;
         NetworkReachability reachability = NetworkReachability::ReachableViaLocalAreaNetwork;
         bool quitRequested = false;
+        bool quitting = false;
         int exitCode = 0;
         std::vector<std::string> openedURLs;
     };

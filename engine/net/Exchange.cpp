@@ -295,6 +295,13 @@ size_t Exchange::onHeaderLine(char* data, size_t size, size_t count, void* self)
         return n;
     }
     if (line.empty()) {
+        if (ex->status >= 300 && ex->status < 400 && ex->redirectLimit > 0) {
+            std::string why = ex->refusedRedirect();
+            if (!why.empty()) {
+                ex->fail(Failure::InvalidUrl, why);
+                return 0;
+            }
+        }
         if (ex->status >= 200 && !ex->headerBlockDone_) {
             ex->headerBlockDone_ = true;
             ex->lastData_ = Clock::now();
@@ -312,6 +319,31 @@ size_t Exchange::onHeaderLine(char* data, size_t size, size_t count, void* self)
     }
     ex->responseHeaders.emplace_back(std::move(name), std::move(value));
     return n;
+}
+
+std::string Exchange::refusedRedirect() const {
+    auto location = findHeader(responseHeaders, "Location");
+    if (!location || location->empty()) return {};
+    char* current = nullptr;
+    curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &current);
+    const std::string from = current ? current : url;
+    CURLU* u = curl_url();
+    if (!u) return {};
+    std::string to, scheme;
+    if (curl_url_set(u, CURLUPART_URL, from.c_str(), 0) == CURLUE_OK &&
+        curl_url_set(u, CURLUPART_URL, location->c_str(), 0) == CURLUE_OK) {
+        char* text = nullptr;
+        if (curl_url_get(u, CURLUPART_URL, &text, 0) == CURLUE_OK) to = text;
+        curl_free(text);
+        if (curl_url_get(u, CURLUPART_SCHEME, &text, 0) == CURLUE_OK) scheme = text;
+        curl_free(text);
+    }
+    curl_url_cleanup(u);
+    // A secure exchange stays secure: what came over https never continues in the clear.
+    if (lower(from.substr(0, 6)) == "https:" && lower(scheme) == "http")
+        return "Refused the redirect from " + from + " to " + (to.empty() ? *location : to) +
+               ": https to plain http";
+    return {};
 }
 
 size_t Exchange::onBodyData(char* data, size_t size, size_t count, void* self) {

@@ -87,6 +87,8 @@ private:
     static CURLcode onSslContext(CURL* curl, void* sslContext, void* self);
     static int verifyServer(::x509_store_ctx_st* store, void* self);
     bool aborted() const { return abortFlag && abortFlag->load(); }
+    // Why the redirect that the current reply asks for is refused; empty when it may be followed.
+    std::string refusedRedirect() const;
 
     CURL* easy_ = nullptr;
     curl_slist* headerList_ = nullptr;

@@ -124,6 +124,7 @@ TEST_F(VersionCheckRun, ForcedUpdatesStopStartUpBeforeTheScripts) {
         int beforeTavik, forceUpdate;
         std::string clientVersion;
         std::vector<std::string> rows;
+        const char* dialog;  // the dialog the run ends at
     };
     const Case cases[] = {
         {"forceUpdate 1: the restart dialog",
@@ -131,12 +132,14 @@ TEST_F(VersionCheckRun, ForcedUpdatesStopStartUpBeforeTheScripts) {
          1,
          "1.2.27",
          {"start", "check_app_ver check_update if_update=\"0\"",
-          "check_app_ver check_force_update if_update=\"1\""}},
+          "check_app_ver check_force_update if_update=\"1\""},
+         "forced-update"},
         {"beforeTavik 1 and a newer client: the download dialog",
          1,
          0,
          "1.3.0",
-         {"start", "check_app_ver check_update if_update=\"1\""}},
+         {"start", "check_app_ver check_update if_update=\"1\""},
+         "app-update"},
     };
     for (const auto& c : cases) {
         fs::remove_all(dir / "data");
@@ -146,7 +149,16 @@ TEST_F(VersionCheckRun, ForcedUpdatesStopStartUpBeforeTheScripts) {
         versions->answers.forceUpdate = c.forceUpdate;
         versions->answers.clientVersion = c.clientVersion;
         fishtest::ProgramRun r = runStoppedAtADialog();
-        EXPECT_EQ(r.exitCode, 0) << c.name << "\n" << r.output;
+        // A run that ends while start-up waits at a dialog did not start: exit 1, naming the dialog,
+        // whose text is in the log as an error.
+        EXPECT_EQ(r.exitCode, 1) << c.name << "\n" << r.output;
+        EXPECT_NE(
+            r.output.find(std::string("start-up did not finish: it waits at the ") + c.dialog + " dialog"),
+            std::string::npos)
+            << c.name << "\n"
+            << r.output;
+        EXPECT_NE(r.output.find(std::string("update dialog ") + c.dialog + ": "), std::string::npos)
+            << c.name;
         EXPECT_EQ(hotFixRows(), c.rows) << c.name << "\n" << r.output;
         EXPECT_EQ(r.output.find("[demo]"), std::string::npos) << c.name;
         EXPECT_NE(r.output.find("fishclient: stopped after 300 frames in scene Game"), std::string::npos)

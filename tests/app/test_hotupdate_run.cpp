@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/support/Run.h"
 #include "tests/support/Scratch.h"
 
@@ -132,8 +134,11 @@ TEST_F(HotUpdateRun, ADownloadCutOffInOneStartIsResumedByTheNext) {
             "faults": {"/packages/android/Fish/1.0.0.1/udt.lzp": {"dropAfter": 100, "ignoreRange": true}}})");
         ASSERT_TRUE(cut.running()) << cut.log();
         auto first = run(cut);
-        EXPECT_EQ(first.exitCode, 0) << first.output;
-        // The start stopped at the connect-fail dialog, before the scripts.
+        // The start stopped at the connect-fail dialog, before the scripts: a start that did not finish.
+        EXPECT_EQ(first.exitCode, 1) << first.output;
+        EXPECT_NE(first.output.find("start-up did not finish: it waits at the connect-fail dialog"),
+                  std::string::npos)
+            << first.output;
         EXPECT_EQ(first.output.find("[demo] hotupdate"), std::string::npos) << first.output;
     }
     EXPECT_EQ(file(gameData("hotupdate/fish.txt")), "fish data 1.0.0.0\n");
@@ -155,6 +160,35 @@ TEST_F(HotUpdateRun, ADownloadCutOffInOneStartIsResumedByTheNext) {
     EXPECT_NE(log.find("GET /packages/android/Fish/1.0.0.1/udt.lzp bytes=100-"), std::string::npos) << log;
     EXPECT_EQ(log.find("p_1_0_0"), std::string::npos) << log;
     expectUpdated(second.output);
+}
+
+// A disk that fills while a package downloads is a full disk: the start stops at the storage dialog
+// (not the connect-fail one), the partial file is deleted, and the run says where it stopped. The
+// partial is a link to the device that is always full.
+TEST_F(HotUpdateRun, ADiskThatFillsWhileDownloadingStopsAtTheStorageDialog) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    UpdateServer server(dir.path, config);
+    ASSERT_TRUE(server.running()) << server.log();
+    // The archive's name carries its CRC, as the server announces it.
+    const std::string log = server.log();
+    const auto at = log.find("packages ");
+    ASSERT_NE(at, std::string::npos) << log;
+    const auto packages = nlohmann::json::parse(log.substr(at + 9, log.find('\n', at) - at - 9));
+    const std::string partial =
+        "Update/1.2.27_Fish_" + std::to_string(packages["Fish"]["crc"].get<uint32_t>()) + ".lzp.dl";
+    fs::create_directories(gameData("Update"));
+    fs::create_symlink("/dev/full", gameData(partial));
+    auto r = run(server);
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("start-up did not finish: it waits at the storage dialog"), std::string::npos)
+        << r.output;
+    // Not the network's fault: no connect-fail dialog while the run lasted.
+    EXPECT_LT(r.output.find("update dialog storage"), r.output.find("update dialog connect-fail"))
+        << r.output;
+    EXPECT_EQ(r.output.find("update dialog connect-fail"), r.output.rfind("update dialog connect-fail"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(gameData(partial)))) << "the partial is gone";
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+    EXPECT_EQ(r.output.find("[demo] hotupdate"), std::string::npos) << r.output;
 }
 
 }  // namespace

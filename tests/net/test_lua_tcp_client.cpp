@@ -101,5 +101,31 @@ TEST_F(LuaClient, TheLuaObjectAndTheLoopShareTheClient) {
     ASSERT_TRUE(tickUntil([&] { return lua.Invoke<int>("Got") == 3; }));
 }
 
+// A missing table, or a time-out no connect could meet, is an error of the script's call.
+TEST_F(LuaClient, AMissingTableOrAZeroTimeOutIsAnArgumentError) {
+    lua.DoString(R"lua(
+        function Try(code)
+            local ok, err = pcall(load("return " .. code))
+            return ok and "ok" or tostring(err)
+        end
+        Client = TcpClient.New({})
+    )lua");
+    struct Case {
+        const char* call;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"TcpClient.New(nil)", "the script's table is missing"},
+        {"TcpClient.New()", ""},
+        {"Client:Connect(0)", "at least 1 ms"},
+        {"Client:Connect(-1)", "at least 1 ms"},
+    };
+    for (const auto& c : cases) {
+        const auto result = lua.Invoke<std::string>("Try", std::string(c.call));
+        EXPECT_NE(result, "ok") << c.call;
+        EXPECT_NE(result.find(c.error), std::string::npos) << c.call << ": " << result;
+    }
+}
+
 }  // namespace
 }  // namespace nettest

@@ -230,7 +230,7 @@ TEST_F(Delivery, ConnectedComesFirstInTheFrameOfTheFirstMessages) {
     EXPECT_EQ(rec.messages[0].frame, frameNo);
 }
 
-TEST_F(Delivery, UnderAFixedStepAFrameWaitsForTheAnswersOfWhatWasWritten) {
+TEST_F(Delivery, UnderAFixedStepAFrameWaitsForTheOutcomeOfAConnect) {
     Recorder rec;
     auto c = makeClient(rec);
     c->Connect(3000);
@@ -238,10 +238,9 @@ TEST_F(Delivery, UnderAFixedStepAFrameWaitsForTheAnswersOfWhatWasWritten) {
     EXPECT_EQ(rec.events, (std::vector<std::string>{"connected"})) << "the connect finished before the frame";
     c->AddRequest(Command::Echo, "one");
     c->AddRequest(Command::Echo, "two");
-    tick();
-    ASSERT_EQ(rec.messages.size(), 2u);
+    ASSERT_TRUE(tickUntil([&] { return rec.messages.size() == 2; }));
     EXPECT_EQ(rec.messages[1].body, "two");
-    c->AddRequest(Command::Hold, "10");  // never answered: the frame waits only a bounded time
+    c->AddRequest(Command::Hold, "10");  // never answered
     tick();
     tick();
     EXPECT_TRUE(c->Connected());
@@ -281,22 +280,32 @@ TEST_F(Delivery, AFailingHandlerIsLoggedAndDeliveryGoesOn) {
     EXPECT_TRUE(log.contains("handler failed"));
 }
 
-TEST_F(Delivery, MessagesBeforeAServerSideEndAreDeliveredThenTheEnd) {
-    Recorder rec;
-    auto c = makeClient(rec);
-    ASSERT_TRUE(connect(c, rec));
-    c->AddRequest(Command::BurstThenClose, burst(25));
-    ASSERT_TRUE(waitFor([&] { return c->ConnectionStatus() == EConnectionStatus::Disconnected; }));
-    ASSERT_TRUE(waitFor([&] { return c->PendingMessageCount() == 25; }));
-    const long first = frameNo + 1;
-    for (int i = 0; i < 3; ++i) tick();
-    EXPECT_EQ(rec.messagesPerFrame(first, frameNo), (std::vector<std::size_t>{11, 11, 3}));
-    ASSERT_TRUE(tickUntil([&] { return rec.count("server disconnect") > 0; }));
-    for (int i = 0; i < 3; ++i) tick();
-    EXPECT_EQ(rec.messages.size(), 25u);
-    EXPECT_EQ(rec.count("server disconnect"), 1u);
-    EXPECT_EQ(rec.events.back(), "server disconnect");
-    EXPECT_FALSE(NetworkMessageLoop::Instance()->IsRegistered(c.get()));
+// A server-side end comes on the next frame, whatever waits: the messages before it are handed over
+// first within that frame's quota (none with a negative quota), and no message after it.
+TEST_F(Delivery, AServerSideEndComesOnTheNextFrameAfterThatFramesQuota) {
+    struct Case {
+        int quota;
+        std::size_t delivered;
+    };
+    for (const Case c : {Case{10, 11}, Case{-1, 0}, Case{100, 25}}) {
+        Recorder rec;
+        auto client = makeClient(rec, c.quota);
+        ASSERT_TRUE(connect(client, rec)) << c.quota;
+        client->AddRequest(Command::BurstThenClose, burst(25));
+        ASSERT_TRUE(waitFor([&] { return client->PendingMessageCount() == 25; })) << c.quota;
+        ASSERT_TRUE(waitFor([&] { return client->ConnectionStatus() == EConnectionStatus::Disconnected; }));
+        // The end's event is queued right behind the status.
+        std::this_thread::sleep_for(50ms);
+        const long first = frameNo + 1;
+        tick();
+        EXPECT_EQ(rec.messagesPerFrame(first, first), std::vector<std::size_t>{c.delivered}) << c.quota;
+        EXPECT_EQ(rec.count("server disconnect"), 1u) << c.quota;
+        EXPECT_EQ(rec.events.back(), "server disconnect") << c.quota;
+        for (int i = 0; i < 3; ++i) tick();
+        EXPECT_EQ(rec.messages.size(), c.delivered) << c.quota;
+        EXPECT_EQ(client->PendingMessageCount(), 0u) << c.quota;
+        EXPECT_FALSE(NetworkMessageLoop::Instance()->IsRegistered(client.get())) << c.quota;
+    }
 }
 
 TEST_F(Delivery, ConnectAndAClientSideEndDropWhatWasNotHandedOver) {
@@ -638,6 +647,105 @@ TEST_F(Loop, DestroyingTheLoopDisconnectsEveryClientWithoutCallbacks) {
     ASSERT_TRUE(waitFor([&] { return c->Connected(); }));
     tick();
     EXPECT_TRUE(NetworkMessageLoop::Instance()->IsRegistered(c.get()));
+}
+
+using Bounds = NetFixture;
+
+// A flooding server is held back once the backlog is full: the receive thread stops reading, so
+// TCP pushes back, and everything still arrives, in order, as the frames take it. Afterwards the
+// pools keep no more than their budget.
+TEST_F(Bounds, AFloodIsHeldAtTheBacklogLimitAndThePoolsShrinkAfterIt) {
+    Recorder rec;
+    auto c = makeClient(rec, 2000);
+    ASSERT_TRUE(connect(c, rec));
+    const int n = 20000;
+    c->AddRequest(Command::Burst, burst(n));
+    ASSERT_TRUE(waitFor([&] { return c->PendingMessageCount() >= TcpClient::MaxBacklogMessages; }));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(c->PendingMessageCount(), TcpClient::MaxBacklogMessages) << "the thread waits for the frames";
+    ASSERT_TRUE(tickUntil([&] { return rec.messages.size() == static_cast<std::size_t>(n); }, 20000ms));
+    for (int i = 0; i < n; ++i)
+        ASSERT_EQ(rec.messages[static_cast<std::size_t>(i)].requestId, uint32_t(i + 1));
+    c->Disconnect(false);
+    const auto pools = TcpClient::PoolStats();
+    EXPECT_LE(pools.freeBufferBytes, TcpClient::MaxFreeBufferBytes);
+    EXPECT_LE(pools.freeRecords, TcpClient::MaxFreeRecords);
+}
+
+std::size_t threadCount() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
+}
+
+// Clients ended with Disconnect(true) get their threads joined once they end, and the loop lets
+// them go: nothing of them is left, however many there were.
+TEST_F(Bounds, ClientsEndedForGoodFreeTheirThreadsAndLeaveTheLoop) {
+    Recorder warm;
+    auto kept = makeClient(warm);
+    ASSERT_TRUE(connect(kept, warm));
+    tick();
+    const std::size_t before = threadCount();
+    std::vector<std::weak_ptr<TcpClient>> ended;
+    for (int i = 0; i < 20; ++i) {
+        Recorder rec;
+        auto c = makeClient(rec);
+        ASSERT_TRUE(connect(c, rec));
+        c->AddRequest(Command::Echo, "x");
+        c->Disconnect(true);
+        ended.push_back(c);
+    }
+    ASSERT_TRUE(tickUntil([&] {
+        return std::all_of(ended.begin(), ended.end(), [](const auto& w) { return w.expired(); });
+    })) << "the loop dropped them";
+    EXPECT_LE(threadCount(), before);
+    EXPECT_TRUE(NetworkMessageLoop::Instance()->IsRegistered(kept.get()));
+    EXPECT_TRUE(kept->Connected());
+}
+
+// Under a fixed step only a connect's pending outcome is waited for: a request that the server never
+// answers costs the frame nothing.
+TEST_F(Bounds, AFixedStepFrameDoesNotWaitForAnAnswerThatNeverComes) {
+    Recorder rec;
+    auto c = makeClient(rec);
+    ASSERT_TRUE(connect(c, rec));
+    c->AddRequest(Command::Hold, "3000");
+    ASSERT_TRUE(waitFor([&] { return c->PendingRequestCount() == 0; }));
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 5; ++i) c->SettleForFixedStep(500ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 400ms);
+    // A connect in progress is still waited for.
+    c->Disconnect(false);
+    c->Connect(3000);
+    c->SettleForFixedStep(2000ms);
+    EXPECT_EQ(c->ConnectionStatus(), EConnectionStatus::Connected);
+}
+
+// A time-out no connect could meet is refused at the call.
+TEST_F(Bounds, AConnectTimeOutBelowOneMillisecondIsRefused) {
+    Recorder rec;
+    auto c = makeClient(rec);
+    for (int bad : {0, -5}) EXPECT_THROW(c->Connect(bad), std::invalid_argument) << bad;
+    EXPECT_EQ(c->ConnectionStatus(), EConnectionStatus::None);
+}
+
+// The scripts may point a client elsewhere while an earlier attempt's threads still run: each
+// attempt works on its own copy of the address and time-out (the ThreadSanitizer build checks it).
+TEST_F(Bounds, ConnectDisconnectStormsWithNewAddressesKeepToTheirAttempt) {
+    Recorder rec;
+    auto c = makeClient(rec);
+    for (int i = 0; i < 50; ++i) {
+        c->SetupServer("127.0.0.1", server->port());
+        c->Connect(1000 + i);
+        c->SetupServer("127.0.0.2", 1 + i);
+        if (i % 3 == 0) tick();
+        if (i % 2 == 0) c->Disconnect(false);
+    }
+    c->SetupServer("127.0.0.1", server->port());
+    c->Disconnect(false);
+    ASSERT_TRUE(connect(c, rec));
+    c->AddRequest(Command::Echo, "last");
+    ASSERT_TRUE(tickUntil([&] { return !rec.messages.empty() && rec.messages.back().body == "last"; }));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "ArchiveFixture.h"
+#include "client/core/helpers/Utility.h"
 #include "client/resources/ZipReadStream.h"
 #include "engine/assets/Stream.h"
 #include "tests/resources/StreamReading.h"
@@ -116,23 +117,24 @@ TEST_F(ArchiveFixture, RefusesArchivesThatCannotBeReadOrLeaveTheTarget) {
         std::string stored;
         std::string key;
         std::string reason;  // part of the failure line
-        bool firstWritten;   // entries before the refused one stay
     };
     // XORed with the key starting at the header's first byte instead of the first byte behind it.
     std::string shifted = "QKPAK";
     for (std::size_t k = 0; k < zip.size(); ++k)
         shifted.push_back(static_cast<char>(static_cast<uint8_t>(zip[k]) ^ key[(k + 5) % key.size()]));
     const std::vector<Case> cases = {
-        {"scrambled with an empty key", fishpack::scramble(zip, key), "", "key is empty", false},
-        {"key index off by the header", shifted, "secret", "", false},
-        {"shorter than the header", "PK", "secret", "damaged", false},
-        {"not an archive", std::string(300, 'z'), "", "damaged", false},
-        {"parent segment first", hostile({{"../outside.txt", "x"}}), "", "parent segment", true},
-        {"parent segment inside", hostile({{"data2/../../outside.txt", "x"}}), "", "parent segment", true},
-        {"absolute name", hostile({{(dir.path / "outside.txt").string(), "x"}}), "", "absolute", true},
-        {"backslashes", hostile({{"..\\outside.txt", "x"}}), "", "backslash", true},
-        {"drive letter", hostile({{"C:/outside.txt", "x"}}), "", "drive letter", true},
-        {"link entry", hostile({{"link", "/etc/passwd", Kind::Link}}), "", "link entry", true},
+        {"scrambled with an empty key", fishpack::scramble(zip, key), "", "key is empty"},
+        {"key index off by the header", shifted, "secret", ""},
+        {"shorter than the header", "PK", "secret", "damaged"},
+        {"not an archive", std::string(300, 'z'), "", "damaged"},
+        {"the scrambled header alone", "QKPAK", "secret", "not an archive"},
+        {"an empty file", "", "", "not an archive"},
+        {"parent segment first", hostile({{"../outside.txt", "x"}}), "", "parent segment"},
+        {"parent segment inside", hostile({{"data2/../../outside.txt", "x"}}), "", "parent segment"},
+        {"absolute name", hostile({{(dir.path / "outside.txt").string(), "x"}}), "", "absolute"},
+        {"backslashes", hostile({{"..\\outside.txt", "x"}}), "", "backslash"},
+        {"drive letter", hostile({{"C:/outside.txt", "x"}}), "", "drive letter"},
+        {"link entry", hostile({{"link", "/etc/passwd", Kind::Link}}), "", "link entry"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,8 +152,63 @@ TEST_F(ArchiveFixture, RefusesArchivesThatCannotBeReadOrLeaveTheTarget) {
         EXPECT_FALSE(fs::exists(dir.path / "outside.txt"));
         EXPECT_FALSE(fs::exists(target + "link"));
         EXPECT_FALSE(fs::exists(target + "after.txt"));
-        EXPECT_EQ(fs::exists(target + "first.txt"), c.firstWritten);
+        // Every name is checked before the first byte is written: nothing of the archive lands.
+        EXPECT_FALSE(fs::exists(target + "first.txt"));
         EXPECT_FALSE(ZipUtil::IsUnCompressing(archive));
+    }
+}
+
+// Unpacked into the game data, an archive never writes the updater's own files: its record, its
+// download folder or download parts. Nothing of such an archive is written.
+TEST_F(ArchiveFixture, RefusesTheUpdatersOwnFilesInTheGameData) {
+    const std::string gameData = Utility::GameDataPath();
+    for (const std::string name : {"version.json", "./version.json", "Update/MainRes_1.0.0.1_udt.lzp",
+                                   "Update/x.lzp.dl", "lua/a.dl"}) {
+        SCOPED_TRACE(name);
+        fs::remove_all(gameData);
+        fishtest::writeFile(fs::path(gameData) / "version.json", "the record");
+        const std::string archive =
+            storeArchive("u.lzp", fishpack::zipArchive({{"first.txt", "before"}, {name, "{}"}}));
+        auto t = ZipUtil::UnCompress(archive, gameData);
+        ASSERT_TRUE(finish(t));
+        ASSERT_TRUE(t.isFaulted());
+        EXPECT_NE(errorOf(t).find("a file of the updater"), std::string::npos) << errorOf(t);
+        EXPECT_EQ(fishtest::readFile(fs::path(gameData) / "version.json"), "the record");
+        EXPECT_FALSE(fs::exists(fs::path(gameData) / "first.txt"));
+        EXPECT_FALSE(fs::exists(fs::path(gameData) / "Update"));
+    }
+    // Elsewhere the same names are plain files.
+    const std::string archive = storeArchive("v.lzp", fishpack::zipArchive({{"version.json", "{}"}}));
+    auto t = ZipUtil::UnCompress(archive, target);
+    ASSERT_TRUE(finish(t));
+    ASSERT_FALSE(t.isFaulted()) << errorOf(t);
+    EXPECT_EQ(fishtest::readFile(target + "version.json"), "{}");
+}
+
+// An entry that inflates past its declared size fails, and the unpacking with it, at the first byte
+// past it: the declared size is what the archive promised to write.
+TEST_F(ArchiveFixture, AnEntryPastItsDeclaredSizeFailsTheUnpacking) {
+    const std::string body(100000, 'w');
+    for (bool compress : {false, true}) {
+        SCOPED_TRACE(compress ? "deflated" : "stored");
+        fs::remove_all(target);
+        std::string zip = fishpack::zipArchive({{"big.bin", body}}, compress);
+        // The uncompressed size of the one entry, in its local header (offset 22) and in the central
+        // directory (offset 24): 1000 bytes; the CRC and the data stay those of the whole body.
+        auto setSize = [&](std::size_t at) {
+            for (int i = 0; i < 4; ++i) zip[at + i] = static_cast<char>((1000u >> (8 * i)) & 0xFF);
+        };
+        ASSERT_EQ(zip.compare(0, 4, "PK\x03\x04"), 0);
+        setSize(22);
+        const auto central = zip.find("PK\x01\x02");
+        ASSERT_NE(central, std::string::npos);
+        setSize(central + 24);
+        const std::string archive = storeArchive("past.lzp", zip);
+        auto t = ZipUtil::UnCompress(archive, target);
+        ASSERT_TRUE(finish(t));
+        ASSERT_TRUE(t.isFaulted());
+        EXPECT_NE(errorOf(t).find("inflates past its declared 1000 bytes"), std::string::npos) << errorOf(t);
+        EXPECT_FALSE(fs::exists(target + "big.bin"));
     }
 }
 

@@ -89,6 +89,11 @@ TEST_F(DialogsTest, ConnectFailureAsksOnTheStartPanelAndWaitsForConfirm) {
         auto wait = show();
         EXPECT_TRUE(panel->IsOnDialog()) << name;
         EXPECT_EQ(shownText(panel), "网络连接失败") << name;
+        // The dialog's text reaches the log as an error, under the dialog's name.
+        EXPECT_EQ(panel->Dialog().name, "connect-fail") << name;
+        EXPECT_EQ(log.count(LogSeverity::Error, "update dialog connect-fail: 网络连接失败"),
+                  std::string(name) == "version check" ? 1u : 2u)
+            << name;
         EXPECT_TRUE(confirmOnly(panel)) << name;
         player.tick();
         EXPECT_FALSE(wait.isCompleted()) << name << ": the wait lasts until confirm";

@@ -40,6 +40,16 @@ protected:
             res.status = 500;
             res.set_content("server trouble", "text/plain");
         });
+        // A body without end: 206 to a range, 200 otherwise.
+        server->handle("GET", "/endless.bin", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_header("Accept-Ranges", "bytes");
+            if (req.has_header("Range")) res.status = 206;
+            const_cast<httplib::Request&>(req).ranges.clear();
+            res.set_chunked_content_provider("application/octet-stream", [](size_t, httplib::DataSink& sink) {
+                static const std::string piece(4096, 'e');
+                return sink.write(piece.data(), piece.size());
+            });
+        });
         server->setFault("/missing.bin", {.status = 404});
         server->setFault("/unchanged.bin", {.status = 304});
         server->start();
@@ -166,8 +176,9 @@ TEST_F(FileDownloadTest, TheBodyOfAReplyThatIsNotTheFileNeverReachesTheFile) {
         EXPECT_EQ(log.count(LogSeverity::Error, "AsyncDownloadFile, download fail, url: " +
                                                     server->url(c.path) + ", filename: " + name),
                   1u);
-        // Without a resume the old copy went first; the error page was not written in its place.
-        EXPECT_EQ(stored(name), "") << c.path;
+        // Without a resume the old copy went first; the error page was not written in its place,
+        // and the empty file that the failure left is gone too.
+        EXPECT_FALSE(fs::exists(path(name))) << c.path;
     }
 }
 
@@ -322,6 +333,34 @@ TEST(FileXZHandlerScript, LengthsAre64BitAndProgressStaysWithinTheWhole) {
     EXPECT_EQ(fresh.GetProgress(), 1.0f);
     EXPECT_FALSE(fresh.ReceiveData(nullptr, 5));
     EXPECT_FALSE(fresh.ReceiveData(bytes, 0));
+}
+
+// A body that passes the size the caller expects (a record's, a patch list's) is stopped at its
+// first byte past it, quiet or not, fresh or resumed, and leaves no file behind to resume.
+TEST_F(FileDownloadTest, ABodyPastTheExpectedSizeStopsThereAndLeavesNothing) {
+    struct Case {
+        const char* what;
+        bool quiet, range;
+        std::string partial;
+    };
+    const Case cases[] = {
+        {"foreground", false, false, ""},
+        {"foreground resume", false, true, std::string(100, 'p')},
+        {"quiet", true, false, ""},
+        {"quiet resume", true, true, std::string(100, 'p')},
+    };
+    for (const auto& c : cases) {
+        log.clear();
+        if (!c.partial.empty()) store("endless.bin", c.partial);
+        Outcome o;
+        client.AsyncGetFile(server->url("/endless.bin"), folder, "endless.bin", o.onCompleted(),
+                            o.onProgress(), c.range, "", false, "", c.quiet, 1 << 30, false, 155);
+        ASSERT_TRUE(pumpUntil([&] { return o.done(); })) << c.what;
+        EXPECT_EQ(o.completed, std::vector<bool>{false}) << c.what;
+        EXPECT_FALSE(fs::exists(path("endless.bin"))) << c.what;
+        EXPECT_EQ(log.count(LogSeverity::Error, "the body passes the expected 155 bytes"), 1u) << c.what;
+        EXPECT_FALSE(client.TakeFullDisk()) << c.what;
+    }
 }
 
 }  // namespace

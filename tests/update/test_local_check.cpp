@@ -173,6 +173,15 @@ TEST_F(LocalCheckTest, QuittingAtADialogEndsTheStart) {
     player.sendQuit();
     ASSERT_TRUE(t.isCompleted());
     EXPECT_FALSE(t.result());
+    // Once the application quits, a dialog that a step asks for ends as cancelled at once: none
+    // opens that no one could confirm, and nothing waits on it.
+    panel->ConfirmButton->Click();
+    auto late = UpdateDialogs::ShowConnectFail();
+    ASSERT_TRUE(late.isCompleted());
+    if (StartPanel* shown = StartPanel::Instance()) {
+        EXPECT_TRUE(late.isCanceled());
+        EXPECT_FALSE(shown->IsOnDialog());
+    }
 }
 
 TEST_F(LocalCheckTest, StorageDecidesTheDialogs) {
@@ -319,6 +328,40 @@ TEST_F(LocalCheckTest, StartThatCannotGoOnShowsTheDamagedFilesDialogWithItsCause
         panel->ConfirmButton->Click();
         ASSERT_TRUE(finish(t)) << c.what;
         EXPECT_FALSE(t.result()) << c.what;
+    }
+}
+
+// A start that failed on a full disk (a record that could not be saved, for one) damaged nothing:
+// the storage dialog, and every file stays; any other failure is the repair.
+TEST_F(LocalCheckTest, AStartThatFailedOnAFullDiskShowsTheStorageDialogAndDeletesNothing) {
+    struct Case {
+        const char* what;
+        std::exception_ptr failure;
+        const char* dialog;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a full disk",
+         std::make_exception_ptr(fs::filesystem_error("Could not write", gameData("version.json"),
+                                                      std::make_error_code(std::errc::no_space_on_device))),
+         UpdateDialogs::kStorageFull, true},
+        {"a damaged file", std::make_exception_ptr(std::runtime_error("vs is damaged")),
+         UpdateDialogs::kDamagedRepair, false},
+    };
+    for (const auto& c : cases) {
+        fishtest::writeFile(gameData("RsFls/a.qka"), "bundle");
+        fishtest::writeFile(gameData("version.json"), "{" + entry("MainRes", "1.0.0.2") + "}");
+        auto t = manager().ShowStartFailure(c.failure);
+        pumpUntil([&] { return panel->IsOnDialog(); });
+        ASSERT_TRUE(panel->IsOnDialog()) << c.what;
+        EXPECT_EQ(panel->UpdateTipsText->text.rfind(c.dialog, 0), 0u)
+            << c.what << ": " << panel->UpdateTipsText->text;
+        panel->ConfirmButton->Click();
+        pumpUntil([&] { return t.isCompleted() || dialogShows(UpdateDialogs::kRepairDone); });
+        if (!t.isCompleted()) panel->ConfirmButton->Click();
+        ASSERT_TRUE(finish(t)) << c.what;
+        EXPECT_EQ(dataHas("RsFls/a.qka"), c.kept) << c.what;
+        EXPECT_EQ(dataHas("version.json"), c.kept) << c.what;
     }
 }
 

@@ -272,11 +272,20 @@ TEST_F(PackageDownloadTest, UnusableDownloadsCountAsAttempts) {
         layOutFull();
         server->setFault(fullUrl, c.fault);
         const int before = gets(fullUrl);
+        log.clear();
         Request r;
         manager().XZPackage("Fish", r.onCompleted(), r.onStart(), r.onProgress());
         ASSERT_TRUE(run(r));
         EXPECT_EQ(r.events.back(), "done false");
         EXPECT_EQ(gets(fullUrl) - before, 2);
+        // Each check that failed says what was expected and what came.
+        const PackageInfo& fish = *manager().mPackageDic.find("Fish");
+        EXPECT_EQ(log.count(LogSeverity::Error, "CheckFile failed"), c.fault.wrongBytes ? 2u : 0u);
+        if (c.fault.wrongBytes) {
+            EXPECT_EQ(log.count(LogSeverity::Error, ": expected crc " + std::to_string(fish.Crc) + ", size " +
+                                                        std::to_string(fish.Size) + "; received crc "),
+                      2u);
+        }
         EXPECT_FALSE(fs::exists(updateFolder() + "/" +
                                 manager().FullArchiveFileName(*manager().mPackageDic.find("Fish"))));
         EXPECT_EQ(manager().mPackageDic.find("Fish")->LocalVersion->ToString(), "1.0.0.0");
@@ -286,10 +295,11 @@ TEST_F(PackageDownloadTest, UnusableDownloadsCountAsAttempts) {
 
 TEST_F(PackageDownloadTest, AChainThatFailsPartWayResumesAfterTheLastAppliedPatch) {
     layOutChain();
-    // The second patch is served as bytes that are no archive, listed with their own CRC.
+    // The second patch is served as bytes that are no archive, listed with their own CRC and size.
     const std::string broken(4000, 'z');
     server->addFile(urls[1], broken);
     manager().mPackageDic.find("MainRes")->Patches->at(1).crc = fishpack::crc32(broken);
+    manager().mPackageDic.find("MainRes")->Patches->at(1).size = broken.size();
     const std::string brokenStored =
         updateFolder() + "/" +
         ResPackageManager::PatchFileName("MainRes", manager().mPackageDic.find("MainRes")->Patches->at(1));
@@ -306,6 +316,7 @@ TEST_F(PackageDownloadTest, AChainThatFailsPartWayResumesAfterTheLastAppliedPatc
     // The server is mended; the next request neither fetches nor applies the first patch again.
     server->addFile(urls[1], fishtest::readFile(serverRoot.path / ("android/" + chain[1].name)));
     manager().mPackageDic.find("MainRes")->Patches->at(1).crc = chain[1].crc;
+    manager().mPackageDic.find("MainRes")->Patches->at(1).size = chain[1].size;
     fs::remove(brokenStored);
     Request second;
     std::vector<std::string> versions;
@@ -328,6 +339,35 @@ TEST_F(PackageDownloadTest, AChainThatFailsPartWayResumesAfterTheLastAppliedPatc
     EXPECT_EQ(third.progress, std::vector<float>{1.f});
     EXPECT_EQ(server->hits(), hits);
     EXPECT_EQ(manager().mPackageDic.find("MainRes")->LocalVersion->ToString(), "1.0.0.3");
+}
+
+// A disk that fills while the archive downloads is a full disk, not a network failure: the storage
+// dialog, and the partial file is deleted. The partial is a link to the device that is always full.
+TEST_F(PackageDownloadTest, ADiskThatFillsWhileDownloadingShowsTheStorageDialogAndDeletesThePartial) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    layOutFull();
+    const std::string stored =
+        updateFolder() + "/" + manager().FullArchiveFileName(*manager().mPackageDic.find("Fish"));
+    fs::create_directories(updateFolder());
+    fs::create_symlink("/dev/full", stored + ".dl");
+    StartPanel::ReleaseInstance();  // the bare panel of the application root
+    tick();
+    StartPanel* panel = StartPanel::Build();
+    tick();
+    Request r;
+    manager().XZPackage("Fish", r.onCompleted(), r.onStart(), r.onProgress());
+    ASSERT_TRUE(pumpUntil([&] { return r.done() || panel->IsOnDialog(); }));
+    ASSERT_FALSE(r.done());
+    EXPECT_EQ(panel->UpdateTipsText->text, UpdateDialogs::kStorageFull);
+    panel->ConfirmButton->Click();
+    ASSERT_TRUE(run(r));
+    EXPECT_EQ(r.events.back(), "done false");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(stored + ".dl"))) << "the partial is gone";
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+    EXPECT_EQ(gets(fullUrl), 1) << "a full disk is not tried again";
+    EXPECT_EQ(manager().mPackageDic.find("Fish")->LocalVersion->ToString(), "1.0.0.0");
+    StartPanel::ReleaseInstance();
+    tick();
 }
 
 TEST_F(PackageDownloadTest, AFullDiskShowsTheStorageDialogOnceAndKeepsTheVersion) {

@@ -181,5 +181,62 @@ TEST_F(PatchChainTest, UnreadableServerListsFailTheCheck) {
     EXPECT_FALSE(t.result());
 }
 
+// A server whose every patches.json names the next version would keep the chain going for ever: the
+// chain is bounded by its length and by its size against the full archive, and the package is then
+// fetched whole, with a line that says why.
+TEST_F(PatchChainTest, AnEndlessOrHeavyChainFallsBackToTheFullArchive) {
+    struct Case {
+        const char* what;
+        const char* server;
+        uint64_t fullSize;  // the record's size of the full archive
+        int hits;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"every list names the next version", "1.0.100.0", 0, 64, "passes 64 patches"},
+        {"three patches weigh more than the archive", "1.0.0.9", 25, 3, "larger than the full archive"},
+    };
+    for (const auto& c : cases) {
+        server = fishtest::TestServer::http();
+        server->handle("GET", R"(/pkg/android/MainRes/([0-9.]+)/patches\.json)",
+                       [](const httplib::Request& req, httplib::Response& res) {
+                           Version next(req.matches[1].str());
+                           next.Res += 1;
+                           res.set_content("[" + entry(next.ToString(), "p") + "]", "application/json");
+                       });
+        server->start();
+        DADav::MAIN_URL = server->url("/pkg");
+        manager().platform = "android";
+        PackageInfo& p = record("MainRes", "1.0.0.0");
+        p.ServerVersion = std::make_shared<const Version>(c.server);
+        p.Size = static_cast<uint32_t>(c.fullSize);
+        log.clear();
+        auto t = manager().ResolvePatches("MainRes");
+        ASSERT_TRUE(finish(t)) << c.what;
+        EXPECT_EQ(chainText(*manager().mPackageDic.find("MainRes")), "none") << c.what;
+        EXPECT_EQ(server->hits(), c.hits) << c.what;
+        EXPECT_EQ(log.count(LogSeverity::Error, "ResolvePatches failed: MainRes"), 1u) << c.what;
+        EXPECT_EQ(log.count(LogSeverity::Error, c.why), 1u) << c.what;
+    }
+}
+
+// Names of the server's list become file names and addresses: one that fails the rule is refused
+// when the list is read, with one line each, and never stored.
+TEST_F(PatchChainTest, PackageNamesThatFailTheRuleAreRefused) {
+    serverList(R"({"../../evil":{"version":"1.0.0.1","size":5,"crc":6},"a/b":{"version":"1.0.0.1"},)"
+               R"("":{"version":"1.0.0.1"},"Good":{"version":"1.0.0.1","size":5,"crc":6}})");
+    auto t = manager().CheckServerPackageVersion();
+    ASSERT_TRUE(finish(t));
+    EXPECT_TRUE(t.result());
+    for (const char* bad : {"../../evil", "a/b", ""}) {
+        EXPECT_EQ(manager().mPackageDic.find(bad), nullptr) << bad;
+        EXPECT_FALSE(manager().PackageHasUpdate(bad)) << bad;
+        EXPECT_EQ(log.count(LogSeverity::Error, std::string("refused the package name \"") + bad + "\""), 1u)
+            << bad;
+    }
+    EXPECT_NE(manager().mPackageDic.find("Good"), nullptr);
+    EXPECT_TRUE(manager().PackageHasUpdate("Good"));
+}
+
 }  // namespace
 }  // namespace ROZazuvi::starttest

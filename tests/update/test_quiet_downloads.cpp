@@ -189,6 +189,10 @@ TEST_F(QuietDownloadTest, StatusesThatAreNotTheFileReportFalseAndKeepThePartialF
             log.count(LogSeverity::Error, "AsyncDownloadFile, download fail, url: " + server->url(c.path)),
             1u);
     }
+    // Without a partial file a failure leaves no empty one behind.
+    Outcome o = quietDownload("/missing.bin", "fresh.bin", true);
+    EXPECT_EQ(o.completed, std::vector<bool>{false});
+    EXPECT_FALSE(fs::exists(path("fresh.bin")));
 }
 
 TEST_F(QuietDownloadTest, ADroppedConnectionFailsSilentlyAndTheNextAttemptResumes) {

@@ -152,6 +152,11 @@ engine::Routine DOZuvora::AsyncInitApp() {
     services().ServerVersionInit().onCompleted([self](const engine::Task<>& t) {
         if (auto e = t.exception()) {
             DIDid::Exception(e);
+            // A check that stopped at its dialog (a client update to install) waits there; any
+            // other failure ends the start for good.
+            StartPanel* panel = StartPanel::Instance();
+            if (!panel || !panel->IsOnDialog())
+                LuaScriptManager::Instance().FailStart(engine::describeException(e));
             return;
         }
         if (!self) return;
@@ -188,6 +193,7 @@ engine::Task<> DOZuvora::ContinueAfterUpdateQuery() {
         self->LaunchGame();
     } catch (...) {
         DIDid::Exception(std::current_exception());
+        LuaScriptManager::Instance().FailStart(engine::describeException(std::current_exception()));
     }
 }
 

@@ -16,9 +16,13 @@ void GameManager::Init() {
     ExcelManager::Instance().Init();
     if (!mGameConfig) mGameConfig = std::make_shared<LocalSettings>(kGameConfigPath);
     auto run = [] {
-        // A failure ends the sequence with its cause in the log; the start panel keeps loading.
+        // A failure ends the sequence with its cause in the log: the scripts never start, a start-up
+        // that failed for good.
         RunAsync(GameManager::InstancePtr()).onCompleted([](const engine::Task<>& t) {
-            if (auto e = t.exception()) DIDid::Exception(e);
+            if (auto e = t.exception()) {
+                DIDid::Exception(e);
+                LuaScriptManager::Instance().FailStart(engine::describeException(e));
+            }
         });
     };
     if (I18NManager::Enable)

@@ -21,6 +21,8 @@ public:
         std::function<void()> onConfirm;
         std::function<void()> onCancel;
         std::string updatePic;
+        // What the dialog is for ("connect-fail", "storage", ...), for the log.
+        std::string name;
     };
 
     static constexpr float kDialogShownX = -66, kDialogHiddenX = 10000, kDialogY = 66;
@@ -51,6 +53,8 @@ public:
 
     float CurProgress() const { return mCurProgress; }
     bool IsOnDialog() const { return mIsOnDialog; }
+    // The dialog open or last opened.
+    const DialogData& Dialog() const { return mDialogData; }
     bool IsOnPausing() const { return mIsOnPausing; }
     bool IsOnPrivacy() const { return mIsOnPrivacy; }
     bool IsExporting() const { return mIsExporting; }

@@ -15,7 +15,8 @@ bool StringMap::LoadData(const std::string& path, bool isResources) {
     mDictStrings.clear();
     const std::string file = Utility::GameDataPath() + "/" + path + FileUtils::TXTExt;
     std::optional<std::string> bytes;
-    if (!isResources && !engine::Application::isEditor() && FileUtils::IsFilePath(file)) {
+    const bool fromFile = !isResources && !engine::Application::isEditor() && FileUtils::IsFilePath(file);
+    if (fromFile) {
         try {
             if (auto read = FileUtils::ReadBytes(file)) bytes.emplace(read->begin(), read->end());
         } catch (const std::exception&) {
@@ -24,7 +25,8 @@ bool StringMap::LoadData(const std::string& path, bool isResources) {
     }
     if (!bytes) bytes = engine::BuiltinResources::LoadText(path);
     if (!bytes) {
-        DIDid::Error("StringMap, LoadData Error, cannot load file : " + path);
+        // Without a file the built-in resource is the only source: its absence is no error.
+        if (fromFile) DIDid::Error("StringMap, LoadData Error, cannot load file : " + path);
         return false;
     }
     mDictStrings = StringMapReader(std::move(*bytes)).ReadStr2StrDict();

@@ -182,7 +182,8 @@ std::string Utility::ResolveFileName(const std::string& path, char separator) {
 
 std::string Utility::GetDirName(const std::string& path) {
     auto cut = path.rfind('/');
-    return cut == std::string::npos ? std::string() : path.substr(0, cut);
+    if (cut == std::string::npos) throw std::out_of_range("GetDirName: the path has no \"/\": " + path);
+    return path.substr(0, cut);
 }
 
 std::string Utility::GetFileExt(const std::string& path) {
@@ -192,7 +193,8 @@ std::string Utility::GetFileExt(const std::string& path) {
 
 std::string Utility::GetFilePathNoExt(const std::string& path) {
     auto cut = path.rfind('.');
-    return cut == std::string::npos ? std::string() : path.substr(0, cut);
+    if (cut == std::string::npos) throw std::out_of_range("GetFilePathNoExt: the path has no \".\": " + path);
+    return path.substr(0, cut);
 }
 
 bool Utility::IsInsideWritableRoot(const std::string& path) {

@@ -15,6 +15,17 @@ namespace ROZazuvi {
 
 namespace {
 std::atomic<int> gType{DIDid::msDefaultType};
+
+// The logger's static initialisation runs on the thread that loads the program, the main thread:
+// it names that thread "Main" when it has no name yet. The main-thread form of a line is the form
+// of the thread of that name.
+[[maybe_unused]] const bool gMainNamed = [] {
+    if (engine::threadName().empty()) engine::setThreadName("Main");
+    return true;
+}();
+bool onMainThread() {
+    return engine::threadName() == "Main";
+}
 std::mutex gHookMutex;
 DIDid::TracebackHook gTraceback;
 
@@ -118,7 +129,7 @@ void DIDid::Write(int type, std::string msg, std::exception_ptr ex, bool threadc
     }
     std::string trace = headByType(type) + msg;
     std::string line;
-    if (luaCall || (!threadcall && engine::isMainThread())) {
+    if (luaCall || (!threadcall && onMainThread())) {
         if (!ex && LuaStacktrack) {
             TracebackHook hook;
             {

@@ -61,6 +61,11 @@ public:
     // Why the scripts did not start (a missing entry script, a Lua error in a start function); empty
     // while nothing failed.
     const std::string& StartError() const { return mStartError; }
+    // A step of the launch before the scripts failed for good: keeps the first cause, as a failed
+    // start of the scripts does.
+    void FailStart(const std::string& cause) {
+        if (mStartError.empty()) mStartError = cause.empty() ? "the launch failed" : cause;
+    }
 
     // The two search folders, in search order, for the current build switches and language.
     static std::vector<std::string> ScriptFolders();

@@ -59,6 +59,8 @@ void NetworkMessageLoop::update() {
     for (std::size_t i = 0; i < clients.size(); ++i) {
         std::shared_ptr<TcpClient> client = clients[i];  // alive through its own callbacks
         client->Update();
+        // Ended for good (Disconnect(true), callbacks released): nothing of it is left to pump.
+        if (client->Finished()) RemoveClient(client.get());
     }
 }
 

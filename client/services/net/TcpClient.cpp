@@ -24,6 +24,7 @@ using RAZoro::Orbit::Tools::Security::XXTEA;
 struct NetPools {
     std::mutex bufferLock;
     std::array<std::vector<std::unique_ptr<DataBuffer>>, 31> buffers;  // by power of two
+    std::size_t freeBytes = 0;                                         // under bufferLock
     std::mutex recordLock;
     std::vector<std::unique_ptr<MessageData>> records;
     std::atomic<std::size_t> buffersMade{0}, recordsMade{0};
@@ -38,6 +39,7 @@ struct NetPools {
             if (!stack.empty()) {
                 auto b = std::move(stack.back());
                 stack.pop_back();
+                freeBytes -= static_cast<std::size_t>(b->length);
                 return b;
             }
         }
@@ -50,6 +52,9 @@ struct NetPools {
     void putBuffer(std::unique_ptr<DataBuffer> b) {
         if (!b || b->length <= 0 || !std::has_single_bit(static_cast<uint32_t>(b->length))) return;
         std::lock_guard lock(bufferLock);
+        // Past the budget the buffer is freed: a burst must not leave its memory held for good.
+        if (freeBytes + static_cast<std::size_t>(b->length) > TcpClient::MaxFreeBufferBytes) return;
+        freeBytes += static_cast<std::size_t>(b->length);
         buffers[std::countr_zero(static_cast<uint32_t>(b->length))].push_back(std::move(b));
     }
     std::unique_ptr<MessageData> getRecord() {
@@ -73,7 +78,7 @@ struct NetPools {
         putBuffer(std::move(r->buffer));
         r->length = 0;
         std::lock_guard lock(recordLock);
-        records.push_back(std::move(r));
+        if (records.size() < TcpClient::MaxFreeRecords) records.push_back(std::move(r));
     }
 };
 
@@ -170,7 +175,7 @@ TcpClient::~TcpClient() {
     StopThreads();
     DropRequests();
     std::lock_guard lock(mResponseLock);
-    while (!mResponseQueue.empty()) mPools->putRecord(mResponseQueue.pop());
+    while (!mResponseQueue.empty()) mPools->putRecord(PopResponseLocked());
 }
 
 // --- settings and pools ---
@@ -234,6 +239,7 @@ TcpClient::PoolCounts TcpClient::PoolStats() {
     {
         std::lock_guard lock(p.bufferLock);
         for (std::size_t i = 0; i < p.buffers.size(); ++i) out.freeBuffers[i] = p.buffers[i].size();
+        out.freeBufferBytes = p.freeBytes;
     }
     std::lock_guard lock(p.recordLock);
     out.freeRecords = p.records.size();
@@ -258,13 +264,14 @@ void TcpClient::SettleForFixedStep(std::chrono::milliseconds limit) {
     };
     waitWhile([&] { return mOutcomes < mAttempts && mConnectionStatus == EConnectionStatus::Connecting; });
     waitWhile([&] { return mOutcomes < mAttempts && mConnectionStatus == EConnectionStatus::Connected; });
-    if (mConnectionStatus != EConnectionStatus::Connected) return;
-    waitWhile([&] { return PendingRequestCount() > 0 && mConnectionStatus == EConnectionStatus::Connected; });
-    const uint64_t written = mFramesWritten;
-    if (written > mSettledWritten) {
-        waitWhile([&] { return mFramesRead < written && mConnectionStatus == EConnectionStatus::Connected; });
-        mSettledWritten = written;
-    }
+}
+
+bool TcpClient::Finished() const {
+    if (mConnectionStatus != EConnectionStatus::None || mRecvThread.joinable() || mSendThread.joinable())
+        return false;
+    const auto& cb = mCallbacks;
+    return !cb.HandleServerMessage && !cb.OnConnected && !cb.OnConnectFailed && !cb.OnServerDisconnect &&
+           !cb.OnClientDisconnect;
 }
 
 bool TcpClient::HasPendingResponses() const {
@@ -286,8 +293,9 @@ void TcpClient::Connect(int timeoutMs) {
         DIDid::Error("TcpClient " + Name + " is not shared: it cannot join the message loop");
         return;
     }
-    mTimeout = timeoutMs;
-    mSignal.Reset();
+    if (timeoutMs < 1)
+        throw std::invalid_argument("TcpClient.Connect: the time-out must be at least 1 ms, not " +
+                                    std::to_string(timeoutMs));
     {
         std::lock_guard lock(mEventsLock);
         for (auto& item : mMainThreadEvents) ReturnMainThreadTaskLocked(std::move(item));
@@ -297,6 +305,11 @@ void TcpClient::Connect(int timeoutMs) {
     StopThreads();
     DropRequests();
     DropResponses();
+    // Only now that the earlier attempt's threads are gone.
+    mTimeout = timeoutMs;
+    mSignal.Reset();
+    const std::string host = mServerAddr;
+    const int port = mServerPort;
     {
         auto& c = cipher();
         std::lock_guard lock(c.lock);
@@ -312,7 +325,11 @@ void TcpClient::Connect(int timeoutMs) {
     ++mAttempts;
     mOutcomes = mAttempts - 1;  // an attempt stopped by this Connect reports nothing
     DIDid::Log("Connect Start RecvThread");
-    mRecvThread = std::thread([this, socket] { RecvThread(socket); });
+    mRecvRunning = true;
+    mRecvThread = std::thread([this, socket, host, port, timeout = mTimeout] {
+        RecvThread(socket, host, port, timeout);
+        mRecvRunning = false;  // the thread's last step: the main thread may join it now
+    });
     if (NetworkMessageLoop* loop = NetworkMessageLoop::Instance()) loop->AddClient(self);
 }
 
@@ -357,6 +374,7 @@ void TcpClient::StopThreads() {
             if (auto socket = mClient.lock()) socket->interrupt();
         }
         mSignal.Set();
+        mBacklogSpace.notify_all();
         mRecvThread.join();
     }
     // Joined after the receive thread, which is the one that starts it.
@@ -367,14 +385,45 @@ void TcpClient::StopThreads() {
     }
 }
 
+void TcpClient::JoinEndedThreads() {
+    // The receive thread starts the send thread: once it is joined, the send thread's handle is
+    // settled and may be read here.
+    if (mRecvThread.joinable()) {
+        if (mRecvRunning) return;
+        mRecvThread.join();
+    }
+    if (mSendThread.joinable() && !mSendRunning) mSendThread.join();
+}
+
 void TcpClient::DropRequests() {
     std::lock_guard lock(mRequestLock);
     while (!mRequestQueue.empty()) mPools->putRecord(mRequestQueue.pop());
 }
 
 void TcpClient::DropResponses() {
-    std::lock_guard lock(mResponseLock);
-    while (!mResponseQueue.empty()) mResponseQueue.pop();  // discarded, as the connection's losses are
+    {
+        std::lock_guard lock(mResponseLock);
+        while (!mResponseQueue.empty()) mPools->putRecord(PopResponseLocked());
+    }
+    mBacklogSpace.notify_all();
+}
+
+std::unique_ptr<MessageData> TcpClient::PopResponseLocked() {
+    auto record = mResponseQueue.pop();
+    if (record && record->buffer) mBacklogBytes -= static_cast<std::size_t>(record->buffer->length);
+    return record;
+}
+
+bool TcpClient::WaitForBacklogSpace(const engine::net::TcpSocket& socket) {
+    std::unique_lock lock(mResponseLock);
+    auto full = [&] {
+        return mResponseQueue.size() >= MaxBacklogMessages || mBacklogBytes >= MaxBacklogBytes;
+    };
+    while (full()) {
+        if (mConnectionStatus != EConnectionStatus::Connected || socket.interrupted()) return false;
+        mBacklogSpace.wait_for(lock, std::chrono::milliseconds(20));
+    }
+    return true;
 }
 
 void TcpClient::QueueEvent(MainThreadEventKind kind) {
@@ -398,10 +447,11 @@ void TcpClient::ReturnMainThreadTaskLocked(std::unique_ptr<MainThreadTaskItem> i
     mMainThreadTaskPool.push_back(std::move(item));
 }
 
-void TcpClient::RecvThread(std::shared_ptr<engine::net::TcpSocket> socket) {
+void TcpClient::RecvThread(std::shared_ptr<engine::net::TcpSocket> socket, std::string host, int port,
+                           int timeoutMs) {
     nameThread("NetRecvThread");
     std::string error;
-    const engine::net::ConnectResult result = socket->connect(mServerAddr, mServerPort, mTimeout, error);
+    const engine::net::ConnectResult result = socket->connect(host, port, timeoutMs, error);
     if (result != engine::net::ConnectResult::Connected || socket->interrupted()) {
         // Stopped by the next Connect or by the destructor: that attempt is over and reports nothing.
         const bool stopped = socket->interrupted();
@@ -418,7 +468,11 @@ void TcpClient::RecvThread(std::shared_ptr<engine::net::TcpSocket> socket) {
         socket->close();  // Disconnect came while connecting
         return;
     }
-    mSendThread = std::thread([this, socket] { SendThread(socket); });
+    mSendRunning = true;
+    mSendThread = std::thread([this, socket] {
+        SendThread(socket);
+        mSendRunning = false;
+    });
     QueueEvent(MainThreadEventKind::OnConnected);
     ++mOutcomes;
 
@@ -426,6 +480,8 @@ void TcpClient::RecvThread(std::shared_ptr<engine::net::TcpSocket> socket) {
     std::error_code ec;
     engine::net::BufferedReader stream(*socket);
     while (mConnectionStatus == EConnectionStatus::Connected) {
+        // A flooding server waits while the main thread catches up.
+        if (!WaitForBacklogSpace(*socket)) break;
         if (!stream.readExactly(headerBytes, ec)) {
             error = Name + " ReadHeaderError";
             break;
@@ -465,6 +521,7 @@ void TcpClient::RecvThread(std::shared_ptr<engine::net::TcpSocket> socket) {
         record->requestId = header.RequestId;
         record->length = payload;
         std::lock_guard lock(mResponseLock);
+        if (record->buffer) mBacklogBytes += static_cast<std::size_t>(record->buffer->length);
         mResponseQueue.push(std::move(record));
         ++mFramesRead;
     }
@@ -612,10 +669,14 @@ void TcpClient::Update() {
         for (auto& item : mMainThreadEvents) mMainThreadDispatchBuffer.push_back(std::move(item));
         mMainThreadEvents.clear();
     }
-    // A server-side end waits until the messages that came before it are handed over.
+    // A server-side end comes on the next frame: the messages that came before it are handed over
+    // first within this frame's quota, and the rest are dropped with the connection.
+    bool delivered = false;
     for (auto& item : mMainThreadDispatchBuffer) {
-        if (item->Kind == MainThreadEventKind::OnServerDisconnect && HasPendingResponses()) {
-            continue;
+        if (item->Kind == MainThreadEventKind::OnServerDisconnect && !delivered) {
+            delivered = true;
+            DeliverMessages();
+            DropResponses();
         }
         try {
             item->Run();
@@ -636,18 +697,19 @@ void TcpClient::Update() {
         }
         mMainThreadDispatchBuffer.clear();
     }
-    // After a server-side end (and only then: every other end empties the queue) what came before
-    // it is still handed over.
-    const EConnectionStatus status = mConnectionStatus;
-    if (status != EConnectionStatus::Connected && status != EConnectionStatus::Disconnected) return;
+    JoinEndedThreads();
+    if (!delivered && mConnectionStatus == EConnectionStatus::Connected) DeliverMessages();
+}
 
+void TcpClient::DeliverMessages() {
     mResponseDrainBuffer.clear();
     {
         std::lock_guard lock(mResponseLock);
         while (static_cast<int64_t>(mResponseDrainBuffer.size()) <= mMaxMessagePerFrame &&
                !mResponseQueue.empty())
-            mResponseDrainBuffer.push_back(mResponseQueue.pop());
+            mResponseDrainBuffer.push_back(PopResponseLocked());
     }
+    mBacklogSpace.notify_all();
     const auto now = static_cast<uint32_t>(UnixMillisecondsUtcNow());
     for (auto& record : mResponseDrainBuffer) {
         if (mCallbacks.HandleServerMessage) {

@@ -16,6 +16,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -48,7 +49,8 @@ enum class MainThreadEventKind : uint8_t { OnConnected = 0, OnConnectFailed = 1,
 class TcpClient;
 struct NetPools;
 
-// A pooled body buffer: a power of two from 1024 bytes up, never shrunk or freed.
+// A pooled body buffer: a power of two from 1024 bytes up. The pools keep a bounded number of free
+// bytes; buffers given back past that are freed.
 struct DataBuffer {
     std::unique_ptr<uint8_t[]> bytes;
     int32_t length = 0;
@@ -90,6 +92,13 @@ public:
     static constexpr int32_t MinBufferLength = 1024;
     static constexpr int32_t LargestBufferLength = 1 << 30;
     static constexpr int32_t DefaultMaxBodyLength = 16 << 20;
+    // The receive thread stops reading (so that TCP pushes back on the server) while this many
+    // messages, or buffers of this many bytes, wait for the main thread.
+    static constexpr std::size_t MaxBacklogMessages = 4096;
+    static constexpr std::size_t MaxBacklogBytes = 32u << 20;
+    // Free bytes the pools keep for reuse, and free message records.
+    static constexpr std::size_t MaxFreeBufferBytes = 8u << 20;
+    static constexpr std::size_t MaxFreeRecords = 8192;
 
     // Reads "_maxMessagePerFrame" (an integer; 10 when absent), "_name" (a text; "" when absent) and
     // the five functions "HandleServerMessage", "OnConnected", "OnConnectFailed", "OnServerDisconnect"
@@ -102,6 +111,7 @@ public:
 
     // --- what the scripts call (main thread) ---
     void SetupServer(const std::string& host, int port);
+    // Throws std::invalid_argument for a time-out below 1 ms, which no connect could meet.
     void Connect(int timeoutMs);
     void Disconnect(bool destroy);
     // The request's number; queued in any status, sent only while connected.
@@ -116,13 +126,16 @@ public:
     const std::string Name;
     int MaxMessagePerFrame() const { return mMaxMessagePerFrame; }
     uint32_t NextRequestId() const { return RequestId.load(); }
+    // Ended for good: no status, no callbacks left and no thread left to join (the loop joins
+    // threads that ended); the loop then drops it.
+    bool Finished() const;
     // Messages received and not yet handed over; requests not yet written.
     std::size_t PendingMessageCount() const;
     std::size_t PendingRequestCount() const;
     // Under a fixed time step (tests, demo runs) the loop calls this before each frame so that a run
-    // does not depend on how fast the network threads are: it waits for a connect in progress, and
-    // once for each request written since the last call until as many frames have come back (at
-    // most `limit` in all). Never called on real time.
+    // does not depend on how fast the network threads are: it waits (at most `limit`) while the
+    // outcome of a connect is pending. Requests are not waited for: not every one has an answer.
+    // Never called on real time.
     void SettleForFixedStep(std::chrono::milliseconds limit);
 
     // --- process-wide settings ---
@@ -144,6 +157,7 @@ public:
     struct PoolCounts {
         std::size_t buffersMade = 0, recordsMade = 0;  // made since the process started
         std::size_t freeRecords = 0;
+        std::size_t freeBufferBytes = 0;
         std::size_t FreeBuffers(int32_t length) const;
         std::array<std::size_t, 31> freeBuffers{};  // by power of two
     };
@@ -153,7 +167,15 @@ private:
     friend struct MainThreadTaskItem;
 
     void Init();
-    void RecvThread(std::shared_ptr<engine::net::TcpSocket> socket);
+    // The thread gets its own copies of the address and time-out: the scripts may set new ones for
+    // the next attempt while it runs.
+    void RecvThread(std::shared_ptr<engine::net::TcpSocket> socket, std::string host, int port,
+                    int timeoutMs);
+    // Hands up to the quota + 1 received messages to the handler.
+    void DeliverMessages();
+    // Waits while the backlog is full and the connection lasts; false when it ended.
+    bool WaitForBacklogSpace(const engine::net::TcpSocket& socket);
+    std::unique_ptr<MessageData> PopResponseLocked();
     void SendThread(std::shared_ptr<engine::net::TcpSocket> socket);
     // Deciphers a Magic body in place; the payload length, or -1 when the frame is to be dropped.
     int32_t Decipher(DataBuffer& buffer, int32_t bodyLength) const;
@@ -162,6 +184,8 @@ private:
     void DisposeLuaFunctions();
     // Ends both threads of the current attempt and waits for them; main thread.
     void StopThreads();
+    // Joins the threads of the current attempt that have ended by themselves; never waits.
+    void JoinEndedThreads();
     void DropRequests();
     void DropResponses();
     std::unique_ptr<MainThreadTaskItem> RentMainThreadTaskLocked();
@@ -179,6 +203,7 @@ private:
     std::mutex mClientLock;  // the socket handle, for closing it from any thread
     std::weak_ptr<engine::net::TcpSocket> mClient;
     std::thread mRecvThread, mSendThread;
+    std::atomic<bool> mRecvRunning{false}, mSendRunning{false};
     engine::net::AutoResetEvent mSignal;
     std::atomic<EConnectionStatus> mConnectionStatus{EConnectionStatus::None};
 
@@ -187,6 +212,8 @@ private:
     std::size_t mRequestsInWrite = 0;  // taken by the send thread, not yet written
     mutable std::mutex mResponseLock;
     RingQueue<std::unique_ptr<MessageData>> mResponseQueue;
+    std::size_t mBacklogBytes = 0;  // buffer bytes of mResponseQueue
+    std::condition_variable mBacklogSpace;
     std::mutex mEventsLock;  // also guards the item pool
     std::vector<std::unique_ptr<MainThreadTaskItem>> mMainThreadEvents;
     std::vector<std::unique_ptr<MainThreadTaskItem>> mMainThreadTaskPool;
@@ -199,7 +226,6 @@ private:
     std::atomic<uint32_t> RequestId{1};
     std::atomic<uint64_t> mFramesWritten{0}, mFramesRead{0};
     std::atomic<uint64_t> mAttempts{0}, mOutcomes{0};  // Connect calls that started; their queued outcomes
-    uint64_t mSettledWritten = 0;
 };
 
 }  // namespace ROZazuvi

@@ -16,7 +16,11 @@ FISH_LUA_BINDINGS(Net) {
                                       {"Disconnected", EConnectionStatus::Disconnected}});
     r.beginClass<TcpClient>("TcpClient")
         .staticFunction("New",
-                        [](const lua::LuaTable& script) { return std::make_shared<TcpClient>(script); })
+                        [](const lua::LuaTable& script) {
+                            if (!script.valid())
+                                throw std::invalid_argument("TcpClient.New: the script's table is missing");
+                            return std::make_shared<TcpClient>(script);
+                        })
         .method("SetupServer", &TcpClient::SetupServer)
         .method("Connect", &TcpClient::Connect)
         .method("Disconnect", &TcpClient::Disconnect)

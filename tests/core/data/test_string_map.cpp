@@ -131,7 +131,8 @@ TEST_F(StringMapTest, LoadsFromTheGameDataFolderBeforeTheBuiltinResource) {
     EXPECT_EQ(errors(), 0u);
 }
 
-TEST_F(StringMapTest, AMapFoundNowhereIsReportedAndLeftEmpty) {
+// Without a file the built-in resource is the only source: a map in neither is false, quietly.
+TEST_F(StringMapTest, AMapFoundNowhereIsFalseAndLeftEmptyWithoutAnError) {
     StringMap map;
     writeBuiltin("Config/Other", "K=V\n");
     ASSERT_TRUE(map.LoadData("Config/Other"));
@@ -139,7 +140,7 @@ TEST_F(StringMapTest, AMapFoundNowhereIsReportedAndLeftEmpty) {
     EXPECT_EQ(map.Count(), 0);  // emptied before reading
     EXPECT_FALSE(map.LoadData("Config/Nope", true));
     EXPECT_EQ(StringMapManager::LoadStringMap("Config/Nope"), nullptr);
-    EXPECT_EQ(errors("Error: \n[QK]StringMap, LoadData Error, cannot load file : Config/Nope\r\n"), 3u);
+    EXPECT_EQ(errors(), 0u);
 }
 
 TEST_F(StringMapTest, GlobalTextIsLoadedAtCreationAndReloadedByInit) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <algorithm>
 #include <sstream>
 #include <thread>
@@ -40,20 +42,30 @@ TEST(UtilityTextTest, ReplaceAndPathPieces) {
         EXPECT_EQ(Utility::Replace(c.text, c.oldValue, c.newValue, c.start), c.expected) << c.text << c.start;
     EXPECT_THROW(Utility::Replace("ab", "a", "b", 3), std::out_of_range);
 
+    // None: the call fails with an argument-range error (no "/" or no ".").
     struct PathCase {
-        std::string path, dir, ext, noExt;
+        std::string path;
+        std::optional<std::string> dir;
+        std::string ext;
+        std::optional<std::string> noExt;
     };
     const PathCase paths[] = {
         {"dir/name.txt", "dir", "txt", "dir/name"},
-        {"dir/name", "dir", "dir/name", ""},
-        {"name.tar.gz", "", "gz", "name.tar"},
+        {"dir/name", "dir", "dir/name", std::nullopt},
+        {"name.tar.gz", std::nullopt, "gz", "name.tar"},
         {"a/b.c/d", "a/b.c", "c/d", "a/b"},
-        {"", "", "", ""},
+        {"", std::nullopt, "", std::nullopt},
     };
     for (const auto& c : paths) {
-        EXPECT_EQ(Utility::GetDirName(c.path), c.dir) << c.path;
+        if (c.dir)
+            EXPECT_EQ(Utility::GetDirName(c.path), *c.dir) << c.path;
+        else
+            EXPECT_THROW(Utility::GetDirName(c.path), std::out_of_range) << c.path;
         EXPECT_EQ(Utility::GetFileExt(c.path), c.ext) << c.path;
-        EXPECT_EQ(Utility::GetFilePathNoExt(c.path), c.noExt) << c.path;
+        if (c.noExt)
+            EXPECT_EQ(Utility::GetFilePathNoExt(c.path), *c.noExt) << c.path;
+        else
+            EXPECT_THROW(Utility::GetFilePathNoExt(c.path), std::out_of_range) << c.path;
     }
     EXPECT_EQ(Utility::ResolveFileName("a/b/c.txt", '/'), "c.txt");
     EXPECT_EQ(Utility::ResolveFileName("a\\b", '/'), "a\\b");

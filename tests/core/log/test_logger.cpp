@@ -76,6 +76,25 @@ TEST_F(LoggerTest, WorkerThatLogsFirstNeverBecomesTheMainThread) {
     for (auto& line : lines()) EXPECT_NE(line.text.find("[not main thread]"), std::string::npos);
 }
 
+// The main thread is the thread named "Main": the program's first thread is named so at load, and
+// a line takes the main-thread form on that thread only, by its name.
+TEST_F(LoggerTest, TheMainThreadIsTheThreadNamedMain) {
+    EXPECT_EQ(engine::threadName(), "Main");
+    std::thread([] {
+        engine::setThreadName("Main");
+        DIDid::Error("named main");
+    }).join();
+    engine::setThreadName("renamed");
+    DIDid::Error("renamed main");
+    engine::setThreadName("Main");
+    auto l = lines();
+    ASSERT_EQ(l.size(), 2u);
+    EXPECT_TRUE(
+        std::regex_match(l[0].text, std::regex(kTime + " <[0-9]+> Default--Error: \n\\[QK\\]named main\r\n")))
+        << l[0].text;
+    EXPECT_NE(l[1].text.find("[not main thread]"), std::string::npos) << l[1].text;
+}
+
 TEST_F(LoggerTest, TogglingSilencesAndRestoresTheDefaultMaskOnly) {
     LuaLog::EnableDebug(false);
     DIDid::Error("silent");

@@ -9,6 +9,7 @@
 #include "client/core/app/PackageDef.h"
 #include "client/core/data/I18NManager.h"
 #include "client/core/helpers/Utility.h"
+#include "client/core/lua/LuaConst.h"
 #include "client/core/lua/LuaFileUtils.h"
 #include "client/core/lua/LuaScriptManager.h"
 #include "engine/core/Log.h"
@@ -196,6 +197,29 @@ TEST_F(LuaHostTest, PackModeReadsTheScriptPack) {
     EXPECT_TRUE(lua.bInitedLua());
     lua.LuaState()->DoString("function Packed() return packed end");
     EXPECT_TRUE(lua.Invoke<bool>("Packed"));
+}
+
+}  // namespace
+}  // namespace ROZazuvi
+
+namespace ROZazuvi {
+namespace {
+
+// The binding layer's paths follow the device's folders; its switches are fixed.
+TEST(LuaConstTest, PathsFollowTheDeviceFolders) {
+    fishtest::ScratchDir scratch{"fish-luaconst"};
+    auto o = engine::Player::Options::fixed(0.02);
+    o.paths.persistentData = (scratch.path / "persistent").generic_string();
+    o.paths.data = (scratch.path / "app").generic_string();
+    engine::Player player(o);
+    const std::string app = o.paths.data, persistent = o.paths.persistentData;
+    EXPECT_EQ(LuaConst::luaDir(), app + "/Code/Lua");
+    EXPECT_EQ(LuaConst::toluaDir().rfind(app + "/", 0), 0u) << LuaConst::toluaDir();
+    EXPECT_EQ(std::string(LuaConst::osDir), "Android");
+    EXPECT_EQ(LuaConst::luaResDir(), persistent + "/Android/Lua");
+    EXPECT_EQ(LuaConst::zbsDir(), persistent + "/Android/Lua/mobdebug/");
+    EXPECT_TRUE(LuaConst::openLuaSocket);
+    EXPECT_FALSE(LuaConst::openLuaDebugger);
 }
 
 }  // namespace

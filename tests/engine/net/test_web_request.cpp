@@ -395,6 +395,41 @@ TEST_F(SecureRequestTest, PlainRequestsPassTheProcessWideCheck) {
     EXPECT_EQ(refused.send().failure, HttpResponse::Failure::Certificate);
 }
 
+// What came over https never continues in the clear: a redirect from https to plain http is
+// refused, by the frame-driven and the plain requests alike, with an error naming both addresses.
+// Plain-to-plain and secure-to-secure redirects are followed.
+TEST_F(SecureRequestTest, ARedirectFromHttpsToPlainHttpIsRefused) {
+    TrustSettings::setExtraCaFile(ca.writeCaFile(dir.path / "ca.pem"));
+    auto plain = TestServer::http();
+    plain->addFile("/a.txt", "in the clear");
+    plain->start();
+    auto secure = TestServer::https(ca.issue("IP:127.0.0.1"));
+    secure->addFile("/a.txt", "secret");
+    const std::string down = plain->url("/a.txt");
+    secure->handle("GET", "/down",
+                   [down](const httplib::Request&, httplib::Response& res) { res.set_redirect(down); });
+    secure->handle("GET", "/up",
+                   [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/a.txt"); });
+    secure->start();
+
+    auto refused = get(secure->url("/down"));
+    EXPECT_EQ(refused->result(), WebRequestResult::ConnectionError) << refused->error();
+    EXPECT_NE(refused->error().find(secure->url("/down")), std::string::npos) << refused->error();
+    EXPECT_NE(refused->error().find(down), std::string::npos) << refused->error();
+    EXPECT_EQ(refused->text(), "");
+    EXPECT_EQ(plain->hits(), 0);
+
+    HttpRequest blocking(secure->url("/down"));
+    auto reply = blocking.send();
+    EXPECT_FALSE(reply.completed());
+    EXPECT_NE(reply.error.find(down), std::string::npos) << reply.error;
+    EXPECT_EQ(plain->hits(), 0);
+
+    auto followed = get(secure->url("/up"));
+    EXPECT_EQ(followed->result(), WebRequestResult::Success) << followed->error();
+    EXPECT_EQ(followed->text(), "secret");
+}
+
 TEST(PlainRequest, TimeOutsAbortAndBounds) {
     auto server = TestServer::http();
     server->setFault("/stalled", {.stall = true});
