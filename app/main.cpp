@@ -20,6 +20,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/device/Application.h"
+#include "engine/render/RenderPipeline.h"
 #include "platform/StandIns.h"
 
 namespace {
@@ -54,6 +55,23 @@ void logLoadingScreen() {
             engine::Debug::Log("fishclient: loading " + phase + " " + std::to_string(static_cast<int>(p)) +
                                "%");
         }));
+}
+// The frame's camera walk on the log whenever it changes: "fishclient: cameras", then the cameras
+// with their depths in walk order, base cameras apart ("|") and each followed by its overlays.
+void logCameraWalk() {
+    static std::string last;
+    engine::RenderPipeline::endFrameRendering().Add([] {
+        std::string line;
+        for (const engine::RenderedCamera& c : engine::RenderPipeline::lastFrame()) {
+            if (!line.empty()) line += c.overlay ? ", " : " | ";
+            char depth[32];
+            std::snprintf(depth, sizeof depth, "%g", static_cast<double>(c.depth));
+            line += c.name + " " + depth;
+        }
+        if (line.empty() || line == last) return;
+        last = line;
+        engine::Debug::Log("fishclient: cameras " + line);
+    });
 }
 }  // namespace
 
@@ -93,6 +111,7 @@ int main(int argc, char** argv) {
     platform::installStandIns(settings);
     ROZazuvi::startup::installClientServices();
     logLoadingScreen();
+    logCameraWalk();
     // On a device the quit path ends the process at once; here the player ends after the frame.
     ROZazuvi::ClientServices::current().EndProcess = [] {};
     ROZazuvi::startup::registerBuildScenes();

@@ -14,6 +14,7 @@
 #include "client/resources/ResourceManager.h"
 #include "client/resources/SceneLoadManager.h"
 #include "client/services/media/CriAudioCtrl.h"
+#include "client/services/media/QKUVideoManager.h"
 #include "client/services/media/WViewManager.h"
 #include "client/services/sdk/SDKManager.h"
 #include "client/update/DADav.h"
@@ -24,8 +25,11 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/net/Certificates.h"
+#include "engine/render/AdditionalCameraData.h"
+#include "engine/render/RenderTexture.h"
 #include "engine/render/Volume.h"
 #include "platform/AudioMiddleware.h"
+#include "render/cameras/MainCamera.h"
 #include "render/postprocessing/QKPostProcessingManager.h"
 #include "render/ui/ScreenSafeArea.h"
 
@@ -70,6 +74,37 @@ bool callLuaWithTexts(const std::string& fn, const std::vector<zozad::Text>& a) 
         default:
             return lua.TryCall(fn, a[0], a[1], a[2], a[3], a[4], a[5], a[6]);
     }
+}
+
+// The cameras of a game scene: the base camera gathers the main view's overlays and the interface
+// camera into its stack; a stage camera draws into its own texture; a skill effect's camera joins
+// the base camera's stack two seconds in.
+void buildSceneCameras() {
+    using engine::CameraRenderType;
+    auto camera = [](const char* name, float depth, CameraRenderType type) {
+        auto* go = engine::GameObject::Create(name);
+        auto* cam = go->AddComponent<engine::Camera>();
+        cam->depth = depth;
+        go->AddComponent<engine::AdditionalCameraData>()->renderType = type;
+        return cam;
+    };
+    engine::Camera* fish = camera("MainOverlayCamera", 10, CameraRenderType::Overlay);
+    fish->gameObject()->setTag(MainCamera::kMainOverlayTag);
+    engine::Camera* ui = camera(InsertUICamera::kUICameraName, 100, CameraRenderType::Overlay);
+    engine::Camera* base = camera(MainCamera::kBaseCameraName, 0, CameraRenderType::Base);
+    engine::CameraStack* stack = engine::AdditionalCameraData::Of(base)->cameraStack();
+    stack->Add(ui);
+    stack->Add(fish);
+    base->gameObject()->AddComponent<InsertOverlayCameras>();
+
+    engine::Camera* stage = camera("StageCamera", -10, CameraRenderType::Base);
+    stage->setTargetTexture(static_cast<engine::RenderTexture*>(
+        engine::Object::Adopt(std::make_unique<engine::RenderTexture>(512, 256, 16))));
+    stage->gameObject()->AddComponent<RenderTextureCleaner>();
+    stage->gameObject()->AddComponent<MainCamera>();
+
+    engine::Camera* effect = camera("EffectCamera", 50, CameraRenderType::Overlay);
+    effect->gameObject()->AddComponent<InsertToBaseCamera>()->delay = 2;
 }
 }  // namespace
 
@@ -165,11 +200,14 @@ void registerBuildScenes() {
              auto* audioInit = engine::GameObject::Create("CriLibInit");
              audioInit->setTag(CriAudioCtrl::CRIInitTag);
              audioInit->AddComponent<platform::AudioMiddlewareInitializer>();
+             // The interface's video players: four, each on its own child object; kept across loads.
+             if (!QKUVideoManager::HasInstance()) QKUVideoManager::CreateWithPlayers(4);
              auto* volume = engine::GameObject::Create("Global Volume");
              volume->AddComponent<engine::Volume>();
              // Enabled by the resource loading once the shaders are in.
              volume->AddComponent<QKPostProcessing::QKPostProcessingManager>()->setEnabled(false);
              engine::GameObject::Create("DOZuvora")->AddComponent<DOZuvora>();
+             buildSceneCameras();
          }},
     });
 }

@@ -22,7 +22,8 @@ void installResourceServices();
 void installLuaHooks();
 
 // Build index 0: the splash scene with its launcher. Build index 1: the game scene with the start
-// panel and the application root.
+// panel, the application root and the cameras of a game scene (a base camera with its stack, a
+// stage camera drawing into a texture, an effect camera inserted two seconds in).
 void registerBuildScenes();
 
 // The platform settings' section of build-switch overrides.

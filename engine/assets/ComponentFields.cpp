@@ -8,6 +8,9 @@
 #include "engine/anim/Animation.h"
 #include "engine/anim/Animator.h"
 #include "engine/assets/Assets.h"
+#include "engine/core/GameObject.h"
+#include "engine/render/AdditionalCameraData.h"
+#include "engine/render/CameraFields.h"
 #include "engine/render/Material.h"
 #include "engine/timeline/Director.h"
 #include "engine/timeline/TimelineJson.h"
@@ -94,6 +97,8 @@ Registry& registry() {
         r.loaders[ComponentType::of<PlayableDirector>().fullName] = loadDirector;
         r.loaders[ComponentType::of<Animation>().fullName] = loadAnimationClips;
         r.loaders[ComponentType::of<Animator>().fullName] = loadAnimatorController;
+        r.loaders[ComponentType::of<Camera>().fullName] = loadCameraFields;
+        r.loaders[ComponentType::of<AdditionalCameraData>().fullName] = loadAdditionalCameraDataFields;
         return true;
     }();
     (void)builtins;
@@ -119,6 +124,16 @@ Object* ComponentFields::Reference(const nlohmann::json& value, const AssetResol
     auto it = value.find("$asset");
     if (it == value.end() || !it->is_string() || !resolve) return nullptr;
     return resolve(it->get<std::string>());
+}
+
+Component* ComponentFields::ComponentReference(const nlohmann::json& value, const AssetResolver& resolve,
+                                               const ComponentType& type, const char* key) {
+    if (value.is_null()) return nullptr;
+    Object* o = Reference(value, resolve);
+    if (auto* c = dynamic_cast<Component*>(o); c && type.isInstance(c)) return c;
+    if (auto* go = dynamic_cast<GameObject*>(o))
+        if (Component* c = go->GetComponent(type)) return c;
+    throw std::runtime_error(std::string(key) + ": not a reference to a " + type.fullName);
 }
 
 std::shared_ptr<TimelineAsset> ComponentFields::Timeline(const nlohmann::json& value,

@@ -46,6 +46,17 @@ public:
         auto snapshot = entries_;
         for (const auto& e : snapshot) e.listener(args...);
     }
+    // Invoke that stops before the next listener once `goOn()` answers false (the object the
+    // arguments point at was destroyed by a listener, say).
+    template <class Pred>
+    void InvokeWhile(Pred goOn, A... args) const {
+        if (entries_.empty()) return;
+        auto snapshot = entries_;
+        for (const auto& e : snapshot) {
+            if (!goOn()) return;
+            e.listener(args...);
+        }
+    }
 
 private:
     struct Entry {

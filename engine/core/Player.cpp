@@ -21,6 +21,8 @@
 #include "engine/device/Screen.h"
 #include "engine/net/WebRequest.h"
 #include "engine/render/BuiltinResources.h"
+#include "engine/render/RenderPipeline.h"
+#include "engine/render/RenderTexturePool.h"
 #include "engine/timeline/Director.h"
 #include "engine/ui/UI.h"
 #include "engine/ui/UIPackage.h"
@@ -102,6 +104,8 @@ Player::~Player() {
     ui::ShaderConfig::Reset();
     QualitySettings::reset();
     BuiltinResources::reset();
+    RenderPipeline::reset();
+    RenderTexturePool::Clear();
     LayerMask::reset();
     Application::reset();
     Prefs::open("");
@@ -163,6 +167,7 @@ void Player::tick() {
     forEachBehaviour([](Behaviour* b) { b->stepRoutines(); });
     PlayableDirector::updateAll();
     forEachBehaviour([](Behaviour* b) { b->runLateUpdate(); });
+    RenderPipeline::RenderFrame();
     for (auto& [id, fn] : std::vector(renderHooks_)) runGuarded("a render hook", fn);
 
     AsyncLoop::tick({t.frame, t.time, t.unscaledTime, t.realtime});

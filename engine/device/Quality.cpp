@@ -11,6 +11,7 @@ struct State {
     int expensive = 0;
     float renderScale = 1.0f;
     int maximumLOD = 0x7FFFFFFF;
+    float shadowDistance = 150.0f;
     GraphicsDeviceType device = GraphicsDeviceType::Vulkan;
 };
 State& s() {
@@ -47,6 +48,12 @@ int QualitySettings::globalMaximumLOD() {
 }
 void QualitySettings::setGlobalMaximumLOD(int lod) {
     s().maximumLOD = lod;
+}
+float QualitySettings::shadowDistance() {
+    return s().shadowDistance;
+}
+void QualitySettings::setShadowDistance(float distance) {
+    s().shadowDistance = distance;
 }
 GraphicsDeviceType QualitySettings::graphicsDeviceType() {
     return s().device;

@@ -26,10 +26,14 @@ public:
     static int globalMaximumLOD();
     static void setGlobalMaximumLOD(int lod);
 
+    // World distance up to which shadows are drawn.
+    static float shadowDistance();
+    static void setShadowDistance(float distance);
+
     static GraphicsDeviceType graphicsDeviceType();
     static void setGraphicsDeviceType(GraphicsDeviceType type);
 
-    // Back to the start values (level 2, scale 1, no LOD limit, Vulkan).
+    // Back to the start values (level 2, scale 1, no LOD limit, shadows to 150, Vulkan).
     static void reset();
 };
 

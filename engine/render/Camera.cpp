@@ -1,5 +1,6 @@
 #include "engine/render/Camera.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/GameObject.h"
@@ -23,7 +24,44 @@ Vector2 halfView(const Camera& c, float z) {
 Matrix4x4 viewToWorld(const Transform* t) {
     return glm::translate(Matrix4x4(1.0f), t->position()) * glm::mat4_cast(t->rotation());
 }
+
+std::vector<Camera*>& enabledCameras() {
+    static std::vector<Camera*> cameras;
+    return cameras;
+}
 }  // namespace
+
+const std::vector<Camera*>& Camera::allCameras() {
+    return enabledCameras();
+}
+
+void Camera::onEnable() {
+    enabledCameras().push_back(this);
+}
+
+void Camera::onDisable() {
+    std::erase(enabledCameras(), this);
+}
+
+Rect Camera::pixelRect() const {
+    float w = static_cast<float>(Screen::width()), h = static_cast<float>(Screen::height());
+    if (RenderTexture* rt = targetTexture()) {
+        w = static_cast<float>(rt->width);
+        h = static_cast<float>(rt->height);
+    }
+    auto clamp01 = [](float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; };
+    const float x0 = clamp01(rect.x), y0 = clamp01(rect.y);
+    const float x1 = clamp01(rect.x + rect.width), y1 = clamp01(rect.y + rect.height);
+    return {x0 * w, y0 * h, std::max(0.0f, x1 - x0) * w, std::max(0.0f, y1 - y0) * h};
+}
+
+int Camera::pixelWidth() const {
+    return static_cast<int>(std::lround(pixelRect().width));
+}
+
+int Camera::pixelHeight() const {
+    return static_cast<int>(std::lround(pixelRect().height));
+}
 
 Camera* Camera::main() {
     for (GameObject* go : GameObject::FindGameObjectsWithTag("MainCamera"))

@@ -2,10 +2,15 @@
 // A camera renders the scene into the screen or, when it has a target texture, into that texture.
 // It looks along its local +z axis with +y up; viewport points run from (0, 0) at the bottom left
 // to (1, 1) at the top right, with z the distance in front of the camera in world units.
+#include <vector>
+
 #include "engine/core/Behaviour.h"
 #include "engine/render/RenderTexture.h"
 
 namespace engine {
+
+// What the camera clears its target to before it draws.
+enum class CameraClearFlags { Skybox = 1, SolidColor = 2, Depth = 3, Nothing = 4 };
 
 class Camera : public Behaviour {
 public:
@@ -27,6 +32,19 @@ public:
     float depth = 0.0f;
     // The layers the camera renders, one bit a layer (all by default).
     int cullingMask = -1;
+    CameraClearFlags clearFlags = CameraClearFlags::Skybox;
+    // The colour a solid-colour clear fills the target with.
+    Color backgroundColor{0.19f, 0.3f, 0.47f, 0.0f};
+    // The part of the target the camera draws into, in fractions of the target (0..1 each).
+    Rect rect{0, 0, 1, 1};
+
+    // `rect` in pixels of the target texture, or of the screen.
+    Rect pixelRect() const;
+    int pixelWidth() const;
+    int pixelHeight() const;
+
+    // The enabled cameras of the loaded scenes, in the order they were enabled.
+    static const std::vector<Camera*>& allCameras();
 
     // The first enabled camera on an active object tagged "MainCamera"; null when there is none.
     static Camera* main();
@@ -38,6 +56,10 @@ public:
 
     Vector3 WorldToViewportPoint(const Vector3& world) const;
     Vector3 ViewportToWorldPoint(const Vector3& viewport) const;
+
+protected:
+    void onEnable() override;
+    void onDisable() override;
 
 private:
     Ref<RenderTexture> target_;

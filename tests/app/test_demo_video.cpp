@@ -30,7 +30,7 @@ TEST(DemoVideo, TheVideoHoldsTheTimelineUntilItsFirstFrameThenPlaysInStep) {
     std::size_t at = 0;
     for (const char* line : {
              "[demo] video: loaded 9_video_demo, 2.0 s",
-             "Timeline video player created: clip='demo_intro', camera='Video Camera', "
+             "Timeline video player created: clip='demo_intro', camera='BaseCamera', "
              "renderMode='CameraNearPlane'",
              "[demo] video: stage 0 (intro)",
              "Timeline video gate Begin: clip='demo_intro'",

@@ -18,7 +18,9 @@
 #include "engine/core/Log.h"
 #include "engine/core/Player.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Time.h"
 #include "engine/device/Application.h"
+#include "engine/render/RenderPipeline.h"
 #include "platform/StandIns.h"
 #include "tests/support/Scratch.h"
 
@@ -105,6 +107,32 @@ TEST_F(StartupChainTest, DefaultsGoAllTheWayInOrder) {
     ASSERT_NE(root, nullptr);
     EXPECT_TRUE(root->Started());
     EXPECT_FALSE(root->IsOnPrivate());
+}
+
+// The game scene draws through its camera stack every frame; the effect camera joins the base
+// camera's stack, before the interface camera, two seconds of game time after the scene started.
+TEST_F(StartupChainTest, TheGameSceneDrawsThroughItsCameraStack) {
+    boot();
+    auto walk = [] {
+        std::vector<std::string> out;
+        for (const auto& c : engine::RenderPipeline::lastFrame())
+            out.push_back((c.overlay ? "+" : "") + c.name + " " + std::to_string(static_cast<int>(c.depth)));
+        return out;
+    };
+    for (int i = 0; i < 200 && engine::SceneManager::GetActiveScene()->name() != "Game"; ++i) player->tick();
+    ASSERT_EQ(engine::SceneManager::GetActiveScene()->name(), "Game");
+    const double start = engine::Time::time();
+    player->tick();
+    const std::vector<std::string> before{"StageCamera -10", "BaseCamera 0", "+MainOverlayCamera 10",
+                                          "+UICamera 100"};
+    EXPECT_EQ(walk(), before);
+    ASSERT_FALSE(engine::RenderPipeline::lastFrame().front().target.get() == nullptr)
+        << "the stage camera draws into its texture";
+    while (engine::Time::time() - start < 1.9) player->tick();
+    EXPECT_EQ(walk(), before);
+    while (engine::Time::time() - start < 2.1) player->tick();
+    EXPECT_EQ(walk(), (std::vector<std::string>{"StageCamera -10", "BaseCamera 0", "+MainOverlayCamera 10",
+                                                "+EffectCamera 50", "+UICamera 100"}));
 }
 
 TEST_F(StartupChainTest, RefusedPrivacyTracksTheRefusalAndQuits) {

@@ -12,11 +12,7 @@ function video.run()
     local m = NewTimelineManager.Instance
     local key = "9_video_demo"
 
-    -- The surface goes in front of the main camera.
-    local camera = GameObject.New("Video Camera")
-    camera.tag = "MainCamera"
-    camera:AddComponent(Camera)
-
+    -- The surface goes in front of the game's main camera, the scene's base camera.
     local frames, director, player, boss = 0, nil, nil, nil
     local held, resumed = false, false
 

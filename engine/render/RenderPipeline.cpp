@@ -1,0 +1,182 @@
+#include "engine/render/RenderPipeline.h"
+
+#include <algorithm>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+
+namespace engine {
+
+namespace {
+struct Walk final : RenderPassQueue {
+    std::unique_ptr<PipelineAsset> asset;
+    Event<Camera*> begin, end;
+    Event<> frameEnd;
+    std::vector<RenderedCamera> record;
+    std::size_t recorded = 0;
+    std::vector<Ref<Camera>> bases;
+    std::vector<RenderPass*> passes;
+    long long frames = 0;
+    bool walking = false;
+
+    void EnqueuePass(RenderPass* pass) override {
+        if (!pass) return;
+        // Stable by event: after every queued pass of the same or an earlier event.
+        auto at = std::upper_bound(passes.begin(), passes.end(), pass->renderPassEvent,
+                                   [](int event, const RenderPass* p) { return event < p->renderPassEvent; });
+        passes.insert(at, pass);
+    }
+};
+
+Walk& walk() {
+    static Walk w;
+    return w;
+}
+
+bool isOverlay(const AdditionalCameraData* data) {
+    return data && data->renderType == CameraRenderType::Overlay;
+}
+
+// Draws one camera; a camera that a listener destroys ends its turn there.
+void drawCamera(Walk& w, Camera* camera, Camera* base, bool overlay) {
+    Ref<Camera> held(camera), heldBase(base);
+    auto alive = [&held] { return static_cast<bool>(held); };
+    runGuarded("a begin-camera-rendering listener", [&] { w.begin.InvokeWhile(alive, camera); });
+    if (!held) return;
+    CameraRenderData frame;
+    frame.camera = camera;
+    frame.additionalData = AdditionalCameraData::Of(camera);
+    frame.baseCamera = heldBase ? heldBase.get() : camera;
+    frame.overlay = overlay;
+    frame.target = frame.baseCamera->targetTexture();
+    PipelineAsset& asset = PipelineAsset::current();
+    frame.rendererIndex =
+        asset.resolveRendererIndex(frame.additionalData ? frame.additionalData->rendererIndex() : -1);
+    frame.renderer = asset.renderer(frame.rendererIndex);
+    frame.postProcessing = frame.additionalData && frame.additionalData->renderPostProcessing;
+    frame.renderShadows = !frame.additionalData || frame.additionalData->renderShadows;
+
+    w.passes.clear();
+    if (frame.renderer) {
+        // A copy of the handles: a feature may change the list while it adds its passes.
+        auto features = frame.renderer->rendererFeatures;
+        for (const auto& f : features)
+            if (f && f->isActive()) runGuarded("a renderer feature", [&] { f->AddRenderPasses(w, frame); });
+    }
+
+    if (w.recorded == w.record.size()) w.record.emplace_back();
+    RenderedCamera& r = w.record[w.recorded++];
+    r.camera = held;
+    r.name = camera->name();
+    r.depth = camera->depth;
+    r.overlay = overlay;
+    r.baseCamera = Ref<Camera>(frame.baseCamera);
+    r.target = Ref<RenderTexture>(frame.target);
+    r.rendererIndex = frame.rendererIndex;
+    r.postProcessing = frame.postProcessing;
+    r.passes.clear();
+    for (std::size_t i = 0; i < w.passes.size() && held; ++i) {
+        RenderPass* pass = w.passes[i];
+        r.passes.push_back(pass->name());
+        runGuarded("a render pass", [&] { pass->Execute(frame); });
+    }
+    w.passes.clear();
+    runGuarded("an end-camera-rendering listener", [&] { w.end.InvokeWhile(alive, camera); });
+}
+}  // namespace
+
+PipelineAsset::PipelineAsset() {
+    renderers_.push_back(std::make_shared<RendererData>("ForwardRenderer", false));
+    renderers_.push_back(std::make_shared<RendererData>("PostProcessingRenderer", true));
+    renderers_.push_back(std::make_shared<RendererData>("OutlineRenderer", false));
+}
+
+PipelineAsset& PipelineAsset::current() {
+    Walk& w = walk();
+    if (!w.asset) w.asset.reset(new PipelineAsset());
+    return *w.asset;
+}
+
+int PipelineAsset::resolveRendererIndex(int index) const {
+    return index >= 0 && index < static_cast<int>(renderers_.size()) ? index : defaultRenderer_;
+}
+
+RendererData* PipelineAsset::renderer(int index) const {
+    const int i = resolveRendererIndex(index);
+    return i >= 0 && i < static_cast<int>(renderers_.size()) ? renderers_[static_cast<std::size_t>(i)].get()
+                                                             : nullptr;
+}
+
+void RenderPipeline::RenderFrame() {
+    Walk& w = walk();
+    if (w.walking) {
+        Debug::LogError("RenderPipeline: a camera walk was asked for inside the walk; ignored");
+        return;
+    }
+    w.walking = true;
+    w.recorded = 0;
+    w.bases.clear();
+    for (Camera* c : Camera::allCameras())
+        if (c->isActiveAndEnabled() && !isOverlay(AdditionalCameraData::Of(c))) w.bases.emplace_back(c);
+    // Ascending depth; equal depths keep the order the cameras were enabled in. An insertion sort:
+    // a scene has a few cameras, and the walk allocates nothing once it has run.
+    for (std::size_t i = 1; i < w.bases.size(); ++i)
+        for (std::size_t j = i; j > 0 && w.bases[j]->depth < w.bases[j - 1]->depth; --j)
+            std::swap(w.bases[j], w.bases[j - 1]);
+    // Handles: a listener may destroy cameras further down the walk.
+    for (const Ref<Camera>& base : w.bases) {
+        Camera* camera = base.get();
+        if (!camera || !camera->isActiveAndEnabled()) continue;
+        drawCamera(w, camera, camera, false);
+        // Index by index: listeners and passes may change the stack while it is walked.
+        for (std::size_t i = 0;; ++i) {
+            Camera* b = base.get();
+            AdditionalCameraData* data = b ? AdditionalCameraData::Of(b) : nullptr;
+            const CameraStack* stack = data ? data->cameraStack() : nullptr;
+            if (!stack || i >= stack->size()) break;
+            Camera* overlay = stack->at(i);
+            if (!overlay || !overlay->isActiveAndEnabled() || !isOverlay(AdditionalCameraData::Of(overlay)))
+                continue;
+            drawCamera(w, overlay, b, true);
+        }
+    }
+    w.record.resize(w.recorded);
+    ++w.frames;
+    w.walking = false;
+    runGuarded("an end-frame-rendering listener", [&] { w.frameEnd.Invoke(); });
+}
+
+const std::vector<RenderedCamera>& RenderPipeline::lastFrame() {
+    return walk().record;
+}
+
+long long RenderPipeline::framesRendered() {
+    return walk().frames;
+}
+
+Event<Camera*>& RenderPipeline::beginCameraRendering() {
+    return walk().begin;
+}
+
+Event<Camera*>& RenderPipeline::endCameraRendering() {
+    return walk().end;
+}
+
+Event<>& RenderPipeline::endFrameRendering() {
+    return walk().frameEnd;
+}
+
+void RenderPipeline::reset() {
+    Walk& w = walk();
+    w.asset.reset();
+    w.begin.Clear();
+    w.end.Clear();
+    w.frameEnd.Clear();
+    w.record.clear();
+    w.recorded = 0;
+    w.bases.clear();
+    w.passes.clear();
+    w.frames = 0;
+}
+
+}  // namespace engine

@@ -1,0 +1,43 @@
+// The demo's game scene as fishclient draws it: the camera walk on the log at the first frame of
+// the scene and again once the effect camera has joined the base camera's stack.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/Run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(DemoCameras, TheWalkIsPrintedAtTheStartAndAfterTheEffectCameraJoins) {
+    fs::path dir = fs::temp_directory_path() / ("fishclient-cameras-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::copy(std::string(FISH_DEMO_DIR) + "/data", dir / "data", fs::copy_options::recursive);
+    fishtest::ProgramRun run =
+        fishtest::runProgram(std::string(FISHCLIENT_PATH) + " --data " + (dir / "data").string() +
+                             " --content " + FISH_DEMO_DIR + "/content --frames 200 --fixed-step 0.05");
+    fs::remove_all(dir);
+    const std::string& out = run.output;
+    EXPECT_EQ(run.exitCode, 0) << out;
+    const std::string first =
+        "fishclient: cameras StageCamera -10 | BaseCamera 0, MainOverlayCamera 10, UICamera 100\n";
+    const std::string joined =
+        "fishclient: cameras StageCamera -10 | BaseCamera 0, MainOverlayCamera 10, EffectCamera 50, UICamera "
+        "100\n";
+    const std::size_t a = out.find(first);
+    ASSERT_NE(a, std::string::npos) << out;
+    const std::size_t b = out.find(joined, a);
+    ASSERT_NE(b, std::string::npos) << out;
+    std::size_t lines = 0;
+    for (std::size_t at = out.find("fishclient: cameras"); at != std::string::npos;
+         at = out.find("fishclient: cameras", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 2u) << "printed when the walk changes, not every frame\n" << out;
+}
+
+}  // namespace
