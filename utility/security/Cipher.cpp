@@ -69,11 +69,16 @@ CipherTransform::CipherTransform(const CipherSpec& spec, std::span<const uint8_t
         OpenSsl::Fail("Could not start the cipher");
     if (variable && EVP_CIPHER_CTX_set_key_length(ctx_.get(), static_cast<int>(key.size())) != 1)
         OpenSsl::Fail("The cipher refused the key length");
-    OSSL_PARAM params[2] = {OSSL_PARAM_END, OSSL_PARAM_END};
-    unsigned int bits = static_cast<unsigned int>(key.size() * 8);
-    if (spec.rc2) params[0] = OSSL_PARAM_construct_uint(OSSL_CIPHER_PARAM_RC2_KEYBITS, &bits);
+    // RC2's effective bits are read when the key is set, so they go in before it.
+    if (spec.rc2) {
+        unsigned int bits = static_cast<unsigned int>(key.size() * 8);
+        const OSSL_PARAM params[] = {OSSL_PARAM_construct_uint(OSSL_CIPHER_PARAM_RC2_KEYBITS, &bits),
+                                     OSSL_PARAM_construct_end()};
+        if (EVP_CIPHER_CTX_set_params(ctx_.get(), params) != 1)
+            OpenSsl::Fail("The cipher refused the key bits");
+    }
     if (EVP_CipherInit_ex2(ctx_.get(), nullptr, key.data(), ivLength > 0 ? iv.data() : nullptr,
-                           encrypt ? 1 : 0, params) != 1)
+                           encrypt ? 1 : 0, nullptr) != 1)
         OpenSsl::Fail("Could not start the cipher");
     EVP_CIPHER_CTX_set_padding(ctx_.get(), padding == PaddingMode::PKCS7 ? 1 : 0);
     block_ = std::max(1, EVP_CIPHER_CTX_get_block_size(ctx_.get()));
