@@ -1,6 +1,10 @@
 #pragma once
-// Replacing a stored file in one step: the engine's names of the utility's atomic writer
-// (utility/systems/AtomicFile.h, which also has a streaming form).
+// Replacing a stored file in one step: the bytes go to a temporary file beside it, which is then
+// renamed over it, so a crash leaves either the old or the new file, never half of one.
+//
+// The replaced file keeps its permission bits (a new file gets the usual ones the process's umask
+// allows); a symbolic link stays a link and its target is replaced; the new bytes are flushed to
+// disk before the rename and the folder after it, so a power cut cannot leave an empty file.
 #include <cstddef>
 #include <string>
 #include <string_view>
