@@ -4,11 +4,14 @@
 // These forms stay for the stored data and peers that speak them, and each is weak:
 // - single DES (56-bit key) with the key bytes as IV in the text forms, and a fixed IV in the file
 //   forms: use AES for anything new;
-// - the AES key-string forms derive the key from text (no key stretching) and use one fixed IV for
-//   every message, so equal plain texts give equal cipher texts;
+// - the AES key-string forms derive the key from text (no key stretching; an empty key is 32
+//   spaces, a key anyone knows) and use one fixed IV for every message, so equal plain texts give
+//   equal cipher texts;
 // - ECB mode (selectable) shows repeated blocks;
-// - nothing authenticates a cipher text: damage is found only by the padding check, if at all;
-// - MD5 is broken for collision resistance.
+// - nothing authenticates a cipher text: damage is found only by the padding check, if at all, and
+//   AESDecrypt's "" for a failure looks like an empty plain text;
+// - MD5 is broken for collision resistance; the salted MD5 forms and the unsalted SHA-256 are not
+//   password hashes and must not protect passwords.
 // The fixed IVs are the settings "AesIV" and "DesFileIV" (see SecuritySettings.h).
 //
 // Texts are UTF-8; "characters" of keys are UTF-16 code units. Bytes that are not valid UTF-8 in a

@@ -5,7 +5,8 @@
 //
 // Kept for the peers that speak them, and weak: PKCS#1 v1.5 encryption padding (no OAEP; open to
 // padding-oracle attacks where decryption failures are observable), split blocks that nothing binds
-// together, 1024-bit default keys, MD5 as the default signature digest.
+// together, 1024-bit default keys, MD5 as the default signature digest; generated pairs stay in
+// memory, private key included, for the life of the process.
 #include <cstdint>
 #include <istream>
 #include <optional>
@@ -76,7 +77,8 @@ public:
     static std::string RSAEncrypt(ByteSpan data, const std::string& publicKey);
     // The UTF-8 text, or nullopt on failure.
     static std::optional<std::string> RSADecrypt(const std::string& value, const std::string& privateKey);
-    // The plain bytes read as UTF-16LE text, or nullopt on failure.
+    // The plain bytes read as UTF-16LE text (unlike the UTF-8 text forms: bytes enciphered from UTF-8
+    // text do not come back as that text), or nullopt on failure.
     static std::optional<std::string> RSADecrypt(ByteSpan data, const std::string& privateKey);
     // With the first generated pair; InvalidOperationException when none was generated.
     static std::string RSAEncrypt(const std::string& value);
@@ -94,7 +96,8 @@ public:
     static std::string SignatureString(ByteSpan data, const std::string& privateKey);
     static std::string SignatureString(const std::string& value, const std::string& privateKey,
                                        HashAlgo halg = HashAlgo::MD5);
-    // The UTF-32LE bytes of the Base64 text SignatureString(value, ...), not the raw signature.
+    // The UTF-32LE bytes of the Base64 text SignatureString(value, ...), not the raw signature: what
+    // the peers compare, easy to misuse as a signature.
     static Bytes SignatureBytes(const std::string& value, const std::string& privateKey,
                                 HashAlgo halg = HashAlgo::MD5);
 
