@@ -1,8 +1,10 @@
 // 64 MiB through AES-256-CBC by the encrypting cipher stream and by the file function, and through
 // DES-CBC by the DES file function (which reads 100-byte pieces), each next to a bare
 // EVP_EncryptUpdate loop of the same cipher and key writing the same kind of file. Real files in the
-// temporary folder; prints raw / ours time ratios at the end (1.0: as fast as raw EVP).
+// temporary folder; prints raw / ours time ratios at the end (1.0: as fast as raw EVP). The file
+// functions flush to disk before they replace the file; the durable raw loop does the same.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <openssl/evp.h>
 #include <unistd.h>
 
@@ -54,8 +56,10 @@ fs::path folder() {
 const std::string kAesKey(32, 'k');
 const std::vector<uint8_t> kAesKeyBytes(kAesKey.begin(), kAesKey.end());
 
-// The peer: a bare update loop over the buffer into an output file.
-void rawEvp(const EVP_CIPHER* cipher, const uint8_t* key, const uint8_t* iv, const fs::path& out) {
+// The peer: a bare update loop over the buffer into an output file; `durable` flushes the file to
+// disk at the end, as the file functions' one-step replacement does.
+void rawEvp(const EVP_CIPHER* cipher, const uint8_t* key, const uint8_t* iv, const fs::path& out,
+            bool durable = false) {
     OpenSsl::CipherCtxPtr ctx(EVP_CIPHER_CTX_new());
     EVP_EncryptInit_ex2(ctx.get(), cipher, key, iv, nullptr);
     std::ofstream file(out, std::ios::binary | std::ios::trunc);
@@ -68,6 +72,12 @@ void rawEvp(const EVP_CIPHER* cipher, const uint8_t* key, const uint8_t* iv, con
     }
     EVP_EncryptFinal_ex(ctx.get(), buffer.data(), &n);
     file.write(reinterpret_cast<const char*>(buffer.data()), n);
+    file.close();
+    if (durable) {
+        const int fd = ::open(out.c_str(), O_WRONLY);
+        ::fsync(fd);
+        ::close(fd);
+    }
 }
 
 void BM_RawEvpAes(benchmark::State& state) {
@@ -75,6 +85,14 @@ void BM_RawEvpAes(benchmark::State& state) {
     const OpenSsl::CipherPtr cipher = OpenSsl::FetchCipher("AES-256-CBC", false);
     const std::vector<uint8_t> iv(16, 'i');
     for (auto _ : state) rawEvp(cipher.get(), kAesKeyBytes.data(), iv.data(), out);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
+}
+
+void BM_RawEvpAesDurable(benchmark::State& state) {
+    const auto out = folder() / "raw-aes-durable.bin";
+    const OpenSsl::CipherPtr cipher = OpenSsl::FetchCipher("AES-256-CBC", false);
+    const std::vector<uint8_t> iv(16, 'i');
+    for (auto _ : state) rawEvp(cipher.get(), kAesKeyBytes.data(), iv.data(), out, true);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
 }
 
@@ -118,6 +136,7 @@ void BM_DesEncryptFile(benchmark::State& state) {
 }
 
 BENCHMARK(BM_RawEvpAes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawEvpAesDurable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AesCipherStream)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AesEncryptFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawEvpDes)->Unit(benchmark::kMillisecond);
@@ -129,6 +148,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     fishbench::RatioReporter reporter({{"BM_RawEvpAes", "BM_AesCipherStream"},
                                        {"BM_RawEvpAes", "BM_AesEncryptFile"},
+                                       {"BM_RawEvpAesDurable", "BM_AesEncryptFile"},
                                        {"BM_RawEvpDes", "BM_DesEncryptFile"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
