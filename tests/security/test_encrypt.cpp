@@ -165,6 +165,20 @@ TEST_F(EncryptTest, AesOptionsAndFailuresGiveEmpty) {
     EXPECT_EQ(Encrypt::AESDecrypt(cipher, "wrong"), "");
     EXPECT_EQ(Encrypt::AESDecrypt(cipher, Ascii("short key")), "");
 
+    // The other modes round-trip; CTS and the paddings other than None and PKCS7 are refused.
+    for (CipherMode mode : {CipherMode::CFB, CipherMode::OFB}) {
+        const AesOptions o{Ascii(std::string(24, 'K')), Ascii(std::string(16, 'I')), mode};
+        EXPECT_EQ(Encrypt::AESDecrypt(Encrypt::AESEncrypt("feedback modes", o), o), "feedback modes");
+    }
+    EXPECT_THROW(Encrypt::AESEncrypt("x", "key", CipherMode::CTS), NotSupportedException);
+    const AesOptions zeros{Ascii(std::string(16, 'K')), Ascii(std::string(16, 'I')), CipherMode::CBC,
+                           Security::PaddingMode::Zeros};
+    EXPECT_THROW(Encrypt::AESEncrypt("x", zeros), NotSupportedException);
+    const AesOptions none{Ascii(std::string(16, 'K')), Ascii(std::string(16, 'I')), CipherMode::CBC,
+                          Security::PaddingMode::None};
+    EXPECT_EQ(Security::Base64::Decode(Encrypt::AESEncrypt(std::string(32, 'b'), none))->size(), 32u);
+    EXPECT_THROW(Encrypt::AESEncrypt("not a block", none), CryptographicException);
+
     for (int bits : {128, 192, 256}) {
         const auto key = Security::Base64::Decode(Encrypt::GenerateAesKey(bits));
         ASSERT_TRUE(key);

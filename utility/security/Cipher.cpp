@@ -15,14 +15,14 @@ namespace {
 
 constexpr std::size_t kPiece = 64 * 1024;
 
-const char* modeSuffix(CipherMode mode, bool stream) {
+const char* modeSuffix(CipherMode mode) {
     switch (mode) {
         case CipherMode::CBC:
             return "CBC";
         case CipherMode::ECB:
             return "ECB";
         case CipherMode::CFB:
-            return stream ? "CFB" : "CFB";
+            return "CFB";  // 128-bit feedback
         case CipherMode::OFB:
             return "OFB";
         case CipherMode::CTS:
@@ -36,7 +36,7 @@ const char* modeSuffix(CipherMode mode, bool stream) {
 CipherSpec AesCipher(std::size_t keyBytes, CipherMode mode) {
     if (keyBytes != 16 && keyBytes != 24 && keyBytes != 32)
         throw CryptographicException("Specified key is not a valid size for this algorithm.");
-    const std::string name = "AES-" + std::to_string(keyBytes * 8) + "-" + modeSuffix(mode, true);
+    const std::string name = "AES-" + std::to_string(keyBytes * 8) + "-" + modeSuffix(mode);
     return {OpenSsl::FetchCipher(name.c_str(), false)};
 }
 
