@@ -8,13 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "utility/security/CryptographicException.h"
+
 namespace ROZazuvi {
 
 // A failed cipher step: wrong key, damaged data, bad padding.
-class CryptographicException : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+using CryptographicException = RAZoro::Orbit::Tools::Security::CryptographicException;
 
 class AesTool {
 public:

@@ -11,24 +11,7 @@
 
 namespace engine {
 
-// The same replacement for bytes that come in pieces, so a large file never sits in memory whole:
-// write() appends to the temporary, commit() flushes and renames it over the path. Destroyed
-// without a commit (a failure on the way), it removes the temporary and the path stays as it was.
-// Throws std::filesystem::filesystem_error; the folder must exist.
-class AtomicFileWriter {
-public:
-    explicit AtomicFileWriter(const std::string& path);
-    ~AtomicFileWriter();
-    AtomicFileWriter(const AtomicFileWriter&) = delete;
-    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
-
-    void write(std::string_view bytes);
-    void commit();
-
-private:
-    std::string target_, tmp_;
-    int fd_ = -1;
-};
+// The piecewise form is RAZoro::Orbit::Tools::Systems::AtomicFileWriter (utility/systems/AtomicFile.h).
 
 // Throws std::filesystem::filesystem_error; the folder must exist.
 void writeFileAtomically(const std::string& path, std::string_view bytes);

@@ -310,6 +310,13 @@ TEST_F(KeySettingsTest, StartUpReadsThePackedCopy) {
     fs::copy_file(sourceKeyFile(), dir.path / "content/keysettings.json");
     EXPECT_TRUE(KeySettings::LoadDefault());
     EXPECT_EQ(KeySettings::Current()->DefaultPassword, "qorbantivex");
+    // The stored-file cipher values reach the utility library.
+    const auto security = RAZoro::Orbit::Tools::Security::SecuritySettings::Current();
+    ASSERT_TRUE(security->AesIV && security->RC2Key && security->RC2IV && security->DesFileIV);
+    EXPECT_EQ(std::string(security->AesIV->begin(), security->AesIV->end()), "MossyHarborLamp!");
+    EXPECT_EQ(security->RC2Key->size(), 16u);
+    KeySettings::SetCurrent(nullptr);
+    EXPECT_FALSE(RAZoro::Orbit::Tools::Security::SecuritySettings::Current()->RC2Key);
 }
 
 TEST_F(KeySettingsTest, MalformedFilesAreRefusedWithoutEchoingKeys) {
@@ -330,6 +337,10 @@ TEST_F(KeySettingsTest, MalformedFilesAreRefusedWithoutEchoingKeys) {
         "{\"K1\": \"" + k + "\", \"K2\": \"" + k + "\", \"XOR\": \"2c\", \"DefaultPassword\": \"p\", " +
             "\"ScriptPackXOR\": \"0102030405\", \"NetKey\": \"k3yText0fSixteen\", \"NetDelta\": \"" +
             secret.substr(0, 7) + "\"}",
+        // An optional stored-file cipher value, when present, must be well formed.
+        "{\"K1\": \"" + k + "\", \"K2\": \"" + k + "\", \"XOR\": \"2c\", \"DefaultPassword\": \"p\", " +
+            "\"ScriptPackXOR\": \"0102030405\", \"NetKey\": \"k3yText0fSixteen\", \"NetDelta\": \"01020304\", " +
+            "\"RC2Key\": \"" + secret.substr(0, 30) + "\"}",
     };
     for (const auto& text : bad) {
         engine::LogCapture log;

@@ -15,6 +15,7 @@
 #include "client/core/app/KeySettings.h"
 #include "client/resources/EncryptTool.h"
 #include "engine/device/FileIO.h"
+#include "utility/systems/AtomicFile.h"
 
 namespace {
 
@@ -32,11 +33,11 @@ int usage(const std::string& problem) {
 int decrypt(const std::string& in, const std::string& out, const KeySettings::Key& key) {
     try {
         // Piece by piece into the replacement file: memory stays at one piece whatever the size.
-        engine::AtomicFileWriter file(out);
+        RAZoro::Orbit::Tools::Systems::AtomicFileWriter file(out);
         EncryptTool::DecryptFileByAES(in, key, [&file](std::span<const uint8_t> piece) {
-            file.write(std::string_view(reinterpret_cast<const char*>(piece.data()), piece.size()));
+            file.Write(std::string_view(reinterpret_cast<const char*>(piece.data()), piece.size()));
         });
-        file.commit();
+        file.Commit();
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "fishcipher: " << in << ": " << e.what() << "\n";

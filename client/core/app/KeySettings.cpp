@@ -45,6 +45,17 @@ bool parseHex(const nlohmann::json& j, const char* name, std::array<uint8_t, N>&
     return true;
 }
 
+// An optional member of N bytes; absent leaves `out` unset.
+template <std::size_t N>
+bool parseOptionalHex(const nlohmann::json& j, const char* name, std::optional<std::vector<uint8_t>>& out,
+                      std::string& error) {
+    if (!j.contains(name)) return true;
+    std::array<uint8_t, N> bytes{};
+    if (!parseHex(j, name, bytes, error)) return false;
+    out = std::vector<uint8_t>(bytes.begin(), bytes.end());
+    return true;
+}
+
 bool readFile(const std::string& path, std::string& out) {
     if (!engine::StreamingAssets::resolve(path).empty()) return engine::StreamingAssets::readAll(path, out);
     std::ifstream in(path, std::ios::binary);
@@ -80,6 +91,10 @@ std::optional<KeySettings> KeySettings::Parse(std::string_view json, const std::
     }
     std::array<uint8_t, 4> delta{};
     ok = ok && parseHex(j, "NetDelta", delta, error);
+    ok = ok && parseOptionalHex<16>(j, "RC2Key", k.Security.RC2Key, error) &&
+         parseOptionalHex<8>(j, "RC2IV", k.Security.RC2IV, error) &&
+         parseOptionalHex<16>(j, "AesIV", k.Security.AesIV, error) &&
+         parseOptionalHex<8>(j, "DesFileIV", k.Security.DesFileIV, error);
     if (!ok) {
         if (error.empty()) error = "the document is not a JSON object";
         DIDid::Error("KeySettings: " + origin + ": " + error);
@@ -119,6 +134,8 @@ std::shared_ptr<const KeySettings> KeySettings::Current() {
 
 void KeySettings::SetCurrent(std::shared_ptr<const KeySettings> settings) {
     std::lock_guard lock(gMutex);
+    RAZoro::Orbit::Tools::Security::SecuritySettings::Install(settings ? settings->Security
+                                                                       : RAZoro::Orbit::Tools::Security::SecuritySettings{});
     gCurrent = std::move(settings);
 }
 

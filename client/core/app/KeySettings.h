@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "utility/security/SecuritySettings.h"
+
 namespace ROZazuvi {
 
 class KeySettings {
@@ -26,9 +28,13 @@ public:
     std::array<uint8_t, 5> ScriptPackXOR{};
     std::string NetKey;
     uint32_t NetDelta = 0;
+    // Optional: the fixed values of the utility's stored-file ciphers, installed into
+    // SecuritySettings whenever these settings become current.
+    RAZoro::Orbit::Tools::Security::SecuritySettings Security;
 
     // {"K1": 64 hex digits, "K2": 64 hex digits, "XOR": 2 hex digits, "DefaultPassword": text,
-    //  "ScriptPackXOR": 10 hex digits, "NetKey": text, "NetDelta": 8 hex digits (the number as written)};
+    //  "ScriptPackXOR": 10 hex digits, "NetKey": text, "NetDelta": 8 hex digits (the number as written),
+    //  and optionally "RC2Key": 32, "RC2IV": 16, "AesIV": 32, "DesFileIV": 16 hex digits};
     // nullopt, logged with `origin` and without any key text, when a member is missing or malformed.
     static std::optional<KeySettings> Parse(std::string_view json, const std::string& origin);
     // Reads `path` (a packed-file path through the streaming-assets reader, else a plain file) and

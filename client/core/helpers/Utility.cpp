@@ -1,7 +1,6 @@
 #include "client/core/helpers/Utility.h"
 
 #include <fmt/format.h>
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <cctype>
@@ -33,7 +32,9 @@
 #include "engine/ui/UIToolkit.h"
 #include "platform/AndroidBridge.h"
 #include "platform/AndroidJavaObject.h"
+#include "utility/security/Base64.h"
 #include "utility/security/Crc32.h"
+#include "utility/security/Digests.h"
 #include "utility/strings/Format.h"
 
 namespace ROZazuvi {
@@ -61,31 +62,12 @@ std::string hex(const unsigned char* bytes, std::size_t n) {
     return out;
 }
 
-struct DigestContext {
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    DigestContext() {
-        if (!ctx || EVP_DigestInit_ex(ctx, EVP_md5(), nullptr) != 1)
-            throw std::runtime_error("MD5 is not available");
-    }
-    ~DigestContext() { EVP_MD_CTX_free(ctx); }
-    DigestContext(const DigestContext&) = delete;
-    DigestContext& operator=(const DigestContext&) = delete;
-    void update(const void* data, std::size_t n) {
-        if (EVP_DigestUpdate(ctx, data, n) != 1) throw std::runtime_error("MD5 update failed");
-    }
-    std::array<unsigned char, 16> final() {
-        std::array<unsigned char, 16> out{};
-        unsigned int len = 0;
-        if (EVP_DigestFinal_ex(ctx, out.data(), &len) != 1 || len != 16)
-            throw std::runtime_error("MD5 failed");
-        return out;
-    }
-};
-
 std::array<unsigned char, 16> md5(const void* data, std::size_t n) {
-    DigestContext d;
-    d.update(data, n);
-    return d.final();
+    const auto digest =
+        RAZoro::Orbit::Tools::Security::Md5::Compute(std::span(static_cast<const uint8_t*>(data), n));
+    std::array<unsigned char, 16> out{};
+    std::copy(digest.begin(), digest.end(), out.begin());
+    return out;
 }
 
 uint32_t crc32Of(std::istream& in) {
@@ -98,10 +80,6 @@ std::ifstream openForRead(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::ios_base::failure("Could not open file " + path);
     return in;
-}
-
-bool isBase64Char(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/';
 }
 
 // Compare-and-swap published handler list of RenderQualityChangeEvent.
@@ -273,14 +251,9 @@ double Utility::GetTimeStamp(bool bFull, std::chrono::system_clock::time_point n
 
 std::string Utility::CalcFileMD5(const std::string& filePath) {
     std::ifstream in = openForRead(filePath);
-    DigestContext d;
-    std::vector<char> block(1 << 16);
-    while (in) {
-        in.read(block.data(), static_cast<std::streamsize>(block.size()));
-        if (in.gcount() > 0) d.update(block.data(), static_cast<std::size_t>(in.gcount()));
-    }
+    RAZoro::Orbit::Tools::Security::Md5 md5;
+    auto digest = md5.ComputeHash(in);
     if (in.bad()) throw std::ios_base::failure("Could not read file " + filePath);
-    auto digest = d.final();
     return hex(digest.data(), digest.size());
 }
 
@@ -323,33 +296,13 @@ engine::Task<uint32_t> Utility::CalcFileCrc32(std::string filePath) {
 }
 
 std::string Utility::Base64Encode(const std::string& text) {
-    std::string out(4 * ((text.size() + 2) / 3), '\0');
-    int n =
-        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-    out.resize(static_cast<std::size_t>(n));
-    return out;
+    return RAZoro::Orbit::Tools::Security::Base64::Encode(text);
 }
 
 std::string Utility::Base64Decode(const std::string& base64) {
-    std::string clean;
-    clean.reserve(base64.size());
-    for (char c : base64)
-        if (!std::isspace(static_cast<unsigned char>(c))) clean += c;
-    const FormatException bad("The input is not a valid Base-64 string.");
-    if (clean.size() % 4 != 0) throw bad;
-    std::size_t pad = 0;
-    while (pad < 2 && pad < clean.size() && clean[clean.size() - 1 - pad] == '=') ++pad;
-    for (std::size_t i = 0; i + pad < clean.size(); ++i)
-        if (!isBase64Char(clean[i])) throw bad;
-    if (clean.empty()) return {};
-    std::string out(clean.size() / 4 * 3, '\0');
-    int n =
-        EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                        reinterpret_cast<const unsigned char*>(clean.data()), static_cast<int>(clean.size()));
-    if (n < 0) throw bad;
-    out.resize(static_cast<std::size_t>(n) - pad);
-    return out;
+    auto bytes = RAZoro::Orbit::Tools::Security::Base64::Decode(base64);
+    if (!bytes) throw FormatException("The input is not a valid Base-64 string.");
+    return std::move(*bytes);
 }
 
 // --- network and device --------------------------------------------------------------------------
