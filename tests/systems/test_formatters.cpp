@@ -6,6 +6,7 @@
 #include "utility/strings/Errors.h"
 #include "utility/strings/Utf.h"
 #include "utility/systems/NumberFormater.h"
+#include "utility/systems/UnicodeFormater.h"
 
 namespace {
 
@@ -213,6 +214,93 @@ TEST(NumberFormater, ChineseMoney) {
     EXPECT_EQ(NumberFormater::ToChineseMoney(100), "壹佰元");
     EXPECT_EQ(NumberFormater::ToChineseMoney(-1.05), "负壹元零伍分");
     EXPECT_EQ(NumberFormater::ToChineseMoney(std::string("12.3")), "壹拾贰元叁角");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace RAZoro::Orbit::Tools;
+using Strings::UnicodeFormater;
+
+TEST(UnicodeFormater, WritesAndReadsTheKnownVectors) {
+    struct Case {
+        int base, offset;
+        int64_t number;
+        const char* text;
+    };
+    const Case cases[] = {
+        {65, 0, 1, "B"},      {65, 0, 25, "Z"},  {64, 0, 10, "a"}, {65, 0, 0, ""},
+        {16, 0, -255, "-ff"}, {91, 0, 90, "\""}, {91, 0, 62, "!"}, {10, 1, 10, "9"},
+        {10, 1, 11, "00"},    {3, 2, 2, "0"},    {3, 2, 1, ""},    {10, 0, INT64_MIN, "-9223372036854775808"},
+    };
+    for (const auto& c : cases) {
+        UnicodeFormater f(static_cast<uint8_t>(c.base), static_cast<uint8_t>(c.offset));
+        EXPECT_EQ(f.ToString(c.number), c.text) << c.base << "/" << c.offset << " " << c.number;
+        EXPECT_EQ(f.ToString(BigInteger(c.number)), c.text) << c.base << "/" << c.offset << " " << c.number;
+    }
+    UnicodeFormater def;
+    EXPECT_EQ(def.ToString(int64_t(0)), "");
+    EXPECT_EQ(def.FromString(""), 0);
+    EXPECT_EQ(def.ToString(int64_t(120)), "120");
+    EXPECT_EQ(def.ToString(int64_t(-7)), "-7");
+    EXPECT_EQ(def.FromString("-7x"), 7);
+    EXPECT_THROW(def.FromString("99999999999999999999"), ArgumentOutOfRangeException);
+    EXPECT_EQ(def.FromStringBig("99999999999999999999").ToString(), "99999999999999999999");
+    for (int offset : {0, 1, 7}) {
+        UnicodeFormater f(36, static_cast<uint8_t>(offset));
+        for (int64_t n = offset; n < 5000; n += 7)
+            ASSERT_EQ(f.FromString(f.ToString(n)), n) << offset << " " << n;
+        ASSERT_EQ(f.FromString(f.ToString(INT64_MAX)), INT64_MAX);
+    }
+}
+
+TEST(UnicodeFormater, SymbolsAreTextElementsOrUnits) {
+    // "e" + combining acute, a smiling face (surrogate pair), a flag (two regional indicators).
+    const std::string accent = "e\xCC\x81", face = "\xF0\x9F\x98\x80",
+                      flag = "\xF0\x9F\x87\xA8\xF0\x9F\x87\xB3";
+    UnicodeFormater f("x" + accent + face + flag, 0);
+    ASSERT_EQ(f.Length(), 4);
+    EXPECT_EQ(f.Characters()[1], accent);
+    EXPECT_EQ(f.ToString(int64_t(1 * 64 + 2 * 16 + 3 * 4 + 1)), accent + face + flag + accent);
+    EXPECT_EQ(f.FromString(accent + face + flag + accent), 109);
+    // A bare "e" is another text element than "e" with its accent: skipped.
+    EXPECT_EQ(f.FromString("e" + face), 2);
+
+    // One symbol per UTF-16 unit: the pair gives two symbols, and never matches the input's pair.
+    UnicodeFormater units(std::vector<char16_t>{u'a', 0xD83D, 0xDE00}, 0);
+    EXPECT_EQ(units.Length(), 3);
+    EXPECT_EQ(units.FromString("a" + face), 0);
+    UnicodeFormater bytes(std::vector<uint8_t>(face.begin(), face.end()), 0);
+    EXPECT_EQ(bytes.Length(), 2);
+
+    // A shared list: later changes show.
+    auto list = std::make_shared<std::vector<std::string>>(std::vector<std::string>{"零", "一"});
+    UnicodeFormater shared(list, 0);
+    EXPECT_EQ(shared.ToString(int64_t(2)), "一零");
+    list->push_back("二");
+    EXPECT_EQ(shared.Length(), 3);
+    EXPECT_EQ(shared.ToString(int64_t(5)), "一二");
+    EXPECT_EQ(shared.FromString("一二"), 5);
+    list->clear();
+    EXPECT_THROW(shared.ToString(int64_t(1)), InvalidOperationException);
+}
+
+TEST(UnicodeFormater, ConstructorsRefuseBadAlphabets) {
+    EXPECT_EQ(messageOf([] { UnicodeFormater(92, 0); }), "默认进制最大支持91进制 (Parameter 'base')");
+    EXPECT_EQ(messageOf([] { UnicodeFormater(10, 10); }), "偏移量不能超过进制基数10 (Parameter 'offset')");
+    EXPECT_EQ(messageOf([] { UnicodeFormater(0, 0); }), "偏移量不能超过进制基数0 (Parameter 'offset')");
+    EXPECT_EQ(messageOf([] { UnicodeFormater("", 0); }), "符号集不能为空 (Parameter 'characters')");
+    EXPECT_EQ(messageOf([] { UnicodeFormater(std::shared_ptr<std::vector<std::string>>(), 0); }),
+              "符号集不能为空 (Parameter 'characters')");
+    EXPECT_EQ(messageOf([] { UnicodeFormater(std::make_shared<std::vector<std::string>>(), 0); }),
+              "符号集不能为空 (Parameter 'characters')");
+    EXPECT_EQ(messageOf([] { UnicodeFormater(std::vector<uint8_t>{}, 0); }),
+              "符号集不能为空 (Parameter 'characters')");
+    EXPECT_EQ(messageOf([] { UnicodeFormater(std::vector<char16_t>{}, 0); }),
+              "符号集不能为空 (Parameter 'characters')");
+    EXPECT_EQ(UnicodeFormater(1, 0).Characters(), (std::vector<std::string>{"0", "1"}));
+    EXPECT_EQ(UnicodeFormater(91, 90).Length(), 91);
 }
 
 }  // namespace
