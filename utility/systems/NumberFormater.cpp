@@ -75,6 +75,7 @@ void NumberFormater::init(std::u16string chars, uint8_t offset) {
     chars_ = std::move(chars);
     offset_ = offset;
     std::fill(std::begin(ascii_), std::end(ascii_), int16_t(-1));
+    asciiOnly_ = std::all_of(chars_.begin(), chars_.end(), [](char16_t c) { return c < 128; });
     for (size_t i = 0; i < chars_.size(); ++i) {
         const char16_t c = chars_[i];
         if (c < 128) {
@@ -91,41 +92,48 @@ int NumberFormater::indexOf(char16_t c) const {
     return it == others_.end() ? -1 : it->second;
 }
 
+template <class Unit, class Symbol>
+Unit* NumberFormater::writeDigits(uint64_t v, unsigned L, Unit* p, Symbol symbol) const {
+    if (offset_ == 0) {
+        do {
+            *--p = symbol(static_cast<unsigned>(v % L));
+            v /= L;
+        } while (v != 0);
+        return p;
+    }
+    while (v != 0) {
+        unsigned r = static_cast<unsigned>(v % L);
+        v /= L;
+        if (r == 0) {
+            r = L;  // bijective digit: the last symbol, borrowing one from the next place
+            --v;
+        }
+        *--p = symbol(r - 1);
+    }
+    return p;
+}
+
 std::string NumberFormater::ToString(int64_t number) const {
     if (number == 0) return "0";
     const __int128 d = static_cast<__int128>(number) - shiftOf(offset_);
     if (d == 0) return {};
     const unsigned L = static_cast<unsigned>(chars_.size());
     if (L == 1) throw InvalidOperationException("A single-symbol alphabet cannot write numbers.");
-    unsigned __int128 v = d < 0 ? static_cast<unsigned __int128>(-d) : static_cast<unsigned __int128>(d);
-    char16_t buf[130];
-    char16_t* p = buf + sizeof buf / sizeof buf[0];
-    while (v != 0) {
-        unsigned r = static_cast<unsigned>(v % L);
-        v /= L;
-        if (offset_ != 0) {
-            if (r == 0) {
-                r = L;  // bijective digit: the last symbol, borrowing one from the next place
-                --v;
-            }
-            --r;
-        }
-        *--p = chars_[r];
+    // |d| is at most 2^63 + 254: it fits in 64 unsigned bits.
+    uint64_t v = static_cast<uint64_t>(d < 0 ? -d : d);
+    if (asciiOnly_) {
+        // Every symbol is ASCII: write the bytes directly.
+        char buf[72];
+        char* const end = buf + sizeof buf;
+        char* p = writeDigits(v, L, end, [this](unsigned r) { return static_cast<char>(chars_[r]); });
+        if (d < 0) *--p = '-';
+        return std::string(p, end);
     }
+    char16_t buf[72];
+    char16_t* const end = buf + sizeof buf / sizeof buf[0];
+    char16_t* p = writeDigits(v, L, end, [this](unsigned r) { return chars_[r]; });
     if (d < 0) *--p = u'-';
-    // The common case is an ASCII alphabet: no conversion needed.
-    std::string out;
-    out.reserve(buf + sizeof buf / sizeof buf[0] - p);
-    bool ascii = true;
-    for (const char16_t* q = p; q != buf + sizeof buf / sizeof buf[0]; ++q) {
-        if (*q >= 128) {
-            ascii = false;
-            break;
-        }
-        out.push_back(static_cast<char>(*q));
-    }
-    if (!ascii) return Utf16ToUtf8(std::u16string_view(p, buf + sizeof buf / sizeof buf[0] - p));
-    return out;
+    return Utf16ToUtf8(std::u16string_view(p, end - p));
 }
 
 std::string NumberFormater::ToString(const BigInteger& number) const {
@@ -154,33 +162,54 @@ std::string NumberFormater::ToString(const BigInteger& number) const {
     return Utf16ToUtf8(digits);
 }
 
-int64_t NumberFormater::FromString(std::string_view str) const {
-    const std::u16string s = Utf8ToUtf16(str);
-    const unsigned __int128 L = chars_.size();
-    const int s1 = offset_ ? 1 : 0;
-    // Exact arithmetic: a power of the base past 64 bits only matters under a non-zero digit.
-    constexpr unsigned __int128 kLimit = static_cast<unsigned __int128>(1) << 64;
-    unsigned __int128 power = 1, sum = 0;
+namespace {
+
+// Reads digit indexes (last to first, -1 for a foreign unit) exactly into 64 bits: a power of the
+// base past 64 bits only matters under a non-zero digit.
+struct Reader64 {
+    uint64_t L;
+    unsigned s1;
+    uint64_t power = 1, sum = 0;
     bool powerOver = false;
-    for (auto it = s.rbegin(); it != s.rend(); ++it) {
-        const int idx = indexOf(*it);
-        if (idx < 0) continue;
-        const unsigned value = static_cast<unsigned>(idx + s1);
-        if (value != 0) {
-            if (powerOver) throw ArgumentOutOfRangeException("str", "", "The value does not fit in 64 bits.");
-            sum += power * value;
-            if (sum >= kLimit)
-                throw ArgumentOutOfRangeException("str", "", "The value does not fit in 64 bits.");
-        }
-        if (!powerOver) {
-            power *= L;
-            if (power >= kLimit) powerOver = true;
-        }
-    }
-    const unsigned __int128 total = sum + static_cast<unsigned>(shiftOf(offset_));
-    if (total > static_cast<unsigned __int128>(INT64_MAX))
+
+    static void tooLong() {
         throw ArgumentOutOfRangeException("str", "", "The value does not fit in 64 bits.");
-    return static_cast<int64_t>(total);
+    }
+
+    void add(int idx) {
+        if (idx < 0) return;
+        const uint64_t value = static_cast<unsigned>(idx) + s1;
+        if (value != 0) {
+            uint64_t c;
+            if (powerOver || __builtin_mul_overflow(power, value, &c) || __builtin_add_overflow(sum, c, &sum))
+                tooLong();
+        }
+        if (!powerOver && __builtin_mul_overflow(power, L, &power)) powerOver = true;
+    }
+    int64_t result(unsigned shift) const {
+        uint64_t total;
+        if (__builtin_add_overflow(sum, shift, &total) || total > static_cast<uint64_t>(INT64_MAX)) tooLong();
+        return static_cast<int64_t>(total);
+    }
+};
+
+bool isAscii(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 128) return false;
+    return true;
+}
+
+}  // namespace
+
+int64_t NumberFormater::FromString(std::string_view str) const {
+    Reader64 r{chars_.size(), offset_ ? 1u : 0u};
+    if (isAscii(str)) {
+        for (auto it = str.rbegin(); it != str.rend(); ++it) r.add(ascii_[static_cast<unsigned char>(*it)]);
+    } else {
+        const std::u16string s = Utf8ToUtf16(str);
+        for (auto it = s.rbegin(); it != s.rend(); ++it) r.add(indexOf(*it));
+    }
+    return r.result(static_cast<unsigned>(shiftOf(offset_)));
 }
 
 BigInteger NumberFormater::FromStringBig(std::string_view str) const {

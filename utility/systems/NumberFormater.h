@@ -84,11 +84,14 @@ public:
 private:
     void init(std::u16string chars, uint8_t offset);
     int indexOf(char16_t c) const;
+    template <class Unit, class Symbol>
+    Unit* writeDigits(uint64_t v, unsigned L, Unit* end, Symbol symbol) const;
     static std::string ToChineseNumberText(std::string_view text);
     static std::string ToChineseMoneyDecimal(const Decimal& m);
 
     std::u16string chars_;
     uint8_t offset_ = 0;
+    bool asciiOnly_ = true;
     int16_t ascii_[128];
     std::unordered_map<char16_t, int> others_;
 };
