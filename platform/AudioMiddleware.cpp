@@ -1,15 +1,12 @@
 #include "platform/AudioMiddleware.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <stdexcept>
 
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
-#include "engine/device/Application.h"
+#include "engine/device/FileIO.h"
 
 namespace platform {
 
@@ -40,16 +37,13 @@ AudioMiddleware::Bind* findBind(std::vector<AudioMiddleware::Bind>& binds, uint3
     return it == binds.end() ? nullptr : &*it;
 }
 
+// Archives above this are refused: the stand-in holds a bound archive in memory while it checks it.
+constexpr std::size_t kMaxArchiveBytes = std::size_t{256} << 20;
+
 // The archive's bytes from a game-data file or a packed file; false when neither can be read.
 bool readArchive(const std::string& path, std::string& out) {
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(path, ec)) {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return false;
-        out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        return true;
-    }
-    return engine::StreamingAssets::readAll(path, out);
+    std::string why;
+    return engine::readFile(path, out, kMaxArchiveBytes, why);
 }
 }  // namespace
 
@@ -154,17 +148,22 @@ bool AudioSoundComponent::AddCueSheet(const std::string& name, const std::string
     AudioMiddleware::CueSheet sheet{name, acbFile, awbFile, binder ? binder->id() : 0u};
     auto it =
         std::find_if(s.cueSheets.begin(), s.cueSheets.end(), [&](const auto& c) { return c.name == name; });
-    if (it != s.cueSheets.end())
+    const bool again = it != s.cueSheets.end();
+    if (again)
         *it = std::move(sheet);
     else
         s.cueSheets.push_back(std::move(sheet));
+    engine::Debug::Log("audio: cue sheet " + name + (again ? " registered again (" : " registered (") +
+                       acbFile + (awbFile.empty() ? "" : ", " + awbFile) + ")");
     return true;
 }
 
 void AudioSoundComponent::RemoveCueSheet(const std::string& name) {
     auto& s = AudioMiddleware::state();
     ++s.removes[name];
-    std::erase_if(s.cueSheets, [&](const auto& c) { return c.name == name; });
+    const auto removed = std::erase_if(s.cueSheets, [&](const auto& c) { return c.name == name; });
+    engine::Debug::Log("audio: cue sheet " + name +
+                       (removed ? " removed" : " removed (it was not registered)"));
 }
 
 // --- registry ---

@@ -14,6 +14,7 @@
 #include "client/resources/ResourceManager.h"
 #include "client/resources/SceneLoadManager.h"
 #include "client/services/media/CriAudioCtrl.h"
+#include "client/services/media/QKUVideoManager.h"
 #include "client/services/media/WViewManager.h"
 #include "client/services/sdk/SDKManager.h"
 #include "client/update/DADav.h"
@@ -199,6 +200,8 @@ void registerBuildScenes() {
              auto* audioInit = engine::GameObject::Create("CriLibInit");
              audioInit->setTag(CriAudioCtrl::CRIInitTag);
              audioInit->AddComponent<platform::AudioMiddlewareInitializer>();
+             // The interface's video players: four, each on its own child object; kept across loads.
+             if (!QKUVideoManager::HasInstance()) QKUVideoManager::CreateWithPlayers(4);
              auto* volume = engine::GameObject::Create("Global Volume");
              volume->AddComponent<engine::Volume>();
              // Enabled by the resource loading once the shaders are in.

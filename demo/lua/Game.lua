@@ -47,6 +47,7 @@ function Game.InitRes()
     require("demo.net").run()
     require("demo.fishanim").run()
     require("demo.video").run()
+    require("demo.uivideo").run()
     require("demo.downloads").run()
     Demo.started = true
 end

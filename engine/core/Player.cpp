@@ -22,6 +22,7 @@
 #include "engine/net/WebRequest.h"
 #include "engine/render/BuiltinResources.h"
 #include "engine/render/RenderPipeline.h"
+#include "engine/render/RenderTexturePool.h"
 #include "engine/timeline/Director.h"
 #include "engine/ui/UI.h"
 #include "engine/ui/UIPackage.h"
@@ -104,6 +105,7 @@ Player::~Player() {
     QualitySettings::reset();
     BuiltinResources::reset();
     RenderPipeline::reset();
+    RenderTexturePool::Clear();
     LayerMask::reset();
     Application::reset();
     Prefs::open("");

@@ -283,6 +283,7 @@ void bindEngineTypes(Registrar& r) {
         .field("pivotY", &ui::GComponent::pivotY)
         .field("pivotAsAnchor", &ui::GComponent::pivotAsAnchor)
         .field("rotation", &ui::GComponent::rotation)
+        .field("visible", &ui::GComponent::visible)
         .property("parent", &ui::GComponent::parent)
         .property("numChildren", &ui::GComponent::numChildren)
         .property("isDisposed", &ui::GComponent::isDisposed)
@@ -291,6 +292,17 @@ void bindEngineTypes(Registrar& r) {
         .method("GetChild", [](const ui::GComponent& g,
                                const std::string& childName) { return g.ChildHandle(g.GetChild(childName)); })
         .method("LocalToGlobal", &ui::GComponent::LocalToGlobal);
+    // A graph shows what a video or a camera renders; the texture it shows is nil when none is.
+    r.beginClass<ui::GGraph, ui::GComponent>("GGraph")
+        .constructor<>()  // scripts make their own graphs
+        .property("texture", &ui::GGraph::texture);
+    // A script's own wrapper of a texture has nothing to give back when it goes.
+    r.beginClass<ui::NTexture>("NTexture")
+        .constructor<Texture*>()
+        .property("nativeTexture", &ui::NTexture::nativeTexture)
+        .property("width", &ui::NTexture::width)
+        .property("height", &ui::NTexture::height)
+        .property("isDisposed", &ui::NTexture::isDisposed);
     r.beginClass<ui::GLoader3D, ui::GComponent>("GLoader3D")
         .constructor<>()
         .field("url", &ui::GLoader3D::url);

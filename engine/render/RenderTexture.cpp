@@ -1,27 +1,63 @@
 #include "engine/render/RenderTexture.h"
 
 #include "engine/core/Log.h"
+#include "engine/render/RenderTexturePool.h"
 
 namespace engine {
 
 RenderTexture::RenderTexture(int width, int height, int depth, RenderTextureFormat format)
-    : Texture({}, width, height), depth_(depth), format_(format) {}
+    : RenderTexture(RenderTextureDescriptor(width, height, format, depth)) {}
+
+RenderTexture::RenderTexture(const RenderTextureDescriptor& descriptor)
+    : Texture({}, descriptor.width, descriptor.height), descriptor_(descriptor) {}
+
+RenderTextureDescriptor RenderTexture::descriptor() const {
+    RenderTextureDescriptor d = descriptor_;
+    d.width = width;
+    d.height = height;
+    return d;
+}
+
+std::string RenderTexture::CheckDescriptor(const RenderTextureDescriptor& d) {
+    if (d.width <= 0 || d.height <= 0)
+        return "RenderTexture.Create failed: width & height must be larger than 0";
+    if (d.width > kMaxSize || d.height > kMaxSize)
+        return "RenderTexture.Create failed: " + std::to_string(d.width) + " x " + std::to_string(d.height) +
+               " is larger than the texture size limit of " + std::to_string(kMaxSize);
+    const int depth = d.depthBufferBits;
+    if (depth != 0 && depth != 16 && depth != 24 && depth != 32)
+        return "RenderTexture.Create failed: unsupported depth buffer of " + std::to_string(depth) + " bits";
+    if (d.msaaSamples != 1 && d.msaaSamples != 2 && d.msaaSamples != 4 && d.msaaSamples != 8)
+        return "RenderTexture.Create failed: unsupported anti-aliasing of " + std::to_string(d.msaaSamples) +
+               " samples";
+    if (d.volumeDepth != 1)
+        return "RenderTexture.Create failed: only flat textures (volume depth 1) are supported";
+    return {};
+}
 
 bool RenderTexture::Create() {
     if (created_) return true;
-    if (width <= 0 || height <= 0) {
-        Debug::LogError("RenderTexture.Create failed: width & height must be larger than 0");
+    if (std::string why = CheckDescriptor(descriptor()); !why.empty()) {
+        Debug::LogError(why);
         return false;
     }
-    if (depth_ != 0 && depth_ != 16 && depth_ != 24 && depth_ != 32) {
-        Debug::LogError("RenderTexture.Create failed: unsupported depth buffer of " + std::to_string(depth_) +
-                        " bits");
-        return false;
-    }
-    if (format_ != RenderTextureFormat::Depth)
+    if (format() != RenderTextureFormat::Depth)
         color_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
     created_ = true;
     return true;
+}
+
+RenderTexture* RenderTexture::GetTemporary(const RenderTextureDescriptor& descriptor) {
+    return RenderTexturePool::Get(descriptor);
+}
+
+RenderTexture* RenderTexture::GetTemporary(int width, int height, int depthBuffer,
+                                           RenderTextureFormat format) {
+    return RenderTexturePool::Get(RenderTextureDescriptor(width, height, format, depthBuffer));
+}
+
+void RenderTexture::ReleaseTemporary(RenderTexture* texture) {
+    RenderTexturePool::Release(texture);
 }
 
 namespace {

@@ -11,14 +11,51 @@ namespace engine {
 
 enum class RenderTextureFormat { ARGB32, Depth, Default };
 
+// Everything that makes two render textures interchangeable: the temporary pool hands out a free
+// texture only for an equal descriptor.
+struct RenderTextureDescriptor {
+    int width = 0, height = 0;
+    // Bits of the depth buffer: 0, 16, 24 or 32.
+    int depthBufferBits = 0;
+    RenderTextureFormat colorFormat = RenderTextureFormat::Default;
+    int msaaSamples = 1;
+    int volumeDepth = 1;
+    bool sRGB = false;
+    bool useMipMap = false;
+    bool autoGenerateMips = true;
+    bool useDynamicScale = false;
+
+    RenderTextureDescriptor() = default;
+    RenderTextureDescriptor(int width, int height, RenderTextureFormat format = RenderTextureFormat::Default,
+                            int depthBufferBits = 0)
+        : width(width), height(height), depthBufferBits(depthBufferBits), colorFormat(format) {}
+    bool operator==(const RenderTextureDescriptor&) const = default;
+};
+
 class RenderTexture : public Texture {
 public:
+    // Sides above this cannot be created: the buffers live on the CPU.
+    static constexpr int kMaxSize = 4096;
+
     // `depth` is the depth buffer's bit count (0, 16, 24 or 32).
     RenderTexture(int width, int height, int depth,
                   RenderTextureFormat format = RenderTextureFormat::Default);
+    explicit RenderTexture(const RenderTextureDescriptor& descriptor);
 
-    int depth() const { return depth_; }
-    RenderTextureFormat format() const { return format_; }
+    int depth() const { return descriptor_.depthBufferBits; }
+    RenderTextureFormat format() const { return descriptor_.colorFormat; }
+    // The size as created (width and height as they are now).
+    RenderTextureDescriptor descriptor() const;
+
+    // Why a texture of this descriptor cannot be created, or empty when it can.
+    static std::string CheckDescriptor(const RenderTextureDescriptor& descriptor);
+
+    // A texture of the descriptor from the temporary pool, created when none is free; null (with
+    // the error line) when it cannot be created. Give it back with ReleaseTemporary.
+    static RenderTexture* GetTemporary(const RenderTextureDescriptor& descriptor);
+    static RenderTexture* GetTemporary(int width, int height, int depthBuffer = 0,
+                                       RenderTextureFormat format = RenderTextureFormat::Default);
+    static void ReleaseTemporary(RenderTexture* texture);
 
     // Allocates the buffers; false (with an error line) when the size or depth cannot be used.
     bool Create();
@@ -35,8 +72,7 @@ public:
     static void setActive(RenderTexture* texture);
 
 private:
-    int depth_;
-    RenderTextureFormat format_;
+    RenderTextureDescriptor descriptor_;
     bool created_ = false;
     std::vector<uint8_t> color_;
 };

@@ -121,6 +121,34 @@ Vector2 GComponent::LocalToGlobal(Vector2 point) const {
     return parent_ ? parent_->LocalToGlobal(inParent) : inParent;
 }
 
+NTexture::NTexture(engine::Texture* texture, OnRelease onRelease)
+    : texture_(texture), onRelease_(std::move(onRelease)) {
+    if (texture) {
+        width_ = texture->width;
+        height_ = texture->height;
+    }
+}
+
+NTexture::~NTexture() {
+    Dispose();
+}
+
+void NTexture::Dispose() {
+    if (disposed_) return;
+    disposed_ = true;
+    engine::Texture* texture = texture_.get();
+    texture_ = nullptr;
+    // Taken out first: the callback may drop the last share of this wrapper.
+    OnRelease release = std::move(onRelease_);
+    onRelease_ = nullptr;
+    if (release) release(texture);
+}
+
+void GGraph::Dispose() {
+    texture_.reset();
+    GComponent::Dispose();
+}
+
 namespace {
 std::unique_ptr<GRoot>& rootSlot() {
     static std::unique_ptr<GRoot> root;

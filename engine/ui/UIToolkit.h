@@ -12,6 +12,7 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
+#include "engine/render/Material.h"
 
 namespace engine {
 class GameObject;
@@ -34,6 +35,7 @@ public:
     float rotation = 0;
     // When set, (x, y) is where the pivot sits; otherwise it is the top-left corner.
     bool pivotAsAnchor = false;
+    bool visible = true;
 
     GComponent* parent() const { return parent_; }
     // Moves `child` here (out of its old parent), last in the order; a disposed child, null, this
@@ -61,6 +63,48 @@ private:
     GComponent* parent_ = nullptr;
     std::vector<std::shared_ptr<GComponent>> children_;
     bool disposed_ = false;
+};
+
+// A texture as the toolkit shows it: it wraps an engine texture and, when it is disposed (or its
+// last holder lets it go), runs its release callback once, which gives the engine texture back to
+// whoever lent it.
+class NTexture {
+public:
+    using OnRelease = std::function<void(engine::Texture*)>;
+
+    explicit NTexture(engine::Texture* texture, OnRelease onRelease = {});
+    NTexture(const NTexture&) = delete;
+    NTexture& operator=(const NTexture&) = delete;
+    ~NTexture();
+
+    // Null once disposed, or once the engine texture is destroyed.
+    engine::Texture* nativeTexture() const { return texture_.get(); }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // Runs the release callback (once) and forgets the texture; idempotent.
+    void Dispose();
+    bool isDisposed() const { return disposed_; }
+
+private:
+    Ref<engine::Texture> texture_;
+    OnRelease onRelease_;
+    int width_ = 0, height_ = 0;
+    bool disposed_ = false;
+};
+
+// A shape of the interface; here it matters as a surface that shows a texture over its size.
+class GGraph : public GComponent {
+public:
+    // Shows the texture (null: nothing); the graph shares it with whoever made it.
+    void SetNativeTexture(std::shared_ptr<NTexture> texture) { texture_ = std::move(texture); }
+    // Null when nothing is shown or the texture is disposed.
+    std::shared_ptr<NTexture> texture() const {
+        return texture_ && !texture_->isDisposed() ? texture_ : nullptr;
+    }
+    void Dispose() override;
+
+private:
+    std::shared_ptr<NTexture> texture_;
 };
 
 // Shows a 3D model inside the interface.

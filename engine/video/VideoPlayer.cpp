@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/core/Time.h"
+#include "engine/device/FileIO.h"
 
 namespace engine {
 
@@ -42,6 +46,8 @@ VideoPlayer::VideoPlayer(const VideoPlayer& other)
       targetCameraAlpha(other.targetCameraAlpha),
       sendFrameReadyEvents(other.sendFrameReadyEvents),
       audioOutputMode(other.audioOutputMode),
+      url_(other.url_),
+      controlledTracks_(other.controlledTracks_),
       target_(other.target_),
       speed_(other.speed_),
       tracks_(other.tracks_) {
@@ -51,10 +57,49 @@ VideoPlayer::VideoPlayer(const VideoPlayer& other)
 void VideoPlayer::setClip(std::shared_ptr<const VideoClip> clip) {
     if (clip == clip_ && clip_) return;
     Stop();
+    loadedUrl_.clear();
+    useClip(std::move(clip));
+}
+
+void VideoPlayer::useClip(std::shared_ptr<const VideoClip> clip) {
     clip_ = std::move(clip);
     stalls_ = clip_ ? clip_->prepareStalls : 0;
     missing_ = clip_ ? clip_->missingFrames : 0;
     if (clip_ && !clip_->error.empty()) failPreparations(clip_->prepareErrors, clip_->error);
+}
+
+void VideoPlayer::setUrl(std::string url) {
+    if (url == url_) return;
+    Stop();
+    url_ = std::move(url);
+    loadedUrl_.clear();
+    if (source == VideoSource::Url) useClip(nullptr);
+}
+
+bool VideoPlayer::hasSource() const {
+    return source == VideoSource::Url ? !url_.empty() : clip_ != nullptr;
+}
+
+bool VideoPlayer::loadUrlClip(std::string& error) {
+    if (clip_ && loadedUrl_ == url_) return true;
+    std::string text, why;
+    if (!readFile(url_, text, kMaxClipFileBytes, why)) {
+        error = "VideoPlayer: cannot open '" + url_ + "': " + why;
+        return false;
+    }
+    try {
+        auto clip = VideoClip::FromJson(nlohmann::json::parse(text));
+        useClip(std::move(clip));
+    } catch (const std::exception& e) {
+        error = "VideoPlayer: '" + url_ + "' is not a video clip: " + e.what();
+        return false;
+    }
+    loadedUrl_ = url_;
+    return true;
+}
+
+void VideoPlayer::setControlledAudioTrackCount(uint16_t count) {
+    controlledTracks_ = std::min(count, VideoClip::kMaxAudioTracks);
 }
 
 void VideoPlayer::setPlaybackSpeed(float speed) {
@@ -104,7 +149,19 @@ float VideoPlayer::GetDirectAudioVolume(uint16_t index) const {
 }
 
 void VideoPlayer::Prepare() {
-    if (prepared_ || preparing_ || !clip_) return;
+    if (prepared_ || preparing_ || !hasSource()) return;
+    if (source == VideoSource::Url) {
+        // A file that cannot be read ends this preparation with its reason on the next update.
+        std::string error;
+        if (!loadUrlClip(error)) {
+            ++preparations_;
+            preparing_ = true;
+            stalled_ = false;
+            prepareLeft_ = 1;
+            failure_ = std::move(error);
+            return;
+        }
+    }
     ++preparations_;
     preparing_ = true;
     stalled_ = false;
@@ -138,11 +195,12 @@ void VideoPlayer::completePreparation() {
         playWhenPrepared_ = false;
         playing_ = true;
         paused_ = false;
+        startPending_ = !startedOnce_;
     }
 }
 
 void VideoPlayer::Play() {
-    if (!clip_) return;
+    if (!hasSource()) return;
     paused_ = false;
     if (!prepared_) {
         playWhenPrepared_ = true;
@@ -150,10 +208,11 @@ void VideoPlayer::Play() {
         return;
     }
     playing_ = true;
+    startPending_ = !startedOnce_;
 }
 
 void VideoPlayer::Pause() {
-    if (!clip_) return;
+    if (!hasSource()) return;
     playWhenPrepared_ = false;
     playing_ = false;
     paused_ = true;
@@ -161,6 +220,7 @@ void VideoPlayer::Pause() {
 
 void VideoPlayer::Stop() {
     prepared_ = preparing_ = stalled_ = playing_ = paused_ = playWhenPrepared_ = seekPending_ = false;
+    startPending_ = startedOnce_ = false;
     time_ = 0;
     frame_ = -1;
     failure_.clear();
@@ -219,7 +279,7 @@ void VideoPlayer::show(int64_t f, bool report) {
 }
 
 void VideoPlayer::onEnable() {
-    if (playOnAwake && clip_) Play();
+    if (playOnAwake && hasSource()) Play();
 }
 
 void VideoPlayer::update() {
@@ -235,6 +295,12 @@ void VideoPlayer::update() {
         if (!self) return;
     }
     if (!playing_ || !prepared_ || !clip_) return;
+    if (startPending_) {
+        startPending_ = false;
+        startedOnce_ = true;
+        started.Invoke(this);
+        if (!self || !playing_ || !prepared_ || !clip_) return;
+    }
     // The first frame after a start is the one at the current time.
     if (frame_ < 0 && timeReference != VideoTimeReference::ExternalTime) {
         show(frameAt(time_), true);

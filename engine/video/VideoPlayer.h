@@ -14,6 +14,10 @@
 //   withholds (missing frames, or the hook) are neither drawn nor reported.
 // - Setting time or frame is a seek: the frame shows at once and seekCompleted follows on the
 //   player's next update.
+// - With the Url source the clip is read, when the player prepares, from the file the url names (a
+//   game-data path or a packed-file path) in the JSON form of VideoClip.h; a missing or malformed
+//   file ends the preparation with errorReceived naming the file and what is wrong with it.
+// - started is raised on the update where a prepared video begins to play (not again on a resume).
 // Test hooks stall or fail the next preparations and withhold frames, whatever the clip says.
 #include <cstdint>
 #include <memory>
@@ -56,11 +60,19 @@ public:
     VideoPlayer(const VideoPlayer& other);
     ENGINE_CLONEABLE(VideoPlayer)
 
+    // Clip files of the Url source are at most this large.
+    static constexpr std::size_t kMaxClipFileBytes = 64 * 1024;
+
     bool playOnAwake = true;
     VideoSource source = VideoSource::VideoClip;
+    // The clip played: the one set, or with the Url source the one read from the url (null until
+    // it has been read).
     const std::shared_ptr<const VideoClip>& clip() const { return clip_; }
     // A new clip stops the player.
     void setClip(std::shared_ptr<const VideoClip> clip);
+    const std::string& url() const { return url_; }
+    // A new url stops the player; its clip is read at the next preparation.
+    void setUrl(std::string url);
     bool waitForFirstFrame = true;
     bool skipOnDrop = true;
     bool isLooping = false;
@@ -81,6 +93,10 @@ public:
     // Sound.
     VideoAudioOutputMode audioOutputMode = VideoAudioOutputMode::Direct;
     uint16_t audioTrackCount() const { return clip_ ? clip_->audioTrackCount : 0; }
+    // Tracks whose output the player drives before the video says how many it has (the Url
+    // source); at most VideoClip::kMaxAudioTracks.
+    uint16_t controlledAudioTrackCount() const { return controlledTracks_; }
+    void setControlledAudioTrackCount(uint16_t count);
     void EnableAudioTrack(uint16_t track, bool enabled);
     bool IsAudioTrackEnabled(uint16_t track) const;
     void SetTargetAudioSource(uint16_t track, AudioSource* source);
@@ -108,6 +124,7 @@ public:
     void StepForward();
 
     Event<VideoPlayer*> prepareCompleted;
+    Event<VideoPlayer*> started;
     Event<VideoPlayer*, const std::string&> errorReceived;
     Event<VideoPlayer*> seekCompleted;
     Event<VideoPlayer*, int64_t> frameReady;
@@ -139,8 +156,16 @@ private:
     // The frame index at the video time, within the clip.
     int64_t frameAt(double t) const;
     void show(int64_t f, bool report);
+    bool hasSource() const;
+    void useClip(std::shared_ptr<const VideoClip> clip);
+    // With the Url source: reads the url's clip unless it is read already; false with the reason.
+    bool loadUrlClip(std::string& error);
 
     std::shared_ptr<const VideoClip> clip_;
+    std::string url_;
+    std::string loadedUrl_;
+    uint16_t controlledTracks_ = 0;
+    bool startPending_ = false, startedOnce_ = false;
     Ref<RenderTexture> target_;
     float speed_ = 1;
     std::vector<Track> tracks_;

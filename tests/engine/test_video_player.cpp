@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Player.h"
 #include "engine/core/Time.h"
 #include "engine/video/VideoPlayer.h"
+#include "tests/support/Scratch.h"
 
 namespace {
 
@@ -192,6 +194,80 @@ TEST_F(VideoPlayerTest, ClipsReadFromDataAreChecked) {
     video->Prepare();
     tick(3);
     EXPECT_TRUE(video->isPrepared());
+}
+
+// The Url source reads the clip from its file when the player prepares; what cannot be read or is no
+// clip ends the preparation with an error naming the file and the fault, and a later preparation
+// reads the file again.
+TEST_F(VideoPlayerTest, AUrlIsReadWhenThePlayerPreparesAndBadFilesAreReported) {
+    fishtest::ScratchDir dir("video-url");
+    const std::string file = dir.str("intro.json");
+    video->source = VideoSource::Url;
+    int starts = 0;
+    video->started.Add([&](VideoPlayer*) { events.push_back("started " + std::to_string(++starts)); });
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"no file", "", "cannot open '"},
+        {"not JSON", "{\"width\": ", "' is not a video clip: [json.exception.parse_error"},
+        {"a field out of range", R"({"width": 5000, "length": 1, "frameRate": 10})",
+         "' is not a video clip: width: out of range"},
+        {"too large", "{\"name\": \"" + std::string(VideoPlayer::kMaxClipFileBytes, 'x') + "\"}",
+         "is larger than 65536 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(file);
+        if (!c.bytes.empty()) fishtest::writeFile(file, c.bytes);
+        events.clear();
+        video->setUrl(file);
+        video->Play();
+        EXPECT_TRUE(events.empty()) << "reported on the player's update";
+        tick(1);
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].rfind("error VideoPlayer: ", 0), 0u) << events[0];
+        EXPECT_NE(events[0].find(file), std::string::npos) << events[0];
+        EXPECT_NE(events[0].find(c.error), std::string::npos) << events[0];
+        EXPECT_FALSE(video->isPlaying());
+        video->setUrl("");
+    }
+
+    // Mended, the same url plays; started comes once, on the update where playback begins.
+    fishtest::writeFile(file, R"({"name": "intro", "width": 8, "height": 4, "length": 1, "frameRate": 10,
+                                  "audioTrackCount": 2, "prepareFrames": 2})");
+    events.clear();
+    video->setUrl(file);
+    video->Play();
+    tick(1);
+    EXPECT_TRUE(events.empty());
+    tick(1);
+    EXPECT_EQ(events, (std::vector<std::string>{"prepared", "started 1"}));
+    ASSERT_NE(video->clip(), nullptr);
+    EXPECT_EQ(video->clip()->name, "intro");
+    EXPECT_EQ(video->audioTrackCount(), 2);
+    video->Pause();
+    tick(1);
+    video->Play();
+    tick(2);
+    EXPECT_EQ(starts, 1) << "a resume is no new start";
+    video->Stop();
+    video->Play();
+    tick(3);
+    EXPECT_EQ(starts, 2);
+
+    // A new url stops the player and its clip is read at the next preparation.
+    video->setUrl(dir.str("other.json"));
+    EXPECT_FALSE(video->isPlaying());
+    EXPECT_EQ(video->clip(), nullptr);
+
+    video->setControlledAudioTrackCount(3);
+    EXPECT_EQ(video->controlledAudioTrackCount(), 3);
+    video->setControlledAudioTrackCount(1000);
+    EXPECT_EQ(video->controlledAudioTrackCount(), VideoClip::kMaxAudioTracks);
 }
 
 // A clip without a frame rate has no frames to step through: its time stays a number.

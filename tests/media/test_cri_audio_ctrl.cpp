@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -345,6 +346,95 @@ TEST_F(CriAudioTest, APackageAskedForBeforeTheMiddlewareIsUpStillCompletes) {
     EXPECT_TRUE(AudioMiddleware::binds().empty());
 }
 
+}  // namespace
+
+// Selects the lists of the string maps, which the build itself never does.
+struct CriAudioCtrlTestSeam {
+    static void selectStringMaps(CriAudioCtrl& ctrl) { ctrl.mExcelConfig = false; }
+};
+
+namespace {
+
+class StringMapListsTest : public CriAudioTest {
+protected:
+    void SetUp() override {
+        CriAudioCtrlTestSeam::selectStringMaps(ctrl());
+        initObject();
+    }
+    void cpkFiles(const std::string& text) { gameData("Config/CPKFiles.txt", text); }
+};
+
+TEST_F(StringMapListsTest, ArchivesAreReadUpToTheFirstEmptyKeyAndBoundByTheirNumber) {
+    config(std::string(kConfig) +
+           "CueSheet1=BGM\nACB1=bgm.acb\nAWB1=bgm.awb\n"
+           "CueSheet2=BossFish_Dragon\nACB2=dragon.acb\n"
+           "CueSheet4=Unreached\nACB4=never.acb\n");
+    cpkFiles("CPK1=main.cpk\nCPK2=missing.cpk\nCPK3=voice.cpk\nCPK5=after_the_gap.cpk\n");
+    gameData("VcRs/main.cpk", "main");
+    gameData("VcRs/voice.cpk", "voice");
+    gameData("VcRs/after_the_gap.cpk", "never bound");
+    // The audio tables are not read by this variant.
+    tables("1\ttable\ttable.cpk\t1\tMainRes\n", "1\tx\tTableSheet\tt.acb\tt.awb\tMainRes\n");
+    gameData("VcRs/table.cpk", "table");
+
+    started();
+    const std::string root = (dir.path / "data/zevizorerazad/VcRs/").generic_string();
+    EXPECT_EQ(boundPaths(), (std::vector<std::string>{root + "main.cpk", root + "voice.cpk"}));
+    for (const auto& b : AudioMiddleware::binds()) {
+        if (b.path.ends_with("main.cpk")) {
+            EXPECT_EQ(b.priority, 1);
+        }
+        if (b.path.ends_with("voice.cpk")) {
+            EXPECT_EQ(b.priority, 3);
+        }
+    }
+
+    // Set up once the last archive is done (the missing one counts), with the cue sheets of "CRIConfig" in
+    // key order; none is held back for use on demand.
+    AudioSoundComponent* a = atom();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->setupCount(), 1);
+    EXPECT_EQ(listedCueSheets(*a), (std::vector<std::string>{"BGM", "BossFish_Dragon"}));
+    ASSERT_EQ(a->cueSheets.size(), 2u);
+    EXPECT_EQ(a->cueSheets[0].acbFile, "bgm.acb");
+    EXPECT_EQ(a->cueSheets[0].awbFile, "bgm.awb");
+    EXPECT_EQ(a->cueSheets[1].acbFile, "dragon.acb");
+    EXPECT_EQ(a->cueSheets[1].awbFile, "");
+    EXPECT_TRUE(registered("BossFish_Dragon"));
+    EXPECT_FALSE(registered("TableSheet"));
+    EXPECT_FALSE(registered("Unreached"));
+}
+
+TEST_F(StringMapListsTest, AMissingOrEmptyArchiveListIsReportedAndNothingIsSetUp) {
+    struct Case {
+        const char* what;
+        const char* cpkFiles;  // null: no map
+        const char* error;
+    };
+    const Case cases[] = {
+        {"no map", nullptr, "[QK]LoadCRI Error, CPKFiles load fail!\r\n"},
+        {"an empty first key", "CPK1=\nCPK2=main.cpk\n", "[QK]LoadCRI Error, CPKFiles count is zero!\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AudioMiddleware::reset();
+        std::filesystem::remove(dir.path / "data/zevizorerazad/Config/CPKFiles.txt");
+        if (c.cpkFiles) cpkFiles(c.cpkFiles);
+        config(kConfig);
+        gameData("VcRs/main.cpk", "main");
+        cap.clear();
+        started();
+        EXPECT_EQ(errors(c.error), 1u);
+        EXPECT_TRUE(AudioMiddleware::binds().empty());
+        EXPECT_EQ(atom(), nullptr);
+        engine::Object::DestroyImmediate(ctrl().gameObject());
+        CriAudioCtrlTestSeam::selectStringMaps(ctrl());
+    }
+    EXPECT_EQ(std::string(CriAudioCtrl::CPKFilesName), "CPKFiles");
+    EXPECT_EQ(std::string(CriAudioCtrl::CRIFilesName), "CRIFiles");
+    EXPECT_TRUE(CriAudioCtrl::EXCEL_CRI_CONFIG);
+}
+
 class CueSheetUseTest : public CriAudioTest {
 protected:
     void SetUp() override {
@@ -421,6 +511,35 @@ TEST_F(CueSheetUseTest, ATimeScaleOfZeroHoldsAPendingUnload) {
     EXPECT_TRUE(registered(kBoss));  // 0.8 s of game time so far
     advance(0.6);
     EXPECT_FALSE(registered(kBoss));
+}
+
+TEST_F(CueSheetUseTest, WithTimeStoppedPackagesStillBindAndUsesStayCounted) {
+    tables("1\tmain\tmain.cpk\t1\tMainRes\n2\thall\thall.cpk\t2\tHall\n",
+           "1\tx\tBossFish_Dragon\tdragon.acb\tdragon.awb\tMainRes\n"
+           "2\tx\tBossFish_Hall\thall.acb\thall.awb\tHall\n");
+    ExcelManager::DestroyInstance();
+    ExcelUtils::ResetCache();
+    gameData("VcRs/hall.cpk", "hall");
+    engine::Time::setTimeScale(0);
+    // Binding goes by frames, not by game time.
+    int done = 0;
+    EXPECT_TRUE(ctrl().LoadCRIPackage("Hall", [&] { ++done; }));
+    advance(0.1);
+    EXPECT_EQ(done, 1);
+    // Three uses, two given back: the unloads wait for game time, and with it one use stays.
+    for (int i = 0; i < 3; ++i) ctrl().LoadCueSheet("BossFish_Hall");
+    ctrl().UnloadCueSheet("BossFish_Hall");
+    ctrl().UnloadCueSheet("BossFish_Hall");
+    advance(5.0);
+    EXPECT_EQ(AudioMiddleware::addCount("BossFish_Hall"), 1);
+    EXPECT_EQ(AudioMiddleware::removeCount("BossFish_Hall"), 0);
+    engine::Time::setTimeScale(1);
+    advance(1.1);
+    EXPECT_TRUE(registered("BossFish_Hall"));
+    ctrl().UnloadCueSheet("BossFish_Hall");
+    advance(1.1);
+    EXPECT_FALSE(registered("BossFish_Hall"));
+    EXPECT_EQ(AudioMiddleware::removeCount("BossFish_Hall"), 1);
 }
 
 TEST_F(CueSheetUseTest, DestroyingTheControllerUnbindsAndDropsPendingUnloads) {

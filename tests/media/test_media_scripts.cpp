@@ -7,11 +7,13 @@
 #include "client/core/data/ExcelManager.h"
 #include "client/core/data/ExcelUtils.h"
 #include "client/services/media/CriAudioCtrl.h"
+#include "client/services/media/QKUVideoManager.h"
 #include "client/services/media/WViewManager.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/device/Input.h"
 #include "engine/lua/LuaState.h"
+#include "engine/render/RenderTexturePool.h"
 #include "platform/AudioMiddleware.h"
 #include "platform/WebView.h"
 #include "support.h"
@@ -113,6 +115,77 @@ TEST_F(MediaScripts, OnDemandCueSheetsByUseFromLua) {
     lua.DoString(R"(CriAudioCtrl.Instance:UnloadCueSheet("BossFish_Dragon"))");
     mediatest::advance(player, 1.2);
     EXPECT_FALSE(AudioMiddleware::findCueSheet("BossFish_Dragon").has_value());
+}
+
+TEST_F(MediaScripts, AScriptPlaysAClipOnItsGraphAndHearsEveryEvent) {
+    ROZazuvi::QKUVideoManager::CreateWithPlayers(2);
+    gameData("RsFls/video/intro.json",
+             R"({"name": "intro", "width": 64, "height": 32, "length": 0.2, "frameRate": 25})");
+    lua.DoString(R"lua(
+        local m = QKUVideoManager.Instance
+        names = {}
+        for name, value in pairs(VideoEventType) do names[value] = name end
+        graph = GGraph.New()
+        graph.width, graph.height = 64, 32
+        id = m:GetUnuseID()
+        m:SetupPlayer(id, false, true, false)
+        m:OpenVideo(id, graph, "Video/Intro.json", function(event, text)
+            calls[#calls + 1] = names[event] .. (text ~= "" and ("(" .. text .. ")") or "")
+            if event == VideoEventType.Started then
+                calls[#calls + 1] = string.format("%dx%d", graph.texture.width, graph.texture.height)
+            end
+        end, 0.1)
+    )lua");
+    EXPECT_EQ(
+        eval("id, graph.visible, graph.texture ~= nil, IsNull(QKUVideoManager.Instance:GetPlayerByID(id))"),
+        "1,true,true,false");
+    EXPECT_EQ(eval("VideoEventType.Started, VideoEventType.End, VideoEventType.Loop, VideoEventType.Error"),
+              "0,1,2,3");
+    mediatest::advance(player, 0.2);
+    EXPECT_EQ(trail(), "Started 64x32");
+    mediatest::advance(player, 0.3);
+    EXPECT_EQ(trail(), "Started 64x32 End End");
+    EXPECT_EQ(eval("QKUVideoManager.Instance:GetUnuseID(), graph.visible, graph.texture"), "1,false,nil");
+    EXPECT_EQ(engine::RenderTexturePool::inUseCount(), 0u);
+
+    // A failing callback is logged with the script's traceback; the video goes on to its end.
+    engine::LogCapture cap;
+    lua.DoString(R"lua(
+        QKUVideoManager.Instance:OpenVideo(0, graph, "video/intro.json", function(event)
+            if event == VideoEventType.Started then error("callback broke") end
+            calls[#calls + 1] = "after " .. names[event]
+        end, 0)
+    )lua");
+    mediatest::advance(player, 0.5);
+    EXPECT_EQ(cap.count(engine::LogSeverity::Error, "callback broke"), 1u);
+    EXPECT_EQ(cap.count(engine::LogSeverity::Error, "stack traceback"), 1u);
+    EXPECT_EQ(trail(), "Started 64x32 End End after End after End");
+}
+
+TEST_F(MediaScripts, BadVideoRequestsRaiseScriptErrorsAndChangeNothing) {
+    ROZazuvi::QKUVideoManager::CreateWithPlayers(2);
+    struct Case {
+        const char* code;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"m:SetupPlayer(2, true, true, true)", "QKUVideoManager.SetupPlayer: player id 2 is outside 0..1"},
+        {"m:OpenVideo(-1, GGraph.New(), 'a.json', nil, 0)",
+         "QKUVideoManager.OpenVideo: player id -1 is outside 0..1"},
+        {"m:StopPlayback(5)", "QKUVideoManager.StopPlayback: player id 5 is outside 0..1"},
+        {"m:GetPlayerByID(2)", "QKUVideoManager.GetPlayerByID: player id 2 is outside 0..1"},
+        {"m:OpenVideo(0, GGraph.New(), 'a.json', nil, 0/0)", "the delay must be a finite number"},
+        {"m:ChangeVolume(0/0)", "the volume must be a number from 0 to 1"},
+        {"m:OpenVideo(0, GGraph.New(), 'a.json', nil)", "OpenVideo"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        const std::string error =
+            lua.Invoke<std::string>("errorOf", std::string("local m = QKUVideoManager.Instance ") + c.code);
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+    EXPECT_EQ(eval("QKUVideoManager.Instance:GetUnuseID()"), "1");
+    EXPECT_EQ(engine::RenderTexturePool::inUseCount(), 0u);
 }
 
 TEST_F(MediaScripts, WebPagesFramedByARectangleOrFourNumbers) {

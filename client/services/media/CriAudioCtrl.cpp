@@ -24,6 +24,13 @@ using platform::AudioFileSystemConfig;
 using platform::AudioSoundConfig;
 
 constexpr const char* kOnDemandPrefix = "BossFish_";
+
+// "CPK{0}" with n in place of {0}.
+std::string keyOf(std::string_view format, int n) {
+    std::string key(format);
+    if (auto at = key.find("{0}"); at != std::string::npos) key.replace(at, 3, std::to_string(n));
+    return key;
+}
 constexpr double kUnloadDelaySeconds = 1.0;
 
 std::optional<int> intOf(const StringMap& map, const char* key) {
@@ -143,6 +150,8 @@ void CriAudioCtrl::Init() {
 
 void CriAudioCtrl::onDestroy() {
     MonoSingleton<CriAudioCtrl>::onDestroy();
+    if (mCPKStringMap) mCPKStringMap->Clear();
+    mCPKStringMap.reset();
     if (mCRIStringMap) mCRIStringMap->Clear();
     mCRIStringMap.reset();
     UnloadBinder();
@@ -223,7 +232,40 @@ void CriAudioCtrl::LoadCRIInitParams() {
 void CriAudioCtrl::OnCriLibInitialized() {
     // A binder from an earlier start stays: the archives bound through it remain valid.
     if (!mFsBinder) mFsBinder = std::make_shared<platform::AudioFileBinder>();
-    LoadCPKByExcel("", {});
+    if (mExcelConfig)
+        LoadCPKByExcel("", {});
+    else
+        LoadCPKByStringMap();
+}
+
+bool CriAudioCtrl::LoadCPKByStringMap() {
+    if (!mCPKStringMap) {
+        mCPKStringMap =
+            StringMapManager::LoadStringMap(std::string(StringMapManager::CONFIG_PATH) + CPKFilesName);
+        if (!mCPKStringMap) {
+            DIDid::Error("LoadCRI Error, CPKFiles load fail!");
+            return false;
+        }
+    }
+    std::vector<std::string> names;
+    for (int n = 1;; ++n) {
+        std::string name = mCPKStringMap->GetString(keyOf(CPKKeyFormat, n));
+        if (name.empty()) break;
+        names.push_back(std::move(name));
+    }
+    if (names.empty()) {
+        DIDid::Error("LoadCRI Error, CPKFiles count is zero!");
+        return false;
+    }
+    // The sound component is set up when the last archive is done, bound or not.
+    auto left = std::make_shared<std::size_t>(names.size());
+    engine::Ref<CriAudioCtrl> self(this);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        StartCoroutine(BindCPKFile(names[i], static_cast<int>(i + 1), [self, left](bool) {
+            if (--*left != 0) return;
+            if (CriAudioCtrl* c = self.get()) c->InitCriAtom();
+        }));
+    return true;
 }
 
 bool CriAudioCtrl::LoadCRIPackage(const std::string& package, std::function<void()> onCompleted) {
@@ -337,7 +379,7 @@ void CriAudioCtrl::InitCriAtom() {
     atom->keepEarlierCueSheets = false;
     atom->acfFile = mCRIStringMap->GetString(ACFKeyName);
     atom->dspBusSetting = mCRIStringMap->GetString(DSPKeyName);
-    atom->cueSheets = GetCueSheetsByExcel("");
+    atom->cueSheets = mExcelConfig ? GetCueSheetsByExcel("") : GetCueSheetsByStringMap();
     atom->binder = mFsBinder;
     atom->Setup();
 }
@@ -361,6 +403,18 @@ std::vector<platform::AudioCueSheetInfo> CriAudioCtrl::GetCueSheetsByExcel(const
             continue;
         }
         sheets.push_back({row->cueSheet, row->acb, row->awb});
+    }
+    return sheets;
+}
+
+std::vector<platform::AudioCueSheetInfo> CriAudioCtrl::GetCueSheetsByStringMap() {
+    std::vector<platform::AudioCueSheetInfo> sheets;
+    if (!mCRIStringMap) return sheets;
+    for (int n = 1;; ++n) {
+        std::string name = mCRIStringMap->GetString(keyOf(SheetKeyFormat, n));
+        if (name.empty()) break;
+        sheets.push_back({std::move(name), mCRIStringMap->GetString(keyOf(ACBKeyFormat, n)),
+                          mCRIStringMap->GetString(keyOf(AWBKeyFormat, n))});
     }
     return sheets;
 }

@@ -25,12 +25,23 @@ namespace ROZazuvi {
 
 class CriAudioCtrl : public MonoSingleton<CriAudioCtrl> {
 public:
+    // Archives and cue sheets come from the audio tables; false selects the lists of the string
+    // maps ("CPKFiles" for the archives, "CRIConfig" for the cue sheets).
+    static constexpr bool EXCEL_CRI_CONFIG = true;
     // The initialiser is configured from "CRIConfig" before it starts.
     static constexpr bool CUSTOM_CRI_INIT = true;
     static constexpr const char* CRIInitTag = "CRILibInit";
     static constexpr const char* CRIConfigName = "CRIConfig";
     static constexpr const char* ACFKeyName = "ACFFile";
     static constexpr const char* DSPKeyName = "DSPBusSetting";
+    static constexpr const char* CPKFilesName = "CPKFiles";
+    // Declared with the others; nothing reads it.
+    static constexpr const char* CRIFilesName = "CRIFiles";
+    // Keys of the string-map lists, {0} counting from 1.
+    static constexpr const char* CPKKeyFormat = "CPK{0}";
+    static constexpr const char* SheetKeyFormat = "CueSheet{0}";
+    static constexpr const char* ACBKeyFormat = "ACB{0}";
+    static constexpr const char* AWBKeyFormat = "AWB{0}";
 
     // Starts the middleware; true when its initialisation was started. Once it is up, the archives
     // of the main resources are bound and the sound component is set up.
@@ -55,6 +66,8 @@ protected:
     void onDestroy() override;
 
 private:
+    friend struct CriAudioCtrlTestSeam;
+
     struct CueSheetUse {
         std::shared_ptr<CRICueSheet> row;
         int count = 0;
@@ -70,7 +83,12 @@ private:
     void InitCriAtom();
     void CriAtomLoadPackage(const std::string& package);
     std::vector<platform::AudioCueSheetInfo> GetCueSheetsByExcel(const std::string& package);
+    bool LoadCPKByStringMap();
+    std::vector<platform::AudioCueSheetInfo> GetCueSheetsByStringMap();
 
+    // Which lists are read; only tests select the string maps.
+    bool mExcelConfig = EXCEL_CRI_CONFIG;
+    std::shared_ptr<StringMap> mCPKStringMap;
     std::shared_ptr<StringMap> mCRIStringMap;
     std::shared_ptr<platform::AudioFileBinder> mFsBinder;
     std::unordered_map<std::string, uint32_t> mBindIDDic;

@@ -1,10 +1,12 @@
-// What scripts see of the media services: the audio controller's package and cue-sheet loads and the
-// web-view pages, both through their component singletons.
+// What scripts see of the media services: the audio controller's package and cue-sheet loads, the
+// interface's video players and the web-view pages, all through their component singletons. The
+// video players themselves stay unbound: scripts get one only as an object handle.
 #include <functional>
 #include <string>
 
 #include "client/core/lua/SingletonBindings.h"
 #include "client/services/media/CriAudioCtrl.h"
+#include "client/services/media/QKUVideoManager.h"
 #include "client/services/media/WViewManager.h"
 #include "engine/core/Math.h"
 #include "engine/lua/Bind.h"
@@ -12,12 +14,32 @@
 namespace lua = engine::lua;
 using Fishing::WView::WViewManager;
 using ROZazuvi::CriAudioCtrl;
+using ROZazuvi::QKUVideoManager;
+using ROZazuvi::VideoEventType;
 
 FISH_LUA_BINDINGS(Media) {
     ROZazuvi::bindComponentSingleton(r.beginClass<CriAudioCtrl, engine::Behaviour>("CriAudioCtrl"))
         .method("LoadCRIPackage", &CriAudioCtrl::LoadCRIPackage, lua::defaults(std::function<void()>()))
         .method("LoadCueSheet", &CriAudioCtrl::LoadCueSheet)
         .method("UnloadCueSheet", &CriAudioCtrl::UnloadCueSheet);
+
+    r.enumeration<VideoEventType>("VideoEventType", {{"Started", VideoEventType::Started},
+                                                     {"End", VideoEventType::End},
+                                                     {"Loop", VideoEventType::Loop},
+                                                     {"Error", VideoEventType::Error}});
+    ROZazuvi::bindComponentSingleton(r.beginClass<QKUVideoManager, engine::Behaviour>("QKUVideoManager"))
+        .method("GetUnuseID", &QKUVideoManager::GetUnuseID)
+        .method("SetupPlayer", &QKUVideoManager::SetupPlayer)
+        .method("OpenVideo", &QKUVideoManager::OpenVideo)
+        .method("ChangeVolume", &QKUVideoManager::ChangeVolume)
+        .method("PauseAllPlayback", &QKUVideoManager::PauseAllPlayback)
+        .method("ResumeAllPlayback", &QKUVideoManager::ResumeAllPlayback)
+        .method("StopAllPlayback", &QKUVideoManager::StopAllPlayback)
+        .method("PausePlayback", &QKUVideoManager::PausePlayback)
+        .method("ResumePlayback", &QKUVideoManager::ResumePlayback)
+        .method("StopPlayback", &QKUVideoManager::StopPlayback)
+        .method("GetPlayerByID",
+                [](const QKUVideoManager& m, int id) -> engine::Behaviour* { return m.GetPlayerByID(id); });
 
     using Framed = void (WViewManager::*)(const std::string&, const engine::Rect&);
     using FramedXYWH = void (WViewManager::*)(const std::string&, float, float, float, float);

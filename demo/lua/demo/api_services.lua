@@ -1,5 +1,6 @@
 -- The demo's use of the resource, update, SDK, audio and interface bindings: what the build says of
--- itself, which channel the SDK reports, an analytics event, an audio package, the safe-area reporter.
+-- itself, which channel the SDK reports, an analytics event, an audio package, an on-demand cue
+-- sheet loaded and unloaded, the safe-area reporter.
 local core = require("demo.core")
 
 local services = {}
@@ -16,6 +17,8 @@ function services.run()
     local audio = CriAudioCtrl.Instance
     audio:LoadCRIPackage("HallDragon", function() core.log("audio package HallDragon ready") end)
     audio:LoadCueSheet("BossFish_Dragon")
+    -- One use, given back at once: the cue sheet goes one second of game time later.
+    audio:UnloadCueSheet("BossFish_Dragon")
 
     core.log("safe-area reporter " .. (ScreenSafeArea.Instance and "present" or "absent"))
 end

@@ -1,0 +1,54 @@
+// The demo's interface video and on-demand cue sheet as fishclient runs them: the scripts open a
+// clip from "RsFls/" on a graph through the video manager and hear its events up to the player's
+// return, and a cue sheet loaded on demand is registered and, one second after its unload, removed.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/Run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(DemoUiVideo, TheClipPlaysOnAGraphAndTheOnDemandCueSheetComesAndGoes) {
+    fs::path dir = fs::temp_directory_path() / ("fishclient-uivideo-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::copy(std::string(FISH_DEMO_DIR) + "/data", dir / "data", fs::copy_options::recursive);
+    fishtest::ProgramRun run =
+        fishtest::runProgram(std::string(FISHCLIENT_PATH) + " --data " + (dir / "data").string() +
+                             " --content " + FISH_DEMO_DIR + "/content --frames 200 --fixed-step 0.05");
+    fs::remove_all(dir);
+    const std::string& out = run.output;
+    EXPECT_EQ(run.exitCode, 0) << out;
+
+    std::size_t at = 0;
+    for (const char* line : {
+             "[demo] ui video: opening Video/UI_Intro.json on player 3",
+             "[demo] ui video: player 3 Started",
+             "[demo] ui video: player 3 shows a 640x360 texture on the graph",
+             "[demo] ui video: player 3 End",
+             "[demo] ui video: player 3 End",
+             "[demo] ui video: player 3 free",
+         }) {
+        std::size_t found = out.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line << "\n" << out;
+        at = found + 1;
+    }
+    EXPECT_EQ(out.find("[demo] ui video: player 3 Error"), std::string::npos) << out;
+
+    const std::string registration = "audio: cue sheet BossFish_Dragon registered";
+    const std::size_t registered = out.find(registration);
+    const std::size_t removed = out.find("audio: cue sheet BossFish_Dragon removed");
+    ASSERT_NE(registered, std::string::npos) << out;
+    ASSERT_NE(removed, std::string::npos) << out;
+    EXPECT_LT(registered, removed);
+    EXPECT_EQ(out.find(registration, registered + registration.size()), std::string::npos)
+        << "registered once";
+}
+
+}  // namespace
