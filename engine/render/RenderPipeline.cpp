@@ -4,6 +4,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/render/Volume.h"
 
 namespace engine {
 
@@ -55,6 +56,8 @@ void drawCamera(Walk& w, Camera* camera, Camera* base, bool overlay) {
     frame.renderer = asset.renderer(frame.rendererIndex);
     frame.postProcessing = frame.additionalData && frame.additionalData->renderPostProcessing;
     frame.renderShadows = !frame.additionalData || frame.additionalData->renderShadows;
+    // The volumes this camera sees.
+    VolumeManager::Update(frame.additionalData ? frame.additionalData->volumeLayerMask : 1);
 
     w.passes.clear();
     if (frame.renderer) {
