@@ -463,14 +463,7 @@ float KernelInput::Float(const std::string& name) const {
 }
 
 Vector4 KernelInput::Vector(const std::string& name) const {
-    if (material.HasProperty(name)) {
-        Vector4 v = material.GetVector(name);
-        if (v == Vector4(0)) {
-            const Color c = material.GetColor(name);
-            if (!(c == Color{1, 1, 1, 1})) return {c.r, c.g, c.b, c.a};
-        }
-        return v;
-    }
+    if (material.HasProperty(name)) return material.GetVector(name);
     return context.globalVector(Shader::PropertyToID(name));
 }
 

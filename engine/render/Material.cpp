@@ -28,8 +28,10 @@ Color Material::GetColor(const std::string& property) const {
 }
 
 Vector4 Material::GetVector(const std::string& property) const {
-    auto it = vectors_.find(property);
-    return it == vectors_.end() ? Vector4(0) : it->second;
+    if (auto it = vectors_.find(property); it != vectors_.end()) return it->second;
+    if (auto it = colors_.find(property); it != colors_.end())
+        return {it->second.r, it->second.g, it->second.b, it->second.a};
+    return Vector4(0);
 }
 
 int Material::GetInt(const std::string& property) const {

@@ -51,7 +51,7 @@ public:
     Color GetColor(const std::string& property) const;
     bool HasProperty(const std::string& property) const;
     void SetVector(const std::string& property, const Vector4& value) { vectors_[property] = value; }
-    // Zero when unset.
+    // A colour of that name reads as its vector; zero when neither is set.
     Vector4 GetVector(const std::string& property) const;
     void SetInt(const std::string& property, int value) { ints_[property] = value; }
     int GetInt(const std::string& property) const;
