@@ -4,7 +4,12 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Time.h"
 #include "engine/device/Screen.h"
+#include "engine/render/RenderPipeline.h"
+#include "engine/render/Texture2D.h"
 #include "engine/render/ShaderKernels.h"
 
 namespace QKPostProcessing {
@@ -209,6 +214,107 @@ const engine::KernelRegistration kLensDistortion(
         });
     }});
 
+// ---- film grain
+
+const int QKFilmGrainRenderer::ShaderIDs::Grain_Texture = Shader::PropertyToID("_Grain_Texture");
+const int QKFilmGrainRenderer::ShaderIDs::Grain_Params = Shader::PropertyToID("_Grain_Params");
+const int QKFilmGrainRenderer::ShaderIDs::Grain_TilingParams = Shader::PropertyToID("_Grain_TilingParams");
+
+const QKRendererMenu* QKFilmGrainRenderer::menu() const {
+    static const QKRendererMenu m(std::string(VolumeDefine::Else) + "胶片颗粒 (FilmGrain)",
+                                  "Hidden/PostProcessing/Else/FilmGrain");
+    return &m;
+}
+
+bool QKFilmGrainRenderer::IsActive() const {
+    const QKFilmGrain& s = settings();
+    return s.IsActive() && s.intensity.value() > 0 &&
+           (s.type.value() != FilmGrainLookup::Custom || s.texture.value() != nullptr);
+}
+
+void QKFilmGrainRenderer::Init() {
+    AbstractVolumeRenderer::Init();
+    m_BlitMaterial = CreateMaterial();
+}
+
+namespace {
+// The post-process data of the asset's default renderer, else of the first other renderer that has one.
+engine::PostProcessData* currentPostProcessData() {
+    const engine::PipelineAsset& asset = engine::PipelineAsset::current();
+    const auto& list = asset.rendererDataList();
+    if (list.empty()) return nullptr;
+    int index = asset.defaultRendererIndex();
+    if (index < 0 || index >= static_cast<int>(list.size())) index = 0;
+    if (list[static_cast<std::size_t>(index)] && list[static_cast<std::size_t>(index)]->postProcessData)
+        return list[static_cast<std::size_t>(index)]->postProcessData.get();
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (static_cast<int>(i) != index && list[i] && list[i]->postProcessData)
+            return list[i]->postProcessData.get();
+    return nullptr;
+}
+}  // namespace
+
+engine::Texture* QKFilmGrainRenderer::grainTexture() {
+    const QKFilmGrain& s = settings();
+    if (s.type.value() == FilmGrainLookup::Custom) return s.texture.value();
+    const auto index = static_cast<std::size_t>(s.type.value());
+    if (engine::PostProcessData* data = currentPostProcessData(); data && index < data->filmGrainTex.size())
+        if (engine::Texture* t = data->filmGrainTex[index].get()) return t;
+    if (!m_HasLoggedMissingPreset) {
+        m_HasLoggedMissingPreset = true;
+        engine::Debug::LogWarning(
+            "QKFilmGrain: the film-grain preset textures failed to resolve from the current "
+            "renderer data");
+    }
+    return nullptr;
+}
+
+void QKFilmGrainRenderer::Render(engine::CommandBuffer& cmd, const engine::RenderTargetIdentifier& source,
+                                 const engine::RenderTargetIdentifier& target, int) {
+    if (!m_BlitMaterial) return;
+    engine::Texture* grain = grainTexture();
+    if (!grain) {
+        cmd.Blit(source, target);
+        return;
+    }
+    const QKFilmGrain& s = settings();
+    cmd.BeginSample(PROFILER_TAG);
+    float width = static_cast<float>(descriptor.width > 0 ? descriptor.width : engine::Screen::width());
+    float height = static_cast<float>(descriptor.height > 0 ? descriptor.height : engine::Screen::height());
+    // No dynamic resolution here: its factors are 1.
+    // The same offsets for every camera of a frame, new ones each frame; other users of the
+    // generator see no change.
+    const engine::Random::State saved = engine::Random::state();
+    engine::Random::InitState(static_cast<uint32_t>(engine::Time::frameCount()));
+    const float r1 = engine::Random::value(), r2 = engine::Random::value();
+    engine::Random::setState(saved);
+    m_BlitMaterial->SetTexture(ShaderIDs::Grain_Texture, grain);
+    m_BlitMaterial->SetVector(ShaderIDs::Grain_Params, {s.intensity.value() * 4, s.response.value(), 0, 0});
+    m_BlitMaterial->SetVector(ShaderIDs::Grain_TilingParams,
+                              {width / static_cast<float>(std::max(grain->width, 1)),
+                               height / static_cast<float>(std::max(grain->height, 1)), r1, r2});
+    cmd.Blit(source, target, m_BlitMaterial, 0);
+    cmd.EndSample(PROFILER_TAG);
+}
+
+// c + c x (g - 0.5) x 2 x _Grain_Params.x x (1 - luma(c) x _Grain_Params.y), g the grain texture
+// tiled by _Grain_TilingParams.xy and offset by its zw (repeat wrap).
+const engine::KernelRegistration kFilmGrain(
+    "Hidden/PostProcessing/Else/FilmGrain", {[](const KernelInput& in) {
+        const engine::Vector4 p = in.Vector("_Grain_Params"), t = in.Vector("_Grain_TilingParams");
+        SampledImage grain = in.Image("_Grain_Texture");
+        grain.wrap = engine::TextureWrapMode::Repeat;
+        return PixelFunction([src = in.source, grain, p, t](float u, float v) {
+            const Color c = src.sample(u, v);
+            if (!grain) return c;
+            const float g = grain.sample(u * t.x + t.z, v * t.y + t.w, engine::FilterMode::Bilinear).r;
+            const float luma = 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b;
+            const float k = (g - 0.5f) * 2 * p.x * (1 - std::clamp(luma, 0.0f, 1.0f) * p.y);
+            return Color{c.r + c.r * k, c.g + c.g * k, c.b + c.b * k, c.a};
+        });
+    }});
+
+QK_REGISTER_RENDERER(QKFilmGrainRenderer)
 QK_REGISTER_RENDERER(FastBloomRenderer)
 QK_REGISTER_RENDERER(QKLensDistortionRenderer)
 

@@ -58,3 +58,50 @@ public:
 };
 
 }  // namespace QKPostProcessing
+
+namespace QKPostProcessing {
+
+// The engine's film-grain presets; Custom uses the component's own texture.
+enum class FilmGrainLookup {
+    Thin1 = 0,
+    Thin2 = 1,
+    Medium1 = 2,
+    Medium2 = 3,
+    Medium3 = 4,
+    Medium4 = 5,
+    Medium5 = 6,
+    Medium6 = 7,
+    Large01 = 8,
+    Large02 = 9,
+    Custom = 10,
+};
+using FilmGrainLookupParameter = engine::EnumParameter<FilmGrainLookup>;
+
+class QKFilmGrain : public VolumeSetting {
+public:
+    FilmGrainLookupParameter type{FilmGrainLookup::Thin1};
+    engine::ClampedFloatParameter intensity{0.0f, 0.0f, 1.0f};
+    engine::ClampedFloatParameter response{0.8f, 0.0f, 1.0f};
+    engine::TextureParameter texture{nullptr};
+};
+
+class QKFilmGrainRenderer : public VolumeRenderer<QKFilmGrain> {
+public:
+    static constexpr const char* PROFILER_TAG = "QKFilmGrain";
+    struct ShaderIDs {
+        static const int Grain_Texture, Grain_Params, Grain_TilingParams;
+    };
+
+    const QKRendererMenu* menu() const override;
+    bool IsActive() const override;
+    void Init() override;
+    void Render(engine::CommandBuffer& cmd, const engine::RenderTargetIdentifier& source,
+                const engine::RenderTargetIdentifier& target, int downSample) override;
+    engine::Material* m_BlitMaterial = nullptr;
+    bool m_HasLoggedMissingPreset = false;
+
+private:
+    engine::Texture* grainTexture();
+};
+
+}  // namespace QKPostProcessing

@@ -6,10 +6,14 @@
 #include <memory>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/Player.h"
+#include "engine/core/Random.h"
 #include "engine/device/Screen.h"
+#include "engine/render/RenderPipeline.h"
 #include "engine/render/RenderTexturePool.h"
 #include "engine/render/Shader.h"
+#include "engine/render/Texture2D.h"
 #include "engine/render/Volume.h"
 #include "render/postprocessing/CustomPostProcess.h"
 #include "render/postprocessing/ElseEffects.h"
@@ -25,6 +29,7 @@ protected:
     engine::Player player{engine::Player::Options::fixed(0.02)};
     engine::Shader bloomShader{"Hidden/PostProcessing/Else/FastBloom"};
     engine::Shader lensShader{"Hidden/PostProcessing/Else/LensDistortion"};
+    engine::Shader grainShader{"Hidden/PostProcessing/Else/FilmGrain"};
     std::shared_ptr<engine::VolumeProfile> profile = std::make_shared<engine::VolumeProfile>();
 
     void SetUp() override {
@@ -204,6 +209,106 @@ TEST_F(ElseEffects, OnPixelsBloomBrightensOnlyAboveTheThresholdAndLensKeepsTheCe
     lensPass.Execute(data);
     for (std::size_t i = 0; i < target.pixels().size(); i += 4)
         ASSERT_NEAR(target.pixels()[i + 1], 0.6f, 1e-6f);
+}
+
+TEST_F(ElseEffects, FilmGrainActivityParametersAndPresets) {
+    engine::Screen::setResolution(640, 320);
+    engine::Texture2D custom("grain", 0, 0);
+    engine::DecodedImage img;
+    img.width = 32;
+    img.height = 16;
+    img.rgba.assign(32 * 16 * 4, 128);
+    custom.SetImage(img);
+    struct Case {
+        FilmGrainLookup type;
+        float intensity;
+        bool withTexture, active;
+        int texWidth;
+    };
+    const Case cases[] = {
+        {FilmGrainLookup::Thin1, 0, false, false, 0},
+        {FilmGrainLookup::Custom, 0.5f, false, false, 0},
+        {FilmGrainLookup::Custom, 0.25f, true, true, 32},
+        {FilmGrainLookup::Large02, 0.25f, false, true, 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.type));
+        profile->components.clear();
+        QKFilmGrain* s = on<QKFilmGrain>();
+        s->type.Override(c.type);
+        s->intensity.Override(c.intensity);
+        if (c.withTexture) s->texture.Override(&custom);
+        engine::VolumeManager::Update(~0);
+        QKFilmGrainRenderer r;
+        r.Init();
+        ASSERT_EQ(r.IsActive(), c.active);
+        if (!c.active) continue;
+        engine::CommandBuffer cmd;
+        engine::RenderTexture src(8, 8, 0), dst(8, 8, 0);
+        r.Render(cmd, &src, &dst, 0);
+        const auto blits = cmd.opsOf(CommandOp::Kind::Blit);
+        ASSERT_EQ(blits.size(), 1u);
+        EXPECT_EQ(blits[0]->pass, 0);
+        const engine::Vector4 p = blits[0]->material->GetVector("_Grain_Params");
+        EXPECT_FLOAT_EQ(p.x, 1.0f) << "four times the intensity";
+        EXPECT_FLOAT_EQ(p.y, 0.8f);
+        const engine::Vector4 t = blits[0]->material->GetVector("_Grain_TilingParams");
+        EXPECT_FLOAT_EQ(t.x, 640.0f / static_cast<float>(c.texWidth));
+        EXPECT_EQ(blits[0]->material->GetTexture("_Grain_Texture")->width, c.texWidth);
+    }
+}
+
+TEST_F(ElseEffects, FilmGrainOffsetsFollowTheFrameAndLeaveTheGeneratorAlone) {
+    QKFilmGrain* s = on<QKFilmGrain>();
+    s->intensity.Override(0.5f);
+    engine::VolumeManager::Update(~0);
+    QKFilmGrainRenderer a, b;
+    a.Init();
+    b.Init();
+    engine::RenderTexture src(8, 8, 0), dst(8, 8, 0);
+    engine::Random::InitState(99);
+    const float expected = [] {
+        const auto st = engine::Random::state();
+        const float v = engine::Random::value();
+        engine::Random::setState(st);
+        return v;
+    }();
+    auto offsets = [&](QKFilmGrainRenderer& r) {
+        engine::CommandBuffer cmd;
+        r.Render(cmd, &src, &dst, 0);
+        const engine::Vector4 t =
+            cmd.opsOf(CommandOp::Kind::Blit)[0]->material->GetVector("_Grain_TilingParams");
+        return engine::Vector2(t.z, t.w);
+    };
+    const engine::Vector2 first = offsets(a);
+    EXPECT_EQ(offsets(b), first) << "every camera of a frame";
+    EXPECT_EQ(engine::Random::value(), expected) << "the generator goes on as before";
+    player.tick();
+    EXPECT_NE(offsets(a), first) << "another frame, other offsets";
+}
+
+TEST_F(ElseEffects, FilmGrainWithoutPresetsCopiesAndWarnsOnce) {
+    engine::LogCapture log;
+    auto& list = const_cast<std::vector<std::shared_ptr<engine::RendererData>>&>(
+        engine::PipelineAsset::current().rendererDataList());
+    std::vector<std::shared_ptr<engine::PostProcessData>> saved;
+    for (auto& r : list) saved.push_back(std::exchange(r->postProcessData, nullptr));
+    QKFilmGrain* s = on<QKFilmGrain>();
+    s->intensity.Override(0.5f);
+    engine::VolumeManager::Update(~0);
+    QKFilmGrainRenderer r;
+    r.Init();
+    engine::RenderTexture src(8, 8, 0), dst(8, 8, 0);
+    for (int i = 0; i < 2; ++i) {
+        engine::CommandBuffer cmd;
+        r.Render(cmd, &src, &dst, 0);
+        const auto blits = cmd.opsOf(CommandOp::Kind::Blit);
+        ASSERT_EQ(blits.size(), 1u);
+        EXPECT_EQ(blits[0]->material, nullptr) << "a plain copy";
+        EXPECT_TRUE(cmd.opsOf(CommandOp::Kind::BeginSample).empty());
+    }
+    EXPECT_EQ(log.count(engine::LogSeverity::Warning, "film-grain preset textures failed to resolve"), 1u);
+    for (std::size_t i = 0; i < list.size(); ++i) list[i]->postProcessData = saved[i];
 }
 
 }  // namespace
