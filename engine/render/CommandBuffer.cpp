@@ -159,7 +159,13 @@ std::size_t CommandBufferPool::inUseCount() {
 ScriptableRenderContext::ScriptableRenderContext() = default;
 
 ScriptableRenderContext::~ScriptableRenderContext() {
-    for (auto& [id, rt] : temporaries_) RenderTexturePool::Release(rt);
+    ReleaseTemporaries();
+}
+
+void ScriptableRenderContext::ReleaseTemporaries() {
+    for (auto& [id, rt] : temporaries_)
+        if (rt) RenderTexturePool::Release(rt.get());
+    temporaries_.clear();
 }
 
 ScriptableRenderContext& ScriptableRenderContext::current() {
@@ -173,7 +179,7 @@ RenderTexture* ScriptableRenderContext::Resolve(const RenderTargetIdentifier& id
             return dynamic_cast<RenderTexture*>(id.texture.get());
         case RenderTargetIdentifier::Type::Temporary: {
             auto it = temporaries_.find(id.nameId);
-            return it == temporaries_.end() ? nullptr : it->second;
+            return it == temporaries_.end() ? nullptr : it->second.get();
         }
         case RenderTargetIdentifier::Type::None:
             break;
@@ -203,7 +209,7 @@ void ScriptableRenderContext::ExecuteCommandBuffer(const CommandBuffer& buffer) 
         switch (op.kind) {
             case CommandOp::Kind::GetTemporaryRT: {
                 if (auto it = temporaries_.find(op.nameId); it != temporaries_.end()) {
-                    RenderTexturePool::Release(it->second);
+                    if (it->second) RenderTexturePool::Release(it->second.get());
                     temporaries_.erase(it);
                 }
                 RenderTexture* rt = RenderTexturePool::Get(op.descriptor);
@@ -216,12 +222,12 @@ void ScriptableRenderContext::ExecuteCommandBuffer(const CommandBuffer& buffer) 
                 }
                 rt->filterMode = op.filter;
                 rt->wrapMode = TextureWrapMode::Clamp;
-                temporaries_[op.nameId] = rt;
+                temporaries_[op.nameId] = Ref<RenderTexture>(rt);
                 break;
             }
             case CommandOp::Kind::ReleaseTemporaryRT:
                 if (auto it = temporaries_.find(op.nameId); it != temporaries_.end()) {
-                    RenderTexturePool::Release(it->second);
+                    if (it->second) RenderTexturePool::Release(it->second.get());
                     temporaries_.erase(it);
                 }
                 break;

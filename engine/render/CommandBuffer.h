@@ -135,13 +135,16 @@ public:
     Texture* globalTexture(const std::string& name) const;
     bool globalKeyword(const std::string& keyword) const { return keywords_.count(keyword) != 0; }
     std::size_t temporaryCount() const { return temporaries_.size(); }
+    // Gives back every temporary still held (a camera's end: what its buffers did not release).
+    void ReleaseTemporaries();
 
     // The context that cameras draw with this frame.
     static ScriptableRenderContext& current();
 
 private:
     void draw(const CommandOp& op);
-    std::map<int, RenderTexture*> temporaries_;
+    // Weak: the pool may destroy its textures (its Clear) while a context still names them.
+    std::map<int, Ref<RenderTexture>> temporaries_;
     std::map<int, float> floats_;
     std::map<int, Vector4> vectors_;
     std::map<int, RenderTargetIdentifier> textures_;

@@ -698,3 +698,6 @@ QK_REGISTER_RENDERER(RadialBlurRenderer3)
 QK_REGISTER_RENDERER(TiltShiftBlurRenderer)
 
 }  // namespace QKPostProcessing
+
+// Keeps this file linked: the renderer classes and kernels above register themselves.
+extern "C" const int fish_blur_effects = 1;

@@ -135,7 +135,10 @@ void CustomPostProcessPass::Execute(engine::CameraRenderData& camera) {
     }
     if (!(from == source)) cmd->Blit(from, source);
     cmd->EndSample(m_ProfilingRenderPostProcessing);
-    engine::ScriptableRenderContext::current().ExecuteCommandBuffer(*cmd);
+    engine::ScriptableRenderContext& context = engine::ScriptableRenderContext::current();
+    context.ExecuteCommandBuffer(*cmd);
+    // The camera is done: temporaries its effects kept (a pyramid's last level) go back.
+    context.ReleaseTemporaries();
     last_ = *cmd;
     engine::CommandBufferPool::Release(cmd);
 }

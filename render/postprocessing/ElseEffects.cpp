@@ -319,3 +319,6 @@ QK_REGISTER_RENDERER(FastBloomRenderer)
 QK_REGISTER_RENDERER(QKLensDistortionRenderer)
 
 }  // namespace QKPostProcessing
+
+// Keeps this file linked: the renderer classes and kernels above register themselves.
+extern "C" const int fish_else_effects = 1;

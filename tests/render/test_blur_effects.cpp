@@ -245,6 +245,8 @@ void flatStaysFlat(BlurEffects& t, std::shared_ptr<engine::VolumeProfile>& profi
     engine::VolumeManager::Update(~0);
     pass.Execute(data);
     ASSERT_FALSE(pass.lastRecording().ops().empty());
+    EXPECT_EQ(engine::ScriptableRenderContext::current().temporaryCount(), 0u)
+        << "nothing held past the camera";
     for (std::size_t i = 0; i < rt.pixels().size(); i += 4) {
         ASSERT_NEAR(rt.pixels()[i], 0.3f, 1e-5f) << "pixel " << i / 4;
         ASSERT_NEAR(rt.pixels()[i + 2], 0.9f, 1e-5f) << "pixel " << i / 4;
