@@ -1,6 +1,7 @@
 #include "engine/core/Random.h"
 
 #include <random>
+#include <sstream>
 
 namespace engine {
 
@@ -32,6 +33,20 @@ float Random::Range(float min, float max) {
 float Random::value() {
     // 24 bits: every value exactly representable, 1 included.
     return static_cast<float>(generator()() >> 8) / static_cast<float>((1u << 24) - 1);
+}
+
+Random::State Random::state() {
+    std::ostringstream out;
+    out << generator();
+    return {out.str()};
+}
+
+bool Random::setState(const State& state) {
+    std::istringstream in(state.words);
+    std::mt19937 g;
+    if (!(in >> g)) return false;
+    generator() = g;
+    return true;
 }
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 // with a fixed value when time is fixed, so a deterministic run draws the same numbers every time;
 // tests seed it themselves.
 #include <cstdint>
+#include <string>
 
 namespace engine {
 
@@ -16,6 +17,15 @@ public:
     static float Range(float min, float max);
     // A float in [0, 1].
     static float value();
+
+    // The generator's whole state, to draw a repeatable sequence and then go on as if it had not:
+    //   auto saved = Random::state(); Random::InitState(seed); ...; Random::setState(saved);
+    struct State {
+        std::string words;
+    };
+    static State state();
+    // False (the generator unchanged) for a state that state() did not give.
+    static bool setState(const State& state);
 
     // The seed a fixed-time run starts from.
     static constexpr uint32_t kFixedSeed = 20240607u;

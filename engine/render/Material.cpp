@@ -27,8 +27,49 @@ Color Material::GetColor(const std::string& property) const {
     return it == colors_.end() ? Color{1, 1, 1, 1} : it->second;
 }
 
+Vector4 Material::GetVector(const std::string& property) const {
+    if (auto it = vectors_.find(property); it != vectors_.end()) return it->second;
+    if (auto it = colors_.find(property); it != colors_.end())
+        return {it->second.r, it->second.g, it->second.b, it->second.a};
+    return Vector4(0);
+}
+
+int Material::GetInt(const std::string& property) const {
+    auto it = ints_.find(property);
+    return it == ints_.end() ? 0 : it->second;
+}
+
+void Material::SetTexture(int id, Texture* texture) {
+    SetTexture(Shader::PropertyName(id), texture);
+}
+void Material::SetFloat(int id, float value) {
+    SetFloat(Shader::PropertyName(id), value);
+}
+void Material::SetColor(int id, const Color& value) {
+    SetColor(Shader::PropertyName(id), value);
+}
+void Material::SetVector(int id, const Vector4& value) {
+    SetVector(Shader::PropertyName(id), value);
+}
+void Material::SetInt(int id, int value) {
+    SetInt(Shader::PropertyName(id), value);
+}
+
+void Material::EnableKeyword(const std::string& keyword) {
+    if (!IsKeywordEnabled(keyword)) keywords_.push_back(keyword);
+}
+
+void Material::DisableKeyword(const std::string& keyword) {
+    std::erase(keywords_, keyword);
+}
+
+bool Material::IsKeywordEnabled(const std::string& keyword) const {
+    return std::find(keywords_.begin(), keywords_.end(), keyword) != keywords_.end();
+}
+
 bool Material::HasProperty(const std::string& property) const {
     return textures_.count(property) != 0 || floats_.count(property) != 0 || colors_.count(property) != 0 ||
+           vectors_.count(property) != 0 || ints_.count(property) != 0 ||
            std::find(declared_.begin(), declared_.end(), property) != declared_.end();
 }
 

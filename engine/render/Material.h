@@ -7,10 +7,15 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/Math.h"
 
 namespace engine {
 
 class Shader;
+
+// How a texture is read between its texels, and beyond its edges.
+enum class FilterMode { Point, Bilinear, Trilinear };
+enum class TextureWrapMode { Repeat, Clamp, Mirror };
 
 class Texture : public Object {
 public:
@@ -18,6 +23,10 @@ public:
         : Object(std::move(name)), width(width), height(height) {}
     int width = 0, height = 0;
     int mipmapCount = 1;
+    FilterMode filterMode = FilterMode::Bilinear;
+    TextureWrapMode wrapMode = TextureWrapMode::Clamp;
+    int anisoLevel = 1;
+    float mipMapBias = 0;
 };
 
 class Material : public Object {
@@ -41,6 +50,22 @@ public:
     // Opaque white when unset.
     Color GetColor(const std::string& property) const;
     bool HasProperty(const std::string& property) const;
+    void SetVector(const std::string& property, const Vector4& value) { vectors_[property] = value; }
+    // A colour of that name reads as its vector; zero when neither is set.
+    Vector4 GetVector(const std::string& property) const;
+    void SetInt(const std::string& property, int value) { ints_[property] = value; }
+    int GetInt(const std::string& property) const;
+    // Property ids (Shader::PropertyToID) name the same properties as their names.
+    void SetTexture(int id, Texture* texture);
+    void SetFloat(int id, float value);
+    void SetColor(int id, const Color& value);
+    void SetVector(int id, const Vector4& value);
+    void SetInt(int id, int value);
+
+    void EnableKeyword(const std::string& keyword);
+    void DisableKeyword(const std::string& keyword);
+    bool IsKeywordEnabled(const std::string& keyword) const;
+    const std::vector<std::string>& shaderKeywords() const { return keywords_; }
 
 protected:
     std::unique_ptr<Object> cloneAsset() const override { return std::make_unique<Material>(*this); }
@@ -49,6 +74,9 @@ private:
     std::map<std::string, Ref<Texture>> textures_;
     std::map<std::string, float> floats_;
     std::map<std::string, Color> colors_;
+    std::map<std::string, Vector4> vectors_;
+    std::map<std::string, int> ints_;
+    std::vector<std::string> keywords_;
     std::vector<std::string> declared_;
 };
 

@@ -4,6 +4,8 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/render/Texture2D.h"
+#include "engine/render/Volume.h"
 
 namespace engine {
 
@@ -55,6 +57,8 @@ void drawCamera(Walk& w, Camera* camera, Camera* base, bool overlay) {
     frame.renderer = asset.renderer(frame.rendererIndex);
     frame.postProcessing = frame.additionalData && frame.additionalData->renderPostProcessing;
     frame.renderShadows = !frame.additionalData || frame.additionalData->renderShadows;
+    // The volumes this camera sees.
+    VolumeManager::Update(frame.additionalData ? frame.additionalData->volumeLayerMask : 1);
 
     w.passes.clear();
     if (frame.renderer) {
@@ -85,9 +89,48 @@ void drawCamera(Walk& w, Camera* camera, Camera* base, bool overlay) {
 }
 }  // namespace
 
+std::shared_ptr<PostProcessData> PostProcessData::MakeDefault() {
+    auto data = std::make_shared<PostProcessData>();
+    constexpr int kSide = 64;
+    for (int preset = 0; preset < 10; ++preset) {
+        // Value noise on a lattice of `cell` texels that divides the side, so the pattern tiles.
+        const int cell = 1 << (preset / 3);  // 1, 1, 1, 2, 2, 2, 4, 4, 4, 8
+        const int lattice = kSide / cell;
+        auto hash = [preset](int x, int y) {
+            uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u +
+                         static_cast<uint32_t>(preset) * 2246822519u;
+            h = (h ^ (h >> 13)) * 1274126177u;
+            return static_cast<float>((h ^ (h >> 16)) & 0xffffu) / 65535.0f;
+        };
+        DecodedImage img;
+        img.width = img.height = kSide;
+        img.rgba.resize(kSide * kSide * 4);
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x) {
+                const int cx = x / cell, cy = y / cell;
+                const float fx = static_cast<float>(x % cell) / cell,
+                            fy = static_cast<float>(y % cell) / cell;
+                const float a = hash(cx % lattice, cy % lattice), b = hash((cx + 1) % lattice, cy % lattice),
+                            c = hash(cx % lattice, (cy + 1) % lattice),
+                            d = hash((cx + 1) % lattice, (cy + 1) % lattice);
+                const float v = (a + (b - a) * fx) + ((c + (d - c) * fx) - (a + (b - a) * fx)) * fy;
+                const auto g = static_cast<uint8_t>(v * 255.0f + 0.5f);
+                uint8_t* p = &img.rgba[(static_cast<std::size_t>(y) * kSide + x) * 4];
+                p[0] = p[1] = p[2] = g;
+                p[3] = 255;
+            }
+        auto tex = std::make_shared<Texture2D>("FilmGrain" + std::to_string(preset));
+        tex->SetImage(std::move(img));
+        tex->wrapMode = TextureWrapMode::Repeat;
+        data->filmGrainTex.push_back(std::move(tex));
+    }
+    return data;
+}
+
 PipelineAsset::PipelineAsset() {
     renderers_.push_back(std::make_shared<RendererData>("ForwardRenderer", false));
     renderers_.push_back(std::make_shared<RendererData>("PostProcessingRenderer", true));
+    renderers_.back()->postProcessData = PostProcessData::MakeDefault();
     renderers_.push_back(std::make_shared<RendererData>("OutlineRenderer", false));
 }
 

@@ -39,6 +39,15 @@ enum : int {
 }
 
 class RendererData;
+class Texture2D;
+
+// The post-processing resources of a renderer: the film-grain preset textures (ten tileable grain
+// patterns, finest first).
+struct PostProcessData {
+    std::vector<std::shared_ptr<Texture2D>> filmGrainTex;
+    // Ten generated tileable noise textures (64 x 64, grey) of growing grain size.
+    static std::shared_ptr<PostProcessData> MakeDefault();
+};
 
 // What one camera of the walk draws with; handed to features and passes.
 struct CameraRenderData {
@@ -100,6 +109,8 @@ public:
     const std::string& name() const { return name_; }
     bool postProcessing() const { return postProcessing_; }
     std::vector<std::shared_ptr<RendererFeature>> rendererFeatures;
+    // Null for a renderer without post-processing resources.
+    std::shared_ptr<PostProcessData> postProcessData;
 
 private:
     std::string name_;

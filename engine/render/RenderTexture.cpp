@@ -41,8 +41,11 @@ bool RenderTexture::Create() {
         Debug::LogError(why);
         return false;
     }
-    if (format() != RenderTextureFormat::Depth)
-        color_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
+    if (format() != RenderTextureFormat::Depth) {
+        const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+        color_.assign(n, 0);
+        pixels_.assign(n, 0.0f);
+    }
     created_ = true;
     return true;
 }
@@ -81,9 +84,29 @@ void RenderTexture::setActive(RenderTexture* texture) {
 }
 
 void RenderTexture::Fill(const Color& color) {
+    colorStale_ = false;
     const uint8_t px[4] = {channel(color.r), channel(color.g), channel(color.b), channel(color.a)};
     for (std::size_t i = 0; i + 3 < color_.size(); i += 4)
         for (int c = 0; c < 4; ++c) color_[i + c] = px[c];
+    const float f[4] = {color.r, color.g, color.b, color.a};
+    for (std::size_t i = 0; i + 3 < pixels_.size(); i += 4)
+        for (int c = 0; c < 4; ++c) pixels_[i + c] = f[c];
+}
+
+void RenderTexture::UpdateColorBuffer() {
+    colorStale_ = true;
+}
+
+void RenderTexture::writeColorBuffer() const {
+    colorStale_ = false;
+    color_.resize(pixels_.size());
+    for (std::size_t i = 0; i < pixels_.size(); ++i) color_[i] = channel(pixels_[i]);
+}
+
+void RenderTexture::LoadColorBuffer() {
+    colorStale_ = false;
+    pixels_.resize(color_.size());
+    for (std::size_t i = 0; i < color_.size(); ++i) pixels_[i] = static_cast<float>(color_[i]) / 255.0f;
 }
 
 void GL::Clear(bool /*clearDepth*/, bool clearColor, const Color& backgroundColor) {
@@ -93,6 +116,9 @@ void GL::Clear(bool /*clearDepth*/, bool clearColor, const Color& backgroundColo
 void RenderTexture::Release() {
     color_.clear();
     color_.shrink_to_fit();
+    colorStale_ = false;
+    pixels_.clear();
+    pixels_.shrink_to_fit();
     created_ = false;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Textures that cameras render into. The colour buffer lives on the CPU (RGBA, 8 bits a channel,
-// rows top to bottom) once the texture has been created.
+// Textures that cameras render into. The colour lives on the CPU (RGBA floats, with an 8-bit
+// read-back, rows top to bottom) once the texture has been created.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -62,10 +62,26 @@ public:
     void Release();
     bool IsCreated() const { return created_; }
     // Empty until created; four bytes a pixel for colour formats.
-    const std::vector<uint8_t>& colorBuffer() const { return color_; }
-    std::vector<uint8_t>& colorBuffer() { return color_; }
-    // Fills the colour buffer (when there is one) with one colour.
+    const std::vector<uint8_t>& colorBuffer() const {
+        if (colorStale_) writeColorBuffer();
+        return color_;
+    }
+    std::vector<uint8_t>& colorBuffer() {
+        if (colorStale_) writeColorBuffer();
+        return color_;
+    }
+    // Fills the colour (when there is one) with one colour.
     void Fill(const Color& color);
+
+    // The colour as RGBA floats, rows top to bottom, four floats a pixel: the store that command
+    // buffers draw into and read from. colorBuffer() is its 8-bit read-back for the texture's other
+    // users: UpdateColorBuffer marks it for writing from the floats on its next read (the executor
+    // does after each draw, so chains of draws convert once), and
+    // LoadColorBuffer takes bytes written there into the floats.
+    std::vector<float>& pixels() { return pixels_; }
+    const std::vector<float>& pixels() const { return pixels_; }
+    void UpdateColorBuffer();
+    void LoadColorBuffer();
 
     // The texture that clears draw into; null for the screen (or once the texture is gone).
     static RenderTexture* active();
@@ -74,7 +90,10 @@ public:
 private:
     RenderTextureDescriptor descriptor_;
     bool created_ = false;
-    std::vector<uint8_t> color_;
+    void writeColorBuffer() const;
+    mutable std::vector<uint8_t> color_;
+    mutable bool colorStale_ = false;
+    std::vector<float> pixels_;
 };
 
 // Immediate drawing commands on the active render target.

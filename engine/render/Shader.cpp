@@ -1,6 +1,9 @@
 #include "engine/render/Shader.h"
 
 #include <algorithm>
+#include <deque>
+#include <map>
+#include <mutex>
 
 namespace engine {
 
@@ -23,6 +26,34 @@ Shader* Shader::Find(const std::string& name) {
     for (const auto& s : shaders())
         if (Shader* shader = s.get(); shader && shader->name() == name) return shader;
     return nullptr;
+}
+
+namespace {
+struct PropertyIds {
+    std::mutex mutex;
+    std::map<std::string, int> ids;
+    std::deque<std::string> names;  // index id - 1; a deque keeps references stable
+};
+PropertyIds& propertyIds() {
+    static PropertyIds p;
+    return p;
+}
+}  // namespace
+
+int Shader::PropertyToID(const std::string& name) {
+    PropertyIds& p = propertyIds();
+    std::lock_guard lock(p.mutex);
+    auto [it, added] = p.ids.try_emplace(name, static_cast<int>(p.names.size()) + 1);
+    if (added) p.names.push_back(name);
+    return it->second;
+}
+
+const std::string& Shader::PropertyName(int id) {
+    static const std::string none;
+    PropertyIds& p = propertyIds();
+    std::lock_guard lock(p.mutex);
+    return id >= 1 && id <= static_cast<int>(p.names.size()) ? p.names[static_cast<std::size_t>(id - 1)]
+                                                             : none;
 }
 
 bool ShaderVariantCollection::WarmUpProgressively(int variantCount) {

@@ -16,6 +16,11 @@ public:
 
     // The first loaded shader of that name still alive; null when there is none.
     static Shader* Find(const std::string& name);
+
+    // A process-wide id for a property name (the same name, the same id, from 1 up), and back;
+    // an unknown id names the empty property.
+    static int PropertyToID(const std::string& name);
+    static const std::string& PropertyName(int id);
 };
 
 class ShaderVariantCollection : public Object {

@@ -82,4 +82,29 @@ bool Texture2D::DecodeImage(std::span<const uint8_t> bytes, DecodedImage& out, s
     return true;
 }
 
+bool Texture2D::EncodePNG(int width, int height, std::span<const uint8_t> rgba, std::vector<uint8_t>& out,
+                          std::string& error) {
+    if (width <= 0 || height <= 0 || width > kMaxImageSize || height > kMaxImageSize ||
+        rgba.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
+        error = "PNG encode: bad image size";
+        return false;
+    }
+    PngImage png;
+    png.image.width = static_cast<png_uint_32>(width);
+    png.image.height = static_cast<png_uint_32>(height);
+    png.image.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&png.image, nullptr, &size, 0, rgba.data(), 0, nullptr)) {
+        error = std::string("PNG encode: ") + png.image.message;
+        return false;
+    }
+    out.resize(size);
+    if (!png_image_write_to_memory(&png.image, out.data(), &size, 0, rgba.data(), 0, nullptr)) {
+        error = std::string("PNG encode: ") + png.image.message;
+        return false;
+    }
+    out.resize(size);
+    return true;
+}
+
 }  // namespace engine

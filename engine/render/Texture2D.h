@@ -31,6 +31,9 @@ public:
     // Thread-safe decoding of PNG bytes; false with the reason in `error` for anything else, and for
     // a header claiming more than kMaxImageSize a side or more pixels than the file's data can hold.
     static bool DecodeImage(std::span<const uint8_t> bytes, DecodedImage& out, std::string& error);
+    // PNG bytes of an RGBA image (8 bits a channel, rows top to bottom); false with the reason.
+    static bool EncodePNG(int width, int height, std::span<const uint8_t> rgba, std::vector<uint8_t>& out,
+                          std::string& error);
 
 private:
     std::vector<uint8_t> pixels_;

@@ -1,0 +1,1 @@
+{"name": "Hidden/PostProcessing/Blur/BokehBlur", "properties": ["_MainTex", "_GoldenRot", "_Params"]}

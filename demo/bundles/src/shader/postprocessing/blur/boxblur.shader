@@ -1,0 +1,1 @@
+{"name": "Hidden/PostProcessing/Blur/BoxBlur", "properties": ["_MainTex", "_BlurOffset"]}

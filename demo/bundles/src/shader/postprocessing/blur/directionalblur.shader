@@ -1,0 +1,1 @@
+{"name": "Hidden/PostProcessing/Blur/DirectionalBlur", "properties": ["_MainTex", "_Params"]}

@@ -1,0 +1,1 @@
+{"name": "Hidden/PostProcessing/Blur/DualBoxBlur", "properties": ["_MainTex", "_BlurOffset"]}

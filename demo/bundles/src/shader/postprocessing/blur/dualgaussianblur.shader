@@ -1,0 +1,1 @@
+{"name": "Hidden/PostProcessing/Blur/DualGaussianBlur", "properties": ["_MainTex", "_BlurOffset"]}

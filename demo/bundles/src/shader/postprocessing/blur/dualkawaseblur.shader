@@ -1,0 +1,1 @@
+{"name": "Hidden/PostProcessing/Blur/DualKawaseBlur", "properties": ["_MainTex", "_BlurOffset"]}

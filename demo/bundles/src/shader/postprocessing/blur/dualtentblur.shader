@@ -1,0 +1,1 @@
+{"name": "Hidden/PostProcessing/Blur/DualTentBlur", "properties": ["_MainTex", "_BlurOffset"]}

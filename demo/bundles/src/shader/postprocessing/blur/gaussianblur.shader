@@ -1,0 +1,1 @@
+{"name": "Hidden/PostProcessing/Blur/GaussianBlur", "properties": ["_MainTex", "_BlurOffset"]}

@@ -1,0 +1,1 @@
+{"name": "Hidden/PostProcessing/Blur/GrainyBlur", "properties": ["_MainTex", "_Params"]}

@@ -1,0 +1,1 @@
+{"name": "Hidden/PostProcessing/Blur/IrisBlur", "properties": ["_MainTex", "_Params", "_BlurredTex"]}

@@ -1,0 +1,1 @@
+{"name": "Hidden/PostProcessing/Blur/KawaseBlur", "properties": ["_MainTex", "_Offset"]}

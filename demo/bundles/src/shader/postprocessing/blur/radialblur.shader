@@ -1,0 +1,1 @@
+{"name": "Hidden/PostProcessing/Blur/RadialBlur", "properties": ["_MainTex", "_Params"]}

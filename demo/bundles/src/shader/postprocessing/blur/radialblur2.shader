@@ -1,0 +1,1 @@
+{"name": "Hidden/PostProcessing/Blur/RadialBlur2", "properties": ["_MainTex", "_Params"]}

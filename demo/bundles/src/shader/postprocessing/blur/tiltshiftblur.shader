@@ -1,0 +1,1 @@
+{"name": "Hidden/PostProcessing/Blur/TiltShiftBlur", "properties": ["_MainTex", "_Params", "_BlurredTex"]}

@@ -1,0 +1,1 @@
+{"name": "Hidden/PostProcessing/Else/LensDistortion", "properties": ["_MainTex", "_DistortionCenterAndAxis", "_DistortionParams"]}

@@ -1,0 +1,490 @@
+#include "engine/render/CommandBuffer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+
+#include "engine/async/Threading.h"
+#include "engine/core/Log.h"
+#include "engine/render/RenderTexturePool.h"
+#include "engine/render/Shader.h"
+#include "engine/render/ShaderKernels.h"
+#include "engine/render/Texture2D.h"
+
+namespace engine {
+
+// ---- recording
+
+namespace {
+CommandOp makeOp(CommandOp::Kind kind, int nameId = 0) {
+    CommandOp op;
+    op.kind = kind;
+    op.nameId = nameId;
+    return op;
+}
+}  // namespace
+
+void CommandBuffer::GetTemporaryRT(int nameId, int width, int height, int depthBuffer, FilterMode filter,
+                                   RenderTextureFormat format) {
+    GetTemporaryRT(nameId, RenderTextureDescriptor(width, height, format, depthBuffer), filter);
+}
+
+void CommandBuffer::GetTemporaryRT(int nameId, const RenderTextureDescriptor& descriptor, FilterMode filter) {
+    CommandOp op = makeOp(CommandOp::Kind::GetTemporaryRT, nameId);
+    op.descriptor = descriptor;
+    op.filter = filter;
+    ops_.push_back(std::move(op));
+}
+
+void CommandBuffer::ReleaseTemporaryRT(int nameId) {
+    ops_.push_back(makeOp(CommandOp::Kind::ReleaseTemporaryRT, nameId));
+}
+
+void CommandBuffer::SetGlobalFloat(int nameId, float value) {
+    CommandOp op = makeOp(CommandOp::Kind::SetGlobalFloat, nameId);
+    op.value = value;
+    ops_.push_back(std::move(op));
+}
+
+void CommandBuffer::SetGlobalVector(int nameId, const Vector4& value) {
+    CommandOp op = makeOp(CommandOp::Kind::SetGlobalVector, nameId);
+    op.vector = value;
+    ops_.push_back(std::move(op));
+}
+
+void CommandBuffer::SetGlobalTexture(int nameId, const RenderTargetIdentifier& texture) {
+    CommandOp op = makeOp(CommandOp::Kind::SetGlobalTexture, nameId);
+    op.source = texture;
+    ops_.push_back(std::move(op));
+}
+
+void CommandBuffer::EnableShaderKeyword(const std::string& keyword) {
+    CommandOp op = makeOp(CommandOp::Kind::EnableKeyword);
+    op.name = keyword;
+    ops_.push_back(std::move(op));
+}
+
+void CommandBuffer::DisableShaderKeyword(const std::string& keyword) {
+    CommandOp op = makeOp(CommandOp::Kind::DisableKeyword);
+    op.name = keyword;
+    ops_.push_back(std::move(op));
+}
+
+void CommandBuffer::Blit(const RenderTargetIdentifier& source, const RenderTargetIdentifier& dest) {
+    Blit(source, dest, nullptr, 0);
+}
+
+void CommandBuffer::Blit(const RenderTargetIdentifier& source, const RenderTargetIdentifier& dest,
+                         const Material* material, int pass) {
+    CommandOp op = makeOp(CommandOp::Kind::Blit);
+    op.source = source;
+    op.dest = dest;
+    if (material) op.material = std::make_shared<const Material>(*material);
+    op.pass = pass;
+    ops_.push_back(std::move(op));
+}
+
+void CommandBuffer::CopyTexture(const RenderTargetIdentifier& source, const RenderTargetIdentifier& dest) {
+    CommandOp op = makeOp(CommandOp::Kind::CopyTexture);
+    op.source = source;
+    op.dest = dest;
+    ops_.push_back(std::move(op));
+}
+
+void CommandBuffer::BeginSample(const std::string& name) {
+    CommandOp op = makeOp(CommandOp::Kind::BeginSample);
+    op.name = name;
+    ops_.push_back(std::move(op));
+}
+
+void CommandBuffer::EndSample(const std::string& name) {
+    CommandOp op = makeOp(CommandOp::Kind::EndSample);
+    op.name = name;
+    ops_.push_back(std::move(op));
+}
+
+std::vector<const CommandOp*> CommandBuffer::opsOf(CommandOp::Kind kind) const {
+    std::vector<const CommandOp*> out;
+    for (const auto& op : ops_)
+        if (op.kind == kind) out.push_back(&op);
+    return out;
+}
+
+// ---- the pool
+
+namespace {
+struct BufferPool {
+    std::vector<std::unique_ptr<CommandBuffer>> free, used;
+};
+BufferPool& bufferPool() {
+    static BufferPool p;
+    return p;
+}
+}  // namespace
+
+CommandBuffer* CommandBufferPool::Get(const std::string& name) {
+    BufferPool& p = bufferPool();
+    std::unique_ptr<CommandBuffer> b;
+    if (p.free.empty()) {
+        b = std::make_unique<CommandBuffer>();
+    } else {
+        b = std::move(p.free.back());
+        p.free.pop_back();
+    }
+    b->name = name;
+    b->Clear();
+    p.used.push_back(std::move(b));
+    return p.used.back().get();
+}
+
+void CommandBufferPool::Release(CommandBuffer* buffer) {
+    BufferPool& p = bufferPool();
+    auto it = std::find_if(p.used.begin(), p.used.end(), [&](auto& b) { return b.get() == buffer; });
+    if (it == p.used.end()) {
+        Debug::LogError("CommandBufferPool.Release: the buffer was not taken from the pool");
+        return;
+    }
+    (*it)->Clear();
+    p.free.push_back(std::move(*it));
+    p.used.erase(it);
+}
+
+std::size_t CommandBufferPool::inUseCount() {
+    return bufferPool().used.size();
+}
+
+// ---- the executor
+
+ScriptableRenderContext::ScriptableRenderContext() = default;
+
+ScriptableRenderContext::~ScriptableRenderContext() {
+    ReleaseTemporaries();
+}
+
+void ScriptableRenderContext::ReleaseTemporaries() {
+    for (auto& [id, rt] : temporaries_)
+        if (rt) RenderTexturePool::Release(rt.get());
+    temporaries_.clear();
+}
+
+ScriptableRenderContext& ScriptableRenderContext::current() {
+    static ScriptableRenderContext context;
+    return context;
+}
+
+RenderTexture* ScriptableRenderContext::Resolve(const RenderTargetIdentifier& id) const {
+    switch (id.type) {
+        case RenderTargetIdentifier::Type::Texture:
+            return dynamic_cast<RenderTexture*>(id.texture.get());
+        case RenderTargetIdentifier::Type::Temporary: {
+            auto it = temporaries_.find(id.nameId);
+            return it == temporaries_.end() ? nullptr : it->second.get();
+        }
+        case RenderTargetIdentifier::Type::None:
+            break;
+    }
+    return nullptr;
+}
+
+float ScriptableRenderContext::globalFloat(int nameId) const {
+    auto it = floats_.find(nameId);
+    return it == floats_.end() ? 0.0f : it->second;
+}
+
+Vector4 ScriptableRenderContext::globalVector(int nameId) const {
+    auto it = vectors_.find(nameId);
+    return it == vectors_.end() ? Vector4(0) : it->second;
+}
+
+Texture* ScriptableRenderContext::globalTexture(const std::string& name) const {
+    auto it = textures_.find(Shader::PropertyToID(name));
+    if (it == textures_.end()) return nullptr;
+    if (it->second.type == RenderTargetIdentifier::Type::Texture) return it->second.texture.get();
+    return Resolve(it->second);
+}
+
+void ScriptableRenderContext::ExecuteCommandBuffer(const CommandBuffer& buffer) {
+    for (const CommandOp& op : buffer.ops()) {
+        switch (op.kind) {
+            case CommandOp::Kind::GetTemporaryRT: {
+                if (auto it = temporaries_.find(op.nameId); it != temporaries_.end()) {
+                    if (it->second) RenderTexturePool::Release(it->second.get());
+                    temporaries_.erase(it);
+                }
+                RenderTexture* rt = RenderTexturePool::Get(op.descriptor);
+                if (!rt) {
+                    Debug::LogError("CommandBuffer.GetTemporaryRT: refused \"" +
+                                    Shader::PropertyName(op.nameId) + "\" of " +
+                                    std::to_string(op.descriptor.width) + " x " +
+                                    std::to_string(op.descriptor.height));
+                    break;
+                }
+                rt->filterMode = op.filter;
+                rt->wrapMode = TextureWrapMode::Clamp;
+                temporaries_[op.nameId] = Ref<RenderTexture>(rt);
+                break;
+            }
+            case CommandOp::Kind::ReleaseTemporaryRT:
+                if (auto it = temporaries_.find(op.nameId); it != temporaries_.end()) {
+                    if (it->second) RenderTexturePool::Release(it->second.get());
+                    temporaries_.erase(it);
+                }
+                break;
+            case CommandOp::Kind::SetGlobalFloat:
+                floats_[op.nameId] = op.value;
+                break;
+            case CommandOp::Kind::SetGlobalVector:
+                vectors_[op.nameId] = op.vector;
+                break;
+            case CommandOp::Kind::SetGlobalTexture:
+                textures_[op.nameId] = op.source;
+                break;
+            case CommandOp::Kind::EnableKeyword:
+                keywords_.insert(op.name);
+                break;
+            case CommandOp::Kind::DisableKeyword:
+                keywords_.erase(op.name);
+                break;
+            case CommandOp::Kind::Blit:
+            case CommandOp::Kind::CopyTexture:
+                draw(op);
+                break;
+            case CommandOp::Kind::BeginSample:
+            case CommandOp::Kind::EndSample:
+                break;
+        }
+    }
+}
+
+namespace {
+// Runs fn(y0, y1) over row bands, on the pool or here; returns when every band is done.
+void forRows(int height, unsigned threads, const std::function<void(int, int)>& fn) {
+    ThreadPool& pool = ThreadPool::shared();
+    const int bands = threads == 1 ? 1 : std::min<int>(height, static_cast<int>(pool.size()) * 4);
+    if (bands <= 1) {
+        fn(0, height);
+        return;
+    }
+    std::mutex m;
+    std::condition_variable cv;
+    int left = bands;
+    for (int b = 0; b < bands; ++b) {
+        const int y0 = height * b / bands, y1 = height * (b + 1) / bands;
+        pool.post([&, y0, y1] {
+            fn(y0, y1);
+            std::lock_guard lock(m);
+            if (--left == 0) cv.notify_one();
+        });
+    }
+    std::unique_lock lock(m);
+    cv.wait(lock, [&] { return left == 0; });
+}
+
+void runPass(const PixelFunction& pixel, RenderTexture& dest, unsigned threads) {
+    const int w = dest.width, h = dest.height;
+    float* out = dest.pixels().data();
+    forRows(h, threads, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < w; ++x) {
+                const Color c = pixel((static_cast<float>(x) + 0.5f) / static_cast<float>(w),
+                                      (static_cast<float>(y) + 0.5f) / static_cast<float>(h));
+                float* p = out + (static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + x) * 4;
+                p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
+            }
+    });
+}
+
+std::set<std::string>& reportedShaders() {
+    static std::set<std::string> s;
+    return s;
+}
+}  // namespace
+
+void ScriptableRenderContext::draw(const CommandOp& op) {
+    RenderTexture* dest = Resolve(op.dest);
+    const bool sourceIsTexture = op.source.type == RenderTargetIdentifier::Type::Texture;
+    const Texture* sourceTexture = sourceIsTexture ? op.source.texture.get() : Resolve(op.source);
+    if (!dest || !dest->IsCreated() || dest->pixels().empty()) {
+        Debug::LogError("CommandBuffer.Blit: the destination is not a live render texture");
+        return;
+    }
+    SampledImage src = SampledImage::of(sourceTexture);
+    if (op.kind == CommandOp::Kind::CopyTexture) {
+        auto* from = dynamic_cast<const RenderTexture*>(sourceTexture);
+        if (!from || from->width != dest->width || from->height != dest->height) {
+            Debug::LogError("CommandBuffer.CopyTexture: source and destination differ in size");
+            return;
+        }
+        if (from != dest) dest->pixels() = from->pixels();
+        dest->UpdateColorBuffer();
+        return;
+    }
+    // A draw that reads its own target reads a copy.
+    std::vector<float> selfCopy;
+    if (sourceTexture == dest && src.floats) {
+        selfCopy = dest->pixels();
+        src.floats = selfCopy.data();
+    }
+    if (!op.material) {
+        if (!src) {
+            Debug::LogError("CommandBuffer.Blit: the source is not a live texture");
+            return;
+        }
+        auto* from = dynamic_cast<const RenderTexture*>(sourceTexture);
+        if (from && from->width == dest->width && from->height == dest->height && from != dest) {
+            dest->pixels() = from->pixels();  // exact
+        } else {
+            runPass([&src](float u, float v) { return src.sample(u, v); }, *dest, threads);
+        }
+        dest->UpdateColorBuffer();
+        return;
+    }
+    const std::vector<PassKernel>* passes = ShaderKernels::Find(op.material->shader);
+    if (!passes || passes->empty()) {
+        if (reportedShaders().insert(op.material->shader).second)
+            Debug::LogError("Shader \"" + op.material->shader + "\" has no kernel: its draws are skipped");
+        return;
+    }
+    const int first = op.pass < 0 ? 0 : op.pass;
+    const int last = op.pass < 0 ? static_cast<int>(passes->size()) - 1 : op.pass;
+    if (first >= static_cast<int>(passes->size())) {
+        Debug::LogError("Shader \"" + op.material->shader + "\" has no pass " + std::to_string(op.pass));
+        return;
+    }
+    std::vector<float> previous;
+    for (int p = first; p <= last; ++p) {
+        // Every pass after the first reads what the one before drew.
+        if (p > first) {
+            previous = dest->pixels();
+            src = SampledImage::of(dest);
+            src.floats = previous.data();
+        }
+        KernelInput input(*op.material, *this, src, dest->width, dest->height);
+        PixelFunction pixel = (*passes)[static_cast<std::size_t>(p)](input);
+        if (pixel) runPass(pixel, *dest, threads);
+    }
+    dest->UpdateColorBuffer();
+}
+
+// ---- kernels and sampling
+
+namespace {
+std::map<std::string, std::vector<PassKernel>>& kernels() {
+    static std::map<std::string, std::vector<PassKernel>> k;
+    return k;
+}
+
+int wrapIndex(int i, int n, TextureWrapMode mode) {
+    switch (mode) {
+        case TextureWrapMode::Repeat:
+            i %= n;
+            return i < 0 ? i + n : i;
+        case TextureWrapMode::Mirror: {
+            const int period = 2 * n;
+            int m = i % period;
+            if (m < 0) m += period;
+            return m < n ? m : period - 1 - m;
+        }
+        case TextureWrapMode::Clamp:
+            break;
+    }
+    return i < 0 ? 0 : (i >= n ? n - 1 : i);
+}
+}  // namespace
+
+void ShaderKernels::Register(const std::string& shader, std::vector<PassKernel> passes) {
+    kernels()[shader] = std::move(passes);
+}
+
+const std::vector<PassKernel>* ShaderKernels::Find(const std::string& shader) {
+    auto it = kernels().find(shader);
+    return it == kernels().end() ? nullptr : &it->second;
+}
+
+Color SampledImage::texel(int x, int y) const {
+    x = wrapIndex(x, width, wrap);
+    y = wrapIndex(y, height, wrap);
+    const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x) * 4;
+    if (floats) return {floats[i], floats[i + 1], floats[i + 2], floats[i + 3]};
+    constexpr float k = 1.0f / 255.0f;
+    return {bytes[i] * k, bytes[i + 1] * k, bytes[i + 2] * k, bytes[i + 3] * k};
+}
+
+Color SampledImage::sample(float u, float v) const {
+    return sample(u, v, filter);
+}
+
+Color SampledImage::sample(float u, float v, FilterMode mode) const {
+    if (!*this) return {0, 0, 0, 0};
+    if (mode == FilterMode::Point)
+        return texel(static_cast<int>(std::floor(u * static_cast<float>(width))),
+                     static_cast<int>(std::floor(v * static_cast<float>(height))));
+    const double fx = static_cast<double>(u) * width - 0.5, fy = static_cast<double>(v) * height - 0.5;
+    const double x0 = std::floor(fx), y0 = std::floor(fy);
+    float tx = static_cast<float>(fx - x0), ty = static_cast<float>(fy - y0);
+    // Texel centres hit by rounding stay exact.
+    if (tx < 1e-5f) tx = 0;
+    if (ty < 1e-5f) ty = 0;
+    const int ix = static_cast<int>(x0), iy = static_cast<int>(y0);
+    const Color a = texel(ix, iy);
+    if (tx == 0 && ty == 0) return a;
+    const Color b = texel(ix + 1, iy), c = texel(ix, iy + 1), d = texel(ix + 1, iy + 1);
+    auto mix = [&](float p, float q, float r, float s) {
+        const float top = p + (q - p) * tx, bottom = r + (s - r) * tx;
+        return top + (bottom - top) * ty;
+    };
+    return {mix(a.r, b.r, c.r, d.r), mix(a.g, b.g, c.g, d.g), mix(a.b, b.b, c.b, d.b),
+            mix(a.a, b.a, c.a, d.a)};
+}
+
+SampledImage SampledImage::of(const Texture* texture) {
+    SampledImage s;
+    if (!texture) return s;
+    s.filter = texture->filterMode;
+    s.wrap = texture->wrapMode;
+    if (auto* rt = dynamic_cast<const RenderTexture*>(texture)) {
+        if (rt->IsCreated() && !rt->pixels().empty()) {
+            s.floats = rt->pixels().data();
+            s.width = rt->width;
+            s.height = rt->height;
+        }
+    } else if (auto* t2 = dynamic_cast<const Texture2D*>(texture)) {
+        if (t2->pixels().size() >= static_cast<std::size_t>(t2->width) * t2->height * 4) {
+            s.bytes = t2->pixels().data();
+            s.width = t2->width;
+            s.height = t2->height;
+        }
+    }
+    return s;
+}
+
+float KernelInput::Float(const std::string& name) const {
+    if (material.HasProperty(name)) {
+        if (float f = material.GetFloat(name); f != 0) return f;
+        if (int i = material.GetInt(name); i != 0) return static_cast<float>(i);
+        return 0;
+    }
+    return context.globalFloat(Shader::PropertyToID(name));
+}
+
+Vector4 KernelInput::Vector(const std::string& name) const {
+    if (material.HasProperty(name)) return material.GetVector(name);
+    return context.globalVector(Shader::PropertyToID(name));
+}
+
+Color KernelInput::ColorOf(const std::string& name) const {
+    const Vector4 v = Vector(name);
+    return {v.x, v.y, v.z, v.w};
+}
+
+SampledImage KernelInput::Image(const std::string& name) const {
+    if (Texture* t = material.GetTexture(name)) return SampledImage::of(t);
+    return SampledImage::of(context.globalTexture(name));
+}
+
+bool KernelInput::Keyword(const std::string& keyword) const {
+    return material.IsKeywordEnabled(keyword) || context.globalKeyword(keyword);
+}
+
+}  // namespace engine

@@ -1,0 +1,74 @@
+#pragma once
+// The CPU shaders: each shader name maps to one C++ kernel per pass. A pass kernel is prepared
+// once per draw (it reads the material and global values it needs) and gives the function that
+// computes one output pixel from its texture coordinate (u right, v down, texel centres at
+// (x + 0.5) / width). Pixel functions must be pure: the executor calls them from several threads.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/render/Material.h"
+
+namespace engine {
+
+class RenderTexture;
+class ScriptableRenderContext;
+
+// A texture as kernels read it: RGBA floats (render textures) or 8-bit RGBA (Texture2D).
+struct SampledImage {
+    const float* floats = nullptr;
+    const unsigned char* bytes = nullptr;
+    int width = 0, height = 0;
+    FilterMode filter = FilterMode::Bilinear;
+    TextureWrapMode wrap = TextureWrapMode::Clamp;
+
+    explicit operator bool() const { return (floats || bytes) && width > 0 && height > 0; }
+    // The texel at integer coordinates after wrapping.
+    Color texel(int x, int y) const;
+    // Point: the texel under (u, v); bilinear/trilinear: the four nearest texels weighted.
+    Color sample(float u, float v) const;
+    Color sample(float u, float v, FilterMode mode) const;
+
+    static SampledImage of(const Texture* texture);
+};
+
+// What a pass reads while it is prepared.
+class KernelInput {
+public:
+    KernelInput(const Material& material, const ScriptableRenderContext& context, SampledImage source,
+                int width, int height)
+        : material(material), context(context), source(source), width(width), height(height) {}
+    const Material& material;
+    const ScriptableRenderContext& context;
+    SampledImage source;  // "_MainTex"
+    int width, height;    // the output size
+
+    // The material's value when it has one, else the global value of that name, else zero.
+    float Float(const std::string& name) const;
+    Vector4 Vector(const std::string& name) const;
+    Color ColorOf(const std::string& name) const;
+    // The material's texture, else the global texture; empty when neither exists.
+    SampledImage Image(const std::string& name) const;
+    bool Keyword(const std::string& keyword) const;
+};
+
+using PixelFunction = std::function<Color(float u, float v)>;
+using PassKernel = std::function<PixelFunction(const KernelInput&)>;
+
+class ShaderKernels {
+public:
+    // Replaces the shader's kernels.
+    static void Register(const std::string& shader, std::vector<PassKernel> passes);
+    // Null when the shader has no kernels.
+    static const std::vector<PassKernel>* Find(const std::string& shader);
+};
+
+// Kernels and shaders register at start-up from static objects:
+//   static const engine::KernelRegistration reg("Hidden/X", {pass0, pass1});
+struct KernelRegistration {
+    KernelRegistration(const std::string& shader, std::vector<PassKernel> passes) {
+        ShaderKernels::Register(shader, std::move(passes));
+    }
+};
+
+}  // namespace engine
