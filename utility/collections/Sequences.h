@@ -45,6 +45,18 @@ using ElementOf = std::remove_cvref_t<std::ranges::range_value_t<R>>;
 
 namespace detail {
 
+template <class T, class KS>
+using KeyOf = std::remove_cvref_t<std::invoke_result_t<KS&, const T&>>;
+
+// A copy of any range's elements (the range's end may be a sentinel).
+template <std::ranges::input_range R>
+std::vector<ElementOf<R>> ToVector(const R& range) {
+    std::vector<ElementOf<R>> out;
+    if constexpr (std::ranges::sized_range<const R>) out.reserve(std::ranges::size(range));
+    for (const auto& v : range) out.push_back(v);
+    return out;
+}
+
 template <class T>
 struct IsEnumerable : std::false_type {};
 template <class T>
@@ -62,7 +74,7 @@ auto AsEnumerable(R&& range) {
         if constexpr (std::is_lvalue_reference_v<R>)
             return Enumerable<T>::Over(range);
         else
-            return Enumerable<T>::From(std::vector<T>(std::ranges::begin(range), std::ranges::end(range)));
+            return Enumerable<T>::From(ToVector(range));
     }
 }
 

@@ -54,9 +54,6 @@ auto MakeKeySet(const C& comparer) {
 template <class K, KeyComparer C>
 using KeySet = decltype(MakeKeySet<K>(std::declval<const C&>()));
 
-template <class T, class KS>
-using KeyOf = std::remove_cvref_t<std::invoke_result_t<KS&, const T&>>;
-
 // Whether second selects the element form: elements of the first's type, not wrapped as keys.
 template <class R1, class R2>
 inline constexpr bool ElementForm =
@@ -111,7 +108,7 @@ Enumerable<T> InnerSequence(const R& inner) {
     if constexpr (IsEnumerable<std::remove_cvref_t<R>>::value)
         return inner;
     else
-        return Enumerable<T>::From(std::vector<T>(std::ranges::begin(inner), std::ranges::end(inner)));
+        return Enumerable<T>::From(ToVector(inner));
 }
 
 template <class T, class Combine, std::ranges::input_range Outer>
