@@ -247,3 +247,19 @@ TEST(RandomOrder, EveryWalkIsAPermutationDrawnAfresh) {
 }
 
 }  // namespace
+
+namespace {
+using namespace RAZoro::Orbit::Tools;
+
+// The walk of a temporary sequence outlives it: the iterator keeps what the generator refers to.
+TEST(SequenceLifetime, IteratorOfATemporarySequenceStaysValid) {
+    auto it = Enumerable<std::string>::From({"alpha", "beta"}).begin();
+    std::vector<std::string> seen;
+    for (; it != std::default_sentinel; ++it) seen.push_back(*it);
+    EXPECT_EQ(seen, (std::vector<std::string>{"alpha", "beta"}));
+    auto walked = WhereIf(std::vector<int>{1, 2, 3}, true, [](int v) { return v != 2; }).begin();
+    EXPECT_EQ(*walked, 1);
+    ++walked;
+    EXPECT_EQ(*walked, 3);
+}
+}  // namespace
