@@ -134,6 +134,8 @@ public:
     }
     ConcurrentDictionary(const ConcurrentDictionary&) = delete;
     ConcurrentDictionary& operator=(const ConcurrentDictionary&) = delete;
+    // Moving is for a dictionary no other thread uses yet (one just built, say).
+    ConcurrentDictionary(ConcurrentDictionary&&) noexcept = default;
 
     bool TryAdd(const K& key, V value) {
         auto& s = shardOf(key);

@@ -83,7 +83,8 @@ private:
 
 template <class K>
 void RefuseAbsentKey(const NullObject<K>& key) {
-    if (Tools::detail::CanBeAbsent<K> && !key.Item()) throw ArgumentNullException("key");
+    if constexpr (Tools::detail::CanBeAbsent<K>)
+        if (!key.Item()) throw ArgumentNullException("key");
 }
 
 }  // namespace detail
