@@ -105,7 +105,7 @@ TEST(NullableConcurrentDictionary, WriteByConditionWhileOthersWrite) {
         writers.emplace_back([&, t] {
             int i = 0;
             while (!stop) {
-                const int key = 200 + (i++ % 300) * 3 + t;
+                const int key = 1000 + (i++ % 300) * 3 + t;
                 d.TryAdd(key, key);
                 int gone;
                 d.TryRemove(key - 30, gone);
