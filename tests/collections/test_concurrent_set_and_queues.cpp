@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -104,6 +105,30 @@ TEST(ConcurrentHashSet, ComparerRulesAndReentry) {
     watched.Add(1);
     EXPECT_TRUE(watched.Contains(1));
     EXPECT_GE(reentered, 2);
+}
+
+TEST(ConcurrentHashSet, QueriesWaitForAChangeInProgress) {
+    std::atomic<bool> inside{false}, release{false}, done{false};
+    std::function<std::size_t(int)> hash = [&](int v) {
+        if (v == 42) {
+            inside = true;
+            while (!release) std::this_thread::yield();
+        }
+        return std::hash<int>{}(v);
+    };
+    ConcurrentHashSet<int, std::function<std::size_t(int)>, std::equal_to<int>> set({hash, {}});
+    std::thread writer([&] { set.Add(42); });
+    while (!inside) std::this_thread::yield();
+    std::thread reader([&] {
+        set.IsSubsetOf(Ints{1});
+        done = set.Count() == 1;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(done.load());  // still waiting for the writer's lock
+    release = true;
+    writer.join();
+    reader.join();
+    EXPECT_TRUE(done.load());
 }
 
 TEST(ConcurrentHashSet, DisposeFailsLockedOperationsButKeepsTheWalk) {
