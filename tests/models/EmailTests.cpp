@@ -204,3 +204,17 @@ TEST_F(EmailTest, BackgroundSendReportsOnce) {
     g.reset();
     EXPECT_EQ(cancelled.texts, std::vector<std::string>{"异步操作取消"});
 }
+
+TEST_F(EmailTest, TheBuiltMessageIsFixed) {
+    auto e = Mail();
+    const auto* m = e->GetClient();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->From, "sender@test.example");
+    e->Subject = "changed later";
+    e->Tos = "other@test.example";
+    e->Send();
+    auto msgs = server->messages();
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_EQ(msgs[0].rcptTo, std::vector<std::string>{"a@test.example"});
+    EXPECT_NE(msgs[0].data.find("Subject: =?UTF-8?B?SGVsbG8=?="), std::string::npos);
+}

@@ -72,6 +72,8 @@ public:
     // The built message, building it first; none without To recipients. FormatException for a
     // malformed address (an empty piece of Tos too), or CR/LF in the subject or an attachment name.
     const MailMessage* GetMailMessage();
+    // The same: builds (once) and returns the message, despite the name.
+    const MailMessage* GetClient() { return GetMailMessage(); }
 
     // Sends and waits, then disposes. Nothing happens without To recipients. A failure raises
     // Exception with the server's or transport's text, and the object stays undisposed.
