@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/async/Task.h"
+#include "engine/core/LogMessages.h"
 
 namespace engine {
 
@@ -31,6 +32,7 @@ void Debug::write(LogSeverity severity, std::string_view line) {
         sink(severity, line);
     else
         defaultWrite(severity, line);
+    LogMessages::raise(severity, line);
 }
 
 void Debug::Log(std::string_view line) {

@@ -178,7 +178,9 @@ struct Rig {
     ~Rig() {
         auto client = rec ? rec->client() : nullptr;
         player.reset();
-        if (client) EXPECT_TRUE(client->WaitUntilIdle(kPatience));
+        if (client) {
+            EXPECT_TRUE(client->WaitUntilIdle(kPatience));
+        }
         RuntimeLoadRecorder::SetSources(nullptr);
         RuntimeLoadRecorder::SetClientSettings(std::nullopt);
         monitor.stop();
