@@ -194,6 +194,7 @@ void RenderPipeline::reset() {
     w.end.Clear();
     w.frameEnd.Clear();
     w.record.clear();
+    RenderStats::clearLastFrame();
     w.recorded = 0;
     w.bases.clear();
     w.passes.clear();

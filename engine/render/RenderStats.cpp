@@ -77,4 +77,9 @@ void RenderStats::endFrame() {
     state().last = state().building;
 }
 
+void RenderStats::clearLastFrame() {
+    state().last = {};
+    state().building = {};
+}
+
 }  // namespace engine

@@ -43,6 +43,8 @@ public:
     static void beginFrame();
     static void addCamera(int64_t renderers, int64_t passes);
     static void endFrame();
+    // Forgets the last frame (the player's teardown); readers stay registered.
+    static void clearLastFrame();
 };
 
 }  // namespace engine

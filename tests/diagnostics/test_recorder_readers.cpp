@@ -4,10 +4,12 @@
 
 #include "LuaRunning.h"
 #include "diagnostics/recorder/RuntimeDrawCallStats.h"
+#include "diagnostics/recorder/RuntimeLoadSources.h"
 #include "diagnostics/recorder/RuntimePoolMetricsReader.h"
 #include "engine/render/AdditionalCameraData.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderPipeline.h"
 
 namespace {
@@ -155,6 +157,59 @@ TEST(PoolMetrics, MemoryLevelIsZeroWithoutTheFunctionAndNoneOnBadAnswers) {
         lua.run(std::string("GameEquipmentConfig = { GetMemoryLevel = function() ") + c.body + " end }");
         EXPECT_EQ(RuntimePoolMetricsReader::ReadMemoryLevel(), c.level) << c.body;
     }
+}
+
+}  // namespace
+
+// An effect type of the kind the recorder counts by name, registered only during the test, like a
+// type whose library lands after the recorder.
+struct CameraRGSplitEffect : engine::Behaviour {};
+
+namespace {
+
+TEST(RenderPipelineSnapshot, CountsStacksPostProcessingAndEffectTypesRegisteredLater) {
+    engine::Player player{engine::Player::Options::fixed(1.0 / 60)};
+    ROZazuvi::RuntimeLoadSources sources;
+    EXPECT_EQ(engine::ComponentType::find("CameraRGSplitEffect"), nullptr);
+    EXPECT_EQ(sources.ReadRenderPipeline().FullscreenEffectCount, 0);
+
+    auto* main = camera("Main");
+    auto* data = main->gameObject()->AddComponent<engine::AdditionalCameraData>();
+    data->renderPostProcessing = true;
+    auto* overlay = camera("Overlay");
+    overlay->gameObject()->AddComponent<engine::AdditionalCameraData>()->renderType =
+        engine::CameraRenderType::Overlay;
+    data->cameraStack()->Add(overlay);
+    data->cameraStack()->Add(nullptr);
+    auto* fx = engine::GameObject::Create("fx")->AddComponent<CameraRGSplitEffect>();
+    EXPECT_EQ(sources.ReadRenderPipeline().FullscreenEffectCount, 0);  // not registered yet
+    (void)engine::ComponentType::of<CameraRGSplitEffect>();            // as its library registers it
+    engine::GameObject::Create("off")->AddComponent<CameraRGSplitEffect>()->setEnabled(false);
+    auto* hidden = engine::GameObject::Create("hidden");
+    hidden->AddComponent<CameraRGSplitEffect>();
+    hidden->SetActive(false);
+
+    const auto s = sources.ReadRenderPipeline();
+    EXPECT_EQ(s.PostProcessingCameraCount, 1);
+    EXPECT_EQ(s.CameraStackCount, 2);
+    EXPECT_EQ(s.FullscreenEffectCount, 1);
+    EXPECT_EQ(s.ActivePipCount, 0);
+    fx->setEnabled(false);
+    EXPECT_EQ(sources.ReadRenderPipeline().FullscreenEffectCount, 0);
+}
+
+TEST(LoadSources, ParticleSystemsAreCountedActiveAndInactive) {
+    engine::Player player{engine::Player::Options::fixed(1.0 / 60)};
+    ROZazuvi::RuntimeLoadSources sources;
+    for (int i = 0; i < 3; ++i) engine::GameObject::Create("p")->AddComponent<engine::ParticleSystem>();
+    auto* off = engine::GameObject::Create("off");
+    off->AddComponent<engine::ParticleSystem>();
+    off->SetActive(false);
+    const auto t = sources.ReadParticles();
+    EXPECT_EQ(t.SystemCount, 4);
+    EXPECT_EQ(t.ActiveSystemCount, 3);
+    EXPECT_EQ(t.InactiveSystemCount, 1);
+    EXPECT_GE(t.MemoryBytes, 0);
 }
 
 }  // namespace
