@@ -164,6 +164,11 @@ void Debug::removeMessageHandler(int id) {
     std::lock_guard lock(h.mutex);
     std::erase_if(h.list, [id](const auto& e) { return e.id == id; });
 }
+std::size_t Debug::messageHandlerCount() {
+    auto& h = handlers();
+    std::lock_guard lock(h.mutex);
+    return h.list.size();
+}
 
 void logException(std::string_view where, std::exception_ptr error) {
     try {

@@ -40,6 +40,7 @@ public:
     // Every message, on the thread that logged it (before the main-thread handlers of that message).
     static int addThreadedMessageHandler(MessageHandler handler);
     static void removeMessageHandler(int id);
+    static std::size_t messageHandlerCount();
 
     using Sink = std::function<void(LogSeverity, std::string_view)>;
     // Replaces the output; an empty sink restores the default. Thread-safe.

@@ -12,6 +12,9 @@ namespace engine {
 // What the camera clears its target to before it draws.
 enum class CameraClearFlags { Skybox = 1, SolidColor = 2, Depth = 3, Nothing = 4 };
 
+// What a camera is for: the game's own, or an editor's scene view or preview.
+enum class CameraType { Game = 1, SceneView = 2, Preview = 4 };
+
 class Camera : public Behaviour {
 public:
     Camera() = default;
@@ -30,6 +33,7 @@ public:
     float nearClipPlane = 0.3f;
     float farClipPlane = 1000.0f;
     float depth = 0.0f;
+    CameraType cameraType = CameraType::Game;
     // The layers the camera renders, one bit a layer (all by default).
     int cullingMask = -1;
     CameraClearFlags clearFlags = CameraClearFlags::Skybox;

@@ -4,6 +4,8 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/render/Material.h"
+#include "engine/render/RenderStats.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/Volume.h"
 
@@ -20,6 +22,9 @@ struct Walk final : RenderPassQueue {
     std::vector<RenderPass*> passes;
     long long frames = 0;
     bool walking = false;
+    // The renderers of the frame, gathered only while the render counters are read.
+    bool counting = false;
+    std::vector<Component*> renderers;
 
     void EnqueuePass(RenderPass* pass) override {
         if (!pass) return;
@@ -83,6 +88,14 @@ void drawCamera(Walk& w, Camera* camera, Camera* base, bool overlay) {
         RenderPass* pass = w.passes[i];
         r.passes.push_back(pass->name());
         runGuarded("a render pass", [&] { pass->Execute(frame); });
+    }
+    if (w.counting) {
+        int64_t drawn = 0;
+        for (Component* r : w.renderers) {
+            const GameObject* go = r ? r->gameObject() : nullptr;
+            if (go && (camera->cullingMask & (1 << (go->layer() & 31))) != 0) ++drawn;
+        }
+        RenderStats::addCamera(drawn, static_cast<int64_t>(w.passes.size()));
     }
     w.passes.clear();
     runGuarded("an end-camera-rendering listener", [&] { w.end.InvokeWhile(alive, camera); });
@@ -158,6 +171,12 @@ void RenderPipeline::RenderFrame() {
     }
     w.walking = true;
     w.recorded = 0;
+    w.counting = RenderStats::counting();
+    w.renderers.clear();
+    if (w.counting) {
+        RenderStats::beginFrame();
+        w.renderers = GameObject::FindObjectsOfType(ComponentType::of<Renderer>());
+    }
     w.bases.clear();
     for (Camera* c : Camera::allCameras())
         if (c->isActiveAndEnabled() && !isOverlay(AdditionalCameraData::Of(c))) w.bases.emplace_back(c);
@@ -184,6 +203,8 @@ void RenderPipeline::RenderFrame() {
         }
     }
     w.record.resize(w.recorded);
+    if (w.counting) RenderStats::endFrame();
+    w.renderers.clear();
     ++w.frames;
     w.walking = false;
     runGuarded("an end-frame-rendering listener", [&] { w.frameEnd.Invoke(); });
@@ -216,6 +237,7 @@ void RenderPipeline::reset() {
     w.end.Clear();
     w.frameEnd.Clear();
     w.record.clear();
+    RenderStats::clearLastFrame();
     w.recorded = 0;
     w.bases.clear();
     w.passes.clear();

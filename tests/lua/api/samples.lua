@@ -99,4 +99,6 @@ samples.Fish = function()
 end
 samples.GLoader3D = function() return GLoader3D.New() end
 
+samples.FPSDebug = function() return object():AddComponent(FPSDebug) end
+
 return samples
