@@ -37,8 +37,8 @@ public:
     using value_type = T;
     using Factory = std::function<Generator<T>()>;
 
-    Enumerable() : factory_([]() -> Generator<T> { co_return; }) {}
-    explicit Enumerable(Factory factory) : factory_(std::move(factory)) {}
+    Enumerable() : Enumerable([]() -> Generator<T> { co_return; }) {}
+    explicit Enumerable(Factory factory) : factory_(std::make_shared<const Factory>(std::move(factory))) {}
 
     // Walks a range that outlives the sequence (no copy).
     template <std::ranges::input_range R>
@@ -79,7 +79,9 @@ public:
         });
     }
 
-    Generator<T> Walk() const { return factory_(); }
+    // The walk refers to this sequence's factory: keep the sequence alive while walking it (the
+    // iterators of begin() do that themselves).
+    Generator<T> Walk() const { return (*factory_)(); }
 
     // Range-for support: each begin() starts a new walk held by the iterator.
     class iterator {
@@ -89,8 +91,10 @@ public:
         using reference = const T&;
         using iterator_category = std::input_iterator_tag;
         iterator() = default;
-        explicit iterator(Generator<T> g)
-            : gen_(std::make_shared<Generator<T>>(std::move(g))), it_(gen_->begin()) {}
+        explicit iterator(Generator<T> g, std::shared_ptr<const void> keep = {})
+            : keep_(std::move(keep)),
+              gen_(std::make_shared<Generator<T>>(std::move(g))),
+              it_(gen_->begin()) {}
         reference operator*() const { return *it_; }
         const T* operator->() const { return std::addressof(*it_); }
         iterator& operator++() {
@@ -103,10 +107,13 @@ public:
         }
 
     private:
+        // A coroutine lambda's captures live in the factory, so the walk holds the factory alive:
+        // the iterator of a temporary sequence stays valid.
+        std::shared_ptr<const void> keep_;
         std::shared_ptr<Generator<T>> gen_;
         typename Generator<T>::iterator it_;
     };
-    iterator begin() const { return iterator(factory_()); }
+    iterator begin() const { return iterator((*factory_)(), factory_); }
     std::default_sentinel_t end() const noexcept { return {}; }
 
     std::vector<T> ToList() const {
@@ -116,7 +123,7 @@ public:
     }
 
 private:
-    Factory factory_;
+    std::shared_ptr<const Factory> factory_;
 };
 
 }  // namespace RAZoro::Orbit::Tools
