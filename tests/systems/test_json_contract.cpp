@@ -5,7 +5,22 @@
 #include <vector>
 
 #include "utility/strings/Errors.h"
+#include "utility/systems/Describe.h"
 #include "utility/systems/JsonContract.h"
+
+namespace described {
+struct Card {
+    std::string Title;
+    int rank = 0;
+    int secret = 0;
+    int Stars() const { return rank * 2; }
+    void SetStars(int v) { rank = v / 2; }
+};
+ORBIT_DESCRIBE(Card, ORBIT_FIELD(Card, Title),
+               ORBIT_FIELD(Card, rank, RAZoro::Orbit::Tools::MemberFlags::ReadOnly),
+               ORBIT_FIELD(Card, secret, RAZoro::Orbit::Tools::MemberFlags::Private),
+               ORBIT_PROPERTY(Card, "Stars", &Card::Stars, &Card::SetStars))
+}  // namespace described
 
 namespace {
 
@@ -270,6 +285,21 @@ TEST(JsonContract, BadInputFailsWithTheProperty) {
     }
     EXPECT_THROW(contract.Read(ordered_json::array(), s), FormatException);
     EXPECT_THROW(contract.Read(ordered_json::parse(R"({"tags":[1]})"), s), FormatException);
+}
+
+TEST(JsonContract, FromMemberDescription) {
+    auto contract = JsonContract<described::Card>::FromDescription();
+    contract.Mark("Stars", JsonMemberFlags::None, FallbackJsonProperty{"Stars", {"score"}});
+    EXPECT_THROW(contract.Mark("missing", JsonMemberFlags::Mask), ArgumentException);
+    CompositeContractResolver resolver;
+    resolver.SerializeIgnore(typeid(described::Card), {"title"});
+    auto resolved = contract.Resolve(resolver);
+    described::Card card{"Ace", 3, 99};
+    EXPECT_EQ(resolved.Write(card).dump(), R"({"rank":3,"Stars":6})");
+    described::Card read;
+    resolved.Read(ordered_json::parse(R"({"title":"King","rank":5,"score":8})"), read);
+    EXPECT_EQ(read.Title, "King");
+    EXPECT_EQ(read.rank, 4);  // a read-only field is not read; the fallback name sets Stars
 }
 
 }  // namespace

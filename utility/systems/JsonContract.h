@@ -35,6 +35,7 @@
 #include <nlohmann/json.hpp>
 
 #include "utility/strings/Errors.h"
+#include "utility/systems/Describe.h"
 
 namespace RAZoro::Orbit::Tools::Systems {
 
@@ -190,6 +191,38 @@ public:
             };
         return Add(std::move(name), typeid(C), flags, std::move(fallback), std::move(a),
                    detail::ListTraits<M>::value);
+    }
+
+    // The members T lists with ORBIT_DESCRIBE, in order, declared by T; private and static
+    // members are left out. Mark() then adds flags and fallback names.
+    static JsonContract FromDescription() requires Described<T> {
+        JsonContract c;
+        ForEachMember<T>([&](const auto& m) {
+            if (Tools::HasFlag(m.flags, MemberFlags::Private) || Tools::HasFlag(m.flags, MemberFlags::Static))
+                return;
+            if constexpr (std::remove_cvref_t<decltype(m)>::is_field) {
+                c.Member(std::string(m.name), m.ptr);
+                if (!m.CanSet()) c.members_.back().canSet = false, c.access_.back().set = nullptr;
+            } else {
+                c.Property<T>(std::string(m.name), m.getter, m.setter);
+            }
+        });
+        return c;
+    }
+
+    // Adds flags, and a fallback when given, to every registered member of that name.
+    JsonContract& Mark(std::string_view memberName, JsonMemberFlags flags,
+                       std::optional<FallbackJsonProperty> fallback = {}) {
+        bool found = false;
+        for (auto& m : members_)
+            if (m.name == memberName) {
+                m.flags = m.flags | flags;
+                if (fallback) m.fallback = fallback;
+                found = true;
+            }
+        if (!found)
+            throw ArgumentException("No member named '" + std::string(memberName) + "'.", "memberName");
+        return *this;
     }
 
     const std::vector<JsonMember>& Members() const { return members_; }
