@@ -50,14 +50,14 @@ CipherSpec Rc2Cipher() {
     return {OpenSsl::FetchCipher("RC2-CBC", true), true, true};
 }
 
-CipherTransform::CipherTransform(const CipherSpec& spec, std::span<const uint8_t> key,
+CipherTransform::CipherTransform(const CipherSpec& suite, std::span<const uint8_t> key,
                                  std::span<const uint8_t> iv, bool encrypt, PaddingMode padding)
     : ctx_(EVP_CIPHER_CTX_new()) {
     if (padding != PaddingMode::None && padding != PaddingMode::PKCS7)
         throw NotSupportedException("The padding mode is not supported.");
     if (!ctx_) OpenSsl::Fail("Could not create a cipher context");
-    const EVP_CIPHER* cipher = spec.cipher.get();
-    const bool variable = spec.variableKey;
+    const EVP_CIPHER* cipher = suite.cipher.get();
+    const bool variable = suite.variableKey;
     if (key.empty() || (!variable && static_cast<int>(key.size()) != EVP_CIPHER_get_key_length(cipher)))
         throw CryptographicException("Specified key is not a valid size for this algorithm.");
     const int ivLength = EVP_CIPHER_get_iv_length(cipher);
@@ -70,7 +70,7 @@ CipherTransform::CipherTransform(const CipherSpec& spec, std::span<const uint8_t
     if (variable && EVP_CIPHER_CTX_set_key_length(ctx_.get(), static_cast<int>(key.size())) != 1)
         OpenSsl::Fail("The cipher refused the key length");
     // RC2's effective bits are read when the key is set, so they go in before it.
-    if (spec.rc2) {
+    if (suite.rc2) {
         unsigned int bits = static_cast<unsigned int>(key.size() * 8);
         const OSSL_PARAM params[] = {OSSL_PARAM_construct_uint(OSSL_CIPHER_PARAM_RC2_KEYBITS, &bits),
                                      OSSL_PARAM_construct_end()};

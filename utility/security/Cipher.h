@@ -39,7 +39,7 @@ class CipherTransform {
 public:
     // CryptographicException for a key or IV of the wrong length; NotSupportedException for a padding
     // other than None and PKCS7.
-    CipherTransform(const CipherSpec& spec, std::span<const uint8_t> key, std::span<const uint8_t> iv,
+    CipherTransform(const CipherSpec& suite, std::span<const uint8_t> key, std::span<const uint8_t> iv,
                     bool encrypt, PaddingMode padding = PaddingMode::PKCS7);
 
     // Appends the transformed bytes of `in` to `out`.
