@@ -27,6 +27,8 @@ std::string runFishclient(const std::string& args) {
     return out;
 }
 
+// Frames under a fixed step do not wait for the server: enough of them that a loaded machine still
+// delivers the answers before the run ends.
 TEST(DemoNet, ScriptsTalkToTheGameServerTheyFindThroughServerUrlManager) {
     std::ifstream keys(std::string(FISH_DEMO_SOURCE) + "/keys/keysettings.json");
     std::stringstream text;
@@ -47,7 +49,7 @@ TEST(DemoNet, ScriptsTalkToTheGameServerTheyFindThroughServerUrlManager) {
     std::ofstream(dir / "platform.json") << "{\"servers\": {\"hallServer\": \"" << address << "\"}}";
     const std::string out = runFishclient(
         "--data " + (dir / "data").string() + " --content " + FISH_DEMO_DIR + "/content --platform " +
-        (dir / "platform.json").string() + " --frames 400 --fixed-step 0.016666667");
+        (dir / "platform.json").string() + " --frames 3000 --fixed-step 0.016666667");
     for (const std::string& line : std::vector<std::string>{
              "[demo] net: connecting to the hall server " + address + ", status 1",
              "[demo] net: connected to " + address,
