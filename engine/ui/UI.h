@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/Behaviour.h"
+#include "engine/render/Material.h"
 
 namespace engine::ui {
 
@@ -33,7 +34,13 @@ public:
 class RawImage : public Behaviour {
 public:
     std::string texture;
+    // The material the image draws with; null: the default.
+    Material* material() const { return material_.get(); }
+    void setMaterial(Material* material) { material_ = material; }
     ENGINE_CLONEABLE(RawImage)
+
+private:
+    Ref<Material> material_;
 };
 
 class Slider : public Behaviour {
