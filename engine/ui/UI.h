@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/Behaviour.h"
+#include "engine/render/BuiltinResources.h"
 #include "engine/render/Material.h"
 
 namespace engine::ui {
@@ -28,6 +29,8 @@ private:
 class Text : public Behaviour {
 public:
     std::string text;
+    // Null: the default font.
+    Ref<Font> font;
     ENGINE_CLONEABLE(Text)
 };
 
