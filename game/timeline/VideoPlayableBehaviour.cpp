@@ -716,6 +716,9 @@ void VideoPlayableBehaviour::OnBehaviourPause(engine::Playable playable, const e
         }
         p->Pause();
         SyncVideoToPlayable(playable);
+    } else if (info.effectiveWeight <= 0) {
+        ReleaseRenderTexture();
+        textureRefused = false;
     }
     ApplyVisibility(info.effectiveWeight);
 }
