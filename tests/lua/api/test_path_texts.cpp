@@ -63,8 +63,10 @@ protected:
 struct Case {
     const char* call;  // P is the path text
     const char* member;
-    enum { Quiet, Raises } refusal;
-    const char* result;  // what a quiet refusal gives
+    // Quiet: the binding layer logs and gives `result`; Raises: an argument error; Own: the member's
+    // own check refuses, logging `result`.
+    enum { Quiet, Raises, Own } refusal;
+    const char* result;
 };
 
 const Case kCases[] = {
@@ -106,6 +108,8 @@ const Case kCases[] = {
     {"AnimManager.Instance:Preload(P)", "AnimManager:Preload", Case::Quiet, "ok"},
     {"AnimManager.Instance:EarlyLoad(P)", "AnimManager:EarlyLoad", Case::Quiet, "ok"},
     {"TimelineAsset.Load(P)", "TimelineAsset.Load", Case::Quiet, "ok nil"},
+    {"LocalSettings.New(P):Get('k')", "LocalSettings.New", Case::Own,
+     "refused settings file outside the game-data folder"},
 };
 
 TEST_F(PathTexts, ANameWithANulByteIsRefusedBeforeAnythingIsReadOrWritten) {
@@ -124,6 +128,10 @@ TEST_F(PathTexts, ANameWithANulByteIsRefusedBeforeAnythingIsReadOrWritten) {
                       std::string::npos)
                 << outcome;
             EXPECT_EQ(cap.count(engine::LogSeverity::Error), 0u);
+        } else if (c.refusal == Case::Own) {
+            EXPECT_EQ(outcome.rfind("ok", 0), 0u) << outcome;
+            EXPECT_EQ(cap.count(engine::LogSeverity::Error, c.result), 1u);
+            EXPECT_EQ(cap.count(engine::LogSeverity::Error), 1u);
         } else {
             EXPECT_EQ(outcome, c.result);
             EXPECT_EQ(cap.count(engine::LogSeverity::Error, refused), 1u);
