@@ -206,9 +206,10 @@ TEST_F(VideoTest, TheEarliestClipPrimesASharedTextureAndEachTrackElectsItsOwn) {
 // Each shared texture is full-screen: a timeline naming ever new ones is refused, not obeyed.
 TEST_F(VideoTest, ATimelineNamingTooManySharedTexturesIsRefused) {
     std::string clips;
-    for (int i = 0; i < 40; ++i)
-        clips += (i ? "," : "") +
-                 clip(i * 0.1, 0.1, kVideo, R"(, "renderTexture": "flood)" + std::to_string(i) + "\"");
+    for (int i = 0; i < 40; ++i) {
+        if (i) clips += ",";
+        clips += clip(i * 0.1, 0.1, kVideo, R"(, "renderTexture": "flood)" + std::to_string(i) + "\"");
+    }
     const std::string text =
         R"({"tracks": [{"type": "VideoTrack", "name": "Video", "clips": [)" + clips + "]}]}";
     EXPECT_FALSE(engine::TimelineJson::Parse(text));
@@ -266,7 +267,10 @@ TEST_F(VideoTest, TheTexturesOfClipsPlayingTogetherStayWithinABudget) {
 TEST_F(VideoTest, HundredsOfClipsInARowShareTheTexturesOfTheClipsPlaying) {
     const int count = 300;
     std::string clips;
-    for (int i = 0; i < count; ++i) clips += (i ? "," : "") + clip(i * 0.5, 0.5, kVideo, R"(, "mute": true)");
+    for (int i = 0; i < count; ++i) {
+        if (i) clips += ",";
+        clips += clip(i * 0.5, 0.5, kVideo, R"(, "mute": true)");
+    }
     auto t = timeline(clips, count * 0.5);
     const std::size_t before = VideoPlayableBehaviour::OwnedVideoTextureBytes;
     const uint64_t created = engine::RenderTexturePool::createdCount();
