@@ -55,6 +55,10 @@ void pushErrorMessage(lua_State* L, const char* what) {
     lua_concat(L, 2);
 }
 
+void logRefusedPath(const std::string& member) {
+    Debug::LogError(member + ": " + kNulPathProblem);
+}
+
 const std::string& Callable::memberName() const {
     static const std::string anonymous = "function";
     return set ? set->name : anonymous;

@@ -11,6 +11,7 @@
 #include "client/services/media/WViewManager.h"
 #include "engine/core/Math.h"
 #include "engine/lua/Bind.h"
+#include "engine/lua/PathText.h"
 
 namespace lua = engine::lua;
 using Fishing::WView::WViewManager;
@@ -21,8 +22,13 @@ using ROZazuvi::VideoEventType;
 
 FISH_LUA_BINDINGS(Media) {
     ROZazuvi::bindComponentSingleton(r.beginClass<CriAudioCtrl, engine::Behaviour>("CriAudioCtrl"))
-        .method("LoadCRIPackage", &CriAudioCtrl::LoadCRIPackage, lua::defaults(std::function<void()>()))
-        .method("LoadCueSheet", &CriAudioCtrl::LoadCueSheet)
+        .method(
+            "LoadCRIPackage",
+            [](CriAudioCtrl& c, const lua::PathText& package, std::function<void()> onCompleted) {
+                return c.LoadCRIPackage(package, std::move(onCompleted));
+            },
+            lua::defaults(std::function<void()>()))
+        .method("LoadCueSheet", [](CriAudioCtrl& c, const lua::PathText& name) { c.LoadCueSheet(name); })
         .method("UnloadCueSheet", &CriAudioCtrl::UnloadCueSheet);
 
     r.enumeration<VideoEventType>("VideoEventType", {{"Started", VideoEventType::Started},
