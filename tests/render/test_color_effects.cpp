@@ -144,7 +144,8 @@ TEST_F(ColorEffects, ComponentsKeepTheirDefaultsAndOrderAndEveryMenuLabelIsItsOw
     std::map<std::string, std::string> labels;
     for (const std::string& n : RendererRegistry::names()) {
         auto r = (*RendererRegistry::Find(n))();
-        if (!r->menu()) continue;
+        // Only the shipped effects: the framework's tests register stand-ins of their own.
+        if (!r->menu() || r->menu()->shader.rfind("Hidden/PostProcessing/", 0) != 0) continue;
         const auto [it, fresh] = labels.emplace(r->menu()->menu, n);
         EXPECT_TRUE(fresh) << n << " shares its label with " << it->second;
     }
