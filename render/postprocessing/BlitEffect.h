@@ -9,6 +9,7 @@
 //       static constexpr const char *PROFILER_TAG = "MyTint", *MENU = "...", *SHADER = "Hidden/...";
 //       int Prepare(engine::Material& m, const MyTint& s);
 //   };
+#include "engine/core/Time.h"
 #include "render/postprocessing/VolumeFramework.h"
 
 namespace QKPostProcessing {
@@ -37,6 +38,12 @@ public:
         cmd.EndSample(Derived::PROFILER_TAG);
     }
 };
+
+// The running time of animated effects: grows by the frame time, drops to 0 where it would pass 100.
+inline void AdvanceRunningTime(float& timeX) {
+    const float next = timeX + engine::Time::deltaTime();
+    timeX = next > 100 ? 0.0f : next;
+}
 
 // A stateless renderer whose whole behaviour is its Prepare.
 #define QK_BLIT_EFFECT(Name, Menu, Shader)                           \
