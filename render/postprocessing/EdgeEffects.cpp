@@ -69,17 +69,26 @@ QK_REGISTER_RENDERER(EdgeDetectionSobelRenderer)
 // c x _Params.y, e). Alpha is the image's.
 
 namespace {
-// The luminance of the tap (i, j) texels of distance d from (u, v).
+// The luminance of the tap (i, j) texels of distance d from (u, v). A whole distance reads texels
+// directly (the same values bilinear taps on texel centres give, without their rounding).
 struct Taps {
     SampledImage src;
     float dx, dy;
+    int step;  // d when it is a whole number, else -1
     float operator()(float u, float v, int i, int j) const {
+        if (step >= 0)
+            return fx::luma(
+                src.texel(fx::pixel(u, src.width) + i * step, fx::pixel(v, src.height) + j * step));
         return fx::luma(src.sample(u + i * dx, v + j * dy));
+    }
+    Color centre(float u, float v) const {
+        return step >= 0 ? src.texel(fx::pixel(u, src.width), fx::pixel(v, src.height)) : src.sample(u, v);
     }
 };
 Taps tapsOf(const KernelInput& in, float d) {
+    const bool whole = d >= 0 && d <= 64 && std::floor(d) == d;
     return {in.source, d / static_cast<float>(std::max(in.source.width, 1)),
-            d / static_cast<float>(std::max(in.source.height, 1))};
+            d / static_cast<float>(std::max(in.source.height, 1)), whole ? static_cast<int>(d) : -1};
 }
 
 // Roberts cross on the 2 x 2 block right and below: |L(1,1) - L(0,0)| + |L(1,0) - L(0,1)|.
@@ -103,7 +112,7 @@ PixelFunction plain(const KernelInput& in, Edge edge) {
     const Vector4 p = in.Vector("_Params");
     const Color ec = in.ColorOf("_EdgeColor"), bg = in.ColorOf("_BackgroundColor");
     return [taps = tapsOf(in, p.x), p, ec, bg, edge](float u, float v) {
-        const Color c = taps.src.sample(u, v);
+        const Color c = taps.centre(u, v);
         const float e = fx::saturate(edge(taps, u, v));
         return fx::mixRGB(fx::mixRGB(c, bg, p.y), ec, e);
     };
@@ -128,7 +137,7 @@ const engine::KernelRegistration kRobertsNeon(
         const Vector4 p = in.Vector("_Params");
         const Color bg = in.ColorOf("_BackgroundColor");
         return PixelFunction([taps = tapsOf(in, p.x), p, bg](float u, float v) {
-            const Color c = taps.src.sample(u, v);
+            const Color c = taps.centre(u, v);
             const float e = fx::saturate(roberts(taps, u, v));
             return fx::mixRGB(fx::mixRGB(c, bg, p.z), {c.r * p.y, c.g * p.y, c.b * p.y}, e);
         });
