@@ -255,7 +255,8 @@ TEST_F(ImageEffects, ClassicVignettesLeaveTheColourAsItWas) {
                              : static_cast<OldTVVignetteRenderer*>(r.get())->m_BlitMaterial;
         ASSERT_NE(material, nullptr);
         material->SetVector("_VignetteColor", {0.3f, 0.2f, 0.1f, 1});
-        const CommandOp* blit = blitOf(record(*r));
+        const engine::CommandBuffer cmd = record(*r);
+        const CommandOp* blit = blitOf(cmd);
         ASSERT_NE(blit, nullptr);
         EXPECT_EQ(blit->pass, 0);
         EXPECT_EQ(blit->material->GetVector("_VignetteColor"), Vector4(0.3f, 0.2f, 0.1f, 1));
