@@ -1,5 +1,5 @@
 #pragma once
-// Small pieces the screen-effect kernels share. Everything here is pure, so pixel functions that
+// What the screen-effect kernels share. Everything here is pure, so pixel functions that
 // use it give the same bits on any thread.
 #include <algorithm>
 #include <cmath>

@@ -450,8 +450,8 @@ PixelFunction tileJitter(const KernelInput& in, bool stacked) {
 }
 
 // Wave jitter (pass = direction): a value noise along the lines, n = the smoothstep blend of hash(i)
-// and hash(i + 1) at x = line position x _Resolution / 50 + seconds x _Params.z x 10 (i its whole
-// part); the point moves by (n - 0.5) x _Params.w x 0.02, red and blue by that x (1 ± _Params.y x
+// and hash(i + 1) at x = line position x _Resolution / 50 + seconds x _Params.z x 10 (i = floor(x)),
+// the point moves by (n - 0.5) x _Params.w x 0.02, red and blue by that x (1 ± _Params.y x
 // 0.05), while the gate is open. Identity at amount 0.
 PixelFunction waveJitter(const KernelInput& in, int dir) {
     const Vector4 p = in.Vector("_Params"), res = in.Vector("_Resolution");
