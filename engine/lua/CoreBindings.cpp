@@ -296,6 +296,11 @@ void bindEngineTypes(Registrar& r) {
     r.beginClass<ui::GGraph, ui::GComponent>("GGraph")
         .constructor<>()  // scripts make their own graphs
         .property("texture", &ui::GGraph::texture);
+    // An image: its picture is drawn on its own scene object (nil once disposed) with its material.
+    r.beginClass<ui::GImage, ui::GComponent>("GImage")
+        .constructor<>()
+        .property("gameObject", &ui::GImage::gameObject)
+        .property("material", &ui::GImage::material, &ui::GImage::setMaterial);
     // A script's own wrapper of a texture has nothing to give back when it goes.
     r.beginClass<ui::NTexture>("NTexture")
         .constructor<Texture*>()

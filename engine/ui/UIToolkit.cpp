@@ -144,6 +144,35 @@ void NTexture::Dispose() {
     if (release) release(texture);
 }
 
+GImage::GImage() {
+    GameObject* go = GameObject::Create("GImage");
+    go->AddComponent<MeshRenderer>();
+    object_ = go;
+}
+
+GImage::~GImage() {
+    if (GameObject* go = object_.get()) Object::Destroy(go);
+}
+
+GameObject* GImage::gameObject() const { return object_.get(); }
+
+Material* GImage::material() const {
+    GameObject* go = object_.get();
+    auto* renderer = go ? go->GetComponent<MeshRenderer>() : nullptr;
+    return renderer ? renderer->sharedMaterial() : nullptr;
+}
+
+void GImage::setMaterial(Material* material) {
+    GameObject* go = object_.get();
+    if (auto* renderer = go ? go->GetComponent<MeshRenderer>() : nullptr) renderer->setSharedMaterials({material});
+}
+
+void GImage::Dispose() {
+    if (GameObject* go = object_.get()) Object::Destroy(go);
+    object_ = {};
+    GComponent::Dispose();
+}
+
 void GGraph::Dispose() {
     texture_.reset();
     GComponent::Dispose();

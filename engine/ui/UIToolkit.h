@@ -107,6 +107,23 @@ private:
     std::shared_ptr<NTexture> texture_;
 };
 
+// An image of the interface. Its picture is drawn by a mesh renderer on the image's own scene
+// object (made with the image, destroyed when it is disposed), with the image's material.
+class GImage : public GComponent {
+public:
+    GImage();
+    ~GImage() override;
+    // Null once disposed or destroyed.
+    GameObject* gameObject() const;
+    // The renderer's material; null when none is set.
+    Material* material() const;
+    void setMaterial(Material* material);
+    void Dispose() override;
+
+private:
+    Ref<GameObject> object_;
+};
+
 // Shows a 3D model inside the interface.
 class GLoader3D : public GComponent {
 public:

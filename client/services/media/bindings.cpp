@@ -7,6 +7,7 @@
 #include "client/core/lua/SingletonBindings.h"
 #include "client/services/media/CriAudioCtrl.h"
 #include "client/services/media/QKUVideoManager.h"
+#include "client/services/media/RTCManager.h"
 #include "client/services/media/WViewManager.h"
 #include "engine/core/Math.h"
 #include "engine/lua/Bind.h"
@@ -15,6 +16,7 @@ namespace lua = engine::lua;
 using Fishing::WView::WViewManager;
 using ROZazuvi::CriAudioCtrl;
 using ROZazuvi::QKUVideoManager;
+using ROZazuvi::RTCManager;
 using ROZazuvi::VideoEventType;
 
 FISH_LUA_BINDINGS(Media) {
@@ -48,4 +50,12 @@ FISH_LUA_BINDINGS(Media) {
         .method("LoadAndSetFrame", static_cast<FramedXYWH>(&WViewManager::LoadAndSetFrame))
         .method("LoadFullScreen", &WViewManager::LoadFullScreen)
         .method("Close", &WViewManager::Close);
+
+    ROZazuvi::bindComponentSingleton(r.beginClass<RTCManager, engine::Behaviour>("RTCManager"))
+        .method("JoinChannel", &RTCManager::JoinChannel)
+        .method("SetToken", &RTCManager::SetToken)
+        .method("SetupRemoteView", &RTCManager::SetupRemoteView)
+        .method("LeaveChannel", &RTCManager::LeaveChannel)
+        .method("MuteRemoteAudio", &RTCManager::MuteRemoteAudio)
+        .method("ToggleRtcStats", &RTCManager::ToggleRtcStats);
 }
