@@ -67,9 +67,9 @@ TEST_F(CameraEffectScripts, StageBloomFromScripts) {
               "no error");
     auto* effect = engine::GameObject::Create("Effect Camera")->AddComponent<CameraBloomEffect>();
     EXPECT_EQ(
-        eval("(function(e) e.Scatter = 0.2; e.Tint = Color.New(1, 0.5, 0.5, 1); return e.Scatter end)(c)",
+        eval("(function(e) e.Scatter = 0.25; e.Tint = Color.New(1, 0.5, 0.5, 1); return e.Scatter end)(c)",
              effect),
-        "0.2");
+        "0.25");
     EXPECT_FLOAT_EQ(effect->Tint.g, 0.5f);
     EXPECT_NE(errorOf("c.Scatter = 1.5", effect).find("CameraBloomEffect.Scatter"), std::string::npos);
     marker->setEnabled(false);
