@@ -6,7 +6,9 @@
 #include <limits>
 #include <memory>
 
+#include "engine/assets/ComponentFields.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/Player.h"
 #include "engine/render/Gradient.h"
 #include "engine/render/Volume.h"
@@ -247,6 +249,68 @@ TEST_F(GradientPresets, DisablingPutsBackTheRecordedSettings) {
     EXPECT_FALSE(mapping->position2.overrideState);
     EXPECT_FALSE(mapping->threshold.overrideState);
     EXPECT_FLOAT_EQ(mapping->threshold.value(), 0.7f);
+}
+
+}  // namespace
+
+namespace {
+
+// Authored fields: bad keys dropped before normalising (one warning naming the component), ids
+// kept stable, budgets refused.
+TEST_F(GradientPresets, AuthoredFieldsDropKeysThatAreNotFiniteNumbers) {
+    const auto* load = engine::ComponentFields::Find(engine::fullTypeName<Effect>());
+    ASSERT_NE(load, nullptr);
+    const engine::AssetResolver none = [](const std::string&) -> engine::Object* { return nullptr; };
+    const auto fields = nlohmann::json::parse(R"({
+        "CurrentGradient": {"colorKeys": [{"color": [0, 0, 0, 1], "time": 0},
+                                          {"color": [1, 0, 0, 1], "time": "NaN"},
+                                          {"color": [0, 1, null, 1], "time": 0.5},
+                                          {"color": [0, 0, 1], "time": 0.6},
+                                          {"color": [1, 1, 1, 1], "time": 1e300}],
+                            "mode": "Blend"},
+        "Threshold": 1.5, "PresetId": 7,
+        "presets": [{"id": 7, "name": "Night", "gradient": {"colorKeys": [{"color": [0, 0, 0, 1], "time": 0}]}},
+                    {"id": 3, "name": "Day", "threshold": 0.2}]
+    })");
+    engine::LogCapture log;
+    (*load)(*effect, fields, none);
+    EXPECT_EQ(log.count(engine::LogSeverity::Warning, "CameraColorGradientMappingEffect"), 1u);
+    EXPECT_TRUE(log.contains("dropped 3 gradient key(s)"));
+    // Two keys left (0 and 0.6), normalised by the validation that follows the load.
+    EXPECT_EQ(timesOf(effect->CurrentGradient), (std::vector<float>{0, 1}));
+    EXPECT_EQ(effect->CurrentGradient.colorKeys[1].color, kBlue);
+    EXPECT_EQ(effect->Threshold, 1) << "clamped";
+    EXPECT_EQ(effect->nextPresetId, 8) << "above every id";
+    ASSERT_EQ(effect->Presets().size(), 2u);
+    EXPECT_EQ(effect->Presets()[0].gradient, Effect::CreateDefaultGradient()) << "one key left: the default";
+    player.tick();
+    EXPECT_EQ(mapping->color4.value(), kWhite) << "preset 7 in force";
+    EXPECT_EQ(effect->SaveCurrentAsPreset("x"), 8);
+
+    struct Bad {
+        const char* fields;
+        const char* field;
+    };
+    const Bad bad[] = {
+        {R"({"presets": 3})", "presets"},
+        {R"({"Threshold": "high"})", "Threshold"},
+        {R"({"presets": [{"id": 2147483647}]})", "id"},
+        {R"({"CurrentGradient": {"colorKeys": 5}})", "CurrentGradient.colorKeys"},
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.fields);
+        try {
+            (*load)(*effect, nlohmann::json::parse(b.fields), none);
+            ADD_FAILURE() << "accepted";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(b.field), std::string::npos) << e.what();
+        }
+    }
+    nlohmann::json many = {{"CurrentGradient", {{"colorKeys", nlohmann::json::array()}}}};
+    for (int i = 0; i < 65; ++i)
+        many["CurrentGradient"]["colorKeys"].push_back({{"color", {0, 0, 0, 1}}, {"time", 0}});
+    EXPECT_THROW((*load)(*effect, many, none), std::runtime_error);
+    EXPECT_EQ(effect->Presets().size(), 3u) << "a refused load changes nothing";
 }
 
 }  // namespace
