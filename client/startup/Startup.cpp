@@ -9,6 +9,7 @@
 #include "client/core/app/StartPanel.h"
 #include "client/core/input/QKTouchSource.h"
 #include "client/core/log/DIDid.h"
+#include "client/startup/EffectShowcase.h"
 #include "client/core/lua/LuaScriptManager.h"
 #include "client/resources/ABManager.h"
 #include "client/resources/ResourceManager.h"
@@ -212,6 +213,7 @@ void registerBuildScenes() {
              volume->AddComponent<QKPostProcessing::QKPostProcessingManager>()->setEnabled(false);
              engine::GameObject::Create("DOZuvora")->AddComponent<DOZuvora>();
              buildSceneCameras();
+             buildEffectShowcase(volume, engine::GameObject::Find("EffectCamera"));
          }},
     });
 }
