@@ -64,6 +64,78 @@ float hash(int32_t cell, int32_t seed) {
     h ^= h >> 15;
     return static_cast<float>(h >> 8) / 16777216.0f;
 }
+// Reads the source under each output texel: straight from the floats when the source has the
+// output's size (what a bilinear sample at a texel centre gives), else by sampling.
+struct TexelReader {
+    SampledImage image;
+    bool direct = false;
+    TexelReader(const SampledImage& img, int width, int height)
+        : image(img), direct(img.floats && img.width == width && img.height == height) {}
+    Color operator()(float u, float v) const {
+        if (!direct) return image.sample(u, v);
+        const int x = std::clamp(static_cast<int>(u * static_cast<float>(image.width)), 0, image.width - 1);
+        const int y = std::clamp(static_cast<int>(v * static_cast<float>(image.height)), 0, image.height - 1);
+        const float* p =
+            image.floats + (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + x) * 4;
+        return {p[0], p[1], p[2], p[3]};
+    }
+};
+TexelReader sourceOf(const KernelInput& in) {
+    return TexelReader(in.source, in.width, in.height);
+}
+
+// Bilinear reads in float arithmetic for the displaced lookups (clamp or repeat at the edges; a
+// mirrored image goes through the general sampler);
+// point-filtered images read their nearest texel.
+struct BilinearReader {
+    SampledImage image;
+    explicit BilinearReader(const SampledImage& img) : image(img) {}
+    explicit operator bool() const { return static_cast<bool>(image); }
+    int wrap(int i, int n) const {
+        if (image.wrap == engine::TextureWrapMode::Repeat) {
+            i %= n;
+            return i < 0 ? i + n : i;
+        }
+        return std::clamp(i, 0, n - 1);
+    }
+    void at(int x, int y, float* out) const {
+        const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + x) * 4;
+        if (image.floats) {
+            for (int k = 0; k < 4; ++k) out[k] = image.floats[i + k];
+        } else {
+            for (int k = 0; k < 4; ++k) out[k] = static_cast<float>(image.bytes[i + k]) * (1.0f / 255.0f);
+        }
+    }
+    Color operator()(float u, float v) const {
+        if (!image) return {0, 0, 0, 0};
+        if (image.wrap == engine::TextureWrapMode::Mirror) return image.sample(u, v);
+        const float fx = u * static_cast<float>(image.width) - 0.5f,
+                    fy = v * static_cast<float>(image.height) - 0.5f;
+        const float x0 = std::floor(fx), y0 = std::floor(fy);
+        const int ix = static_cast<int>(x0), iy = static_cast<int>(y0);
+        if (image.filter == engine::FilterMode::Point) {
+            float p[4];
+            at(wrap(static_cast<int>(std::floor(u * static_cast<float>(image.width))), image.width),
+               wrap(static_cast<int>(std::floor(v * static_cast<float>(image.height))), image.height), p);
+            return {p[0], p[1], p[2], p[3]};
+        }
+        const float tx = fx - x0, ty = fy - y0;
+        const int xa = wrap(ix, image.width), xb = wrap(ix + 1, image.width);
+        const int ya = wrap(iy, image.height), yb = wrap(iy + 1, image.height);
+        float a[4], b[4], c[4], d[4];
+        at(xa, ya, a);
+        at(xb, ya, b);
+        at(xa, yb, c);
+        at(xb, yb, d);
+        float o[4];
+        for (int k = 0; k < 4; ++k) {
+            const float top = a[k] + (b[k] - a[k]) * tx, bottom = c[k] + (d[k] - c[k]) * tx;
+            o[k] = top + (bottom - top) * ty;
+        }
+        return {o[0], o[1], o[2], o[3]};
+    }
+};
+
 // The time the animated kernels run at, read once when a pass is prepared.
 float shaderTime() {
     return engine::Time::time();
@@ -253,8 +325,8 @@ const engine::KernelRegistration kColorDichotomization(
     "Hidden/PostProcessing/Else/ColorDichotomization", {[](const KernelInput& in) {
         const Color c1 = in.ColorOf("_Color1"), c2 = in.ColorOf("_Color2");
         const float t = in.Float("_Threshold"), s = in.Float("_Smoothness");
-        return PixelFunction([src = in.source, c1, c2, t, s](float u, float v) {
-            const Color c = src.sample(u, v);
+        return PixelFunction([src = sourceOf(in), c1, c2, t, s](float u, float v) {
+            const Color c = src(u, v);
             const Color m = mix(c1, c2, smoothStep(t - s / 2, t + s / 2, luma(c)));
             return Color{m.r, m.g, m.b, c.a};
         });
@@ -328,8 +400,8 @@ const engine::KernelRegistration kColorGradientMapping(
                                            in.ColorOf("_Color2"), in.ColorOf("_Color3"),
                                            in.ColorOf("_Color4")};
         const std::array<float, 5> at = {0.0f, p.x, p.y, p.z, 1.0f};
-        return PixelFunction([src = in.source, keys, at, tr](float u, float v) {
-            const Color c = src.sample(u, v);
+        return PixelFunction([src = sourceOf(in), keys, at, tr](float u, float v) {
+            const Color c = src(u, v);
             const float l = clamp01(luma(c));
             int i = 0;
             while (i < 3 && l > at[static_cast<std::size_t>(i + 1)]) ++i;
@@ -446,8 +518,8 @@ void QKBlackWhiteRenderer::Render(engine::CommandBuffer& cmd, const engine::Rend
 const engine::KernelRegistration kBlackWhite(
     "Hidden/PostProcessing/Else/QKBlackWhite", {[](const KernelInput& in) {
         const Color add = in.ColorOf("_AddColor");
-        return PixelFunction([src = in.source, add](float u, float v) {
-            const Color c = src.sample(u, v);
+        return PixelFunction([src = sourceOf(in), add](float u, float v) {
+            const Color c = src(u, v);
             const float l = luma(c);
             const Color m = mix(c, Color{l * add.r, l * add.g, l * add.b, c.a}, add.a);
             return Color{m.r, m.g, m.b, c.a};
@@ -484,14 +556,15 @@ void QKDarkenRenderer::Render(engine::CommandBuffer& cmd, const engine::RenderTa
 // so darker pixels go black first: progress 0 is the image, 1 black below full brightness.
 const engine::KernelRegistration kDarken("Hidden/PostProcessing/Else/QKDarken", {[](const KernelInput& in) {
                                              const Vector4 p = in.Vector("_Params");
-                                             return PixelFunction([src = in.source, s = p.x,
-                                                                   e = p.y * (1 + p.x)](float u, float v) {
-                                                 const Color c = src.sample(u, v);
-                                                 const float l = luma(c);
-                                                 const float k = s > 0 ? clamp01((l + s - e) / s)
-                                                                       : (l >= e ? 1.0f : 0.0f);
-                                                 return Color{c.r * k, c.g * k, c.b * k, c.a};
-                                             });
+                                             const float s = p.x, e = p.y * (1 + p.x);
+                                             return PixelFunction(
+                                                 [src = sourceOf(in), s, e](float u, float v) {
+                                                     const Color c = src(u, v);
+                                                     const float l = luma(c);
+                                                     const float k = s > 0 ? clamp01((l + s - e) / s)
+                                                                           : (l >= e ? 1.0f : 0.0f);
+                                                     return Color{c.r * k, c.g * k, c.b * k, c.a};
+                                                 });
                                          }});
 
 // ---- channel split
@@ -619,17 +692,18 @@ const engine::KernelRegistration kFlowmap(
         const float pu = panSpeed.x * time, pv = panSpeed.y * time;
         const float f0 = animate ? frac(time * in.Float("_Speed")) : 0.0f;
         const float f1 = frac(f0 + 0.5f), blend = std::fabs(1 - 2 * f0);
-        SampledImage flow = in.Image("_Flowmap");
-        flow.wrap = engine::TextureWrapMode::Repeat;
-        return PixelFunction(
-            [src = in.source, flow, scale, rgOnly, animate, pu, pv, f0, f1, blend](float u, float v) {
-                if (!flow) return src.sample(u, v);
-                const Color f = flow.sample(u + pu, v + pv);
-                const float m = rgOnly ? scale : scale * f.b;
-                const float du = (f.r * 2 - 1) * m, dv = (f.g * 2 - 1) * m;
-                if (!animate) return src.sample(u + du, v + dv);
-                return mix(src.sample(u + du * f1, v + dv * f1), src.sample(u + du * f0, v + dv * f0), blend);
-            });
+        SampledImage flowImage = in.Image("_Flowmap");
+        flowImage.wrap = engine::TextureWrapMode::Repeat;
+        const BilinearReader flow(flowImage);
+        return PixelFunction([src = BilinearReader(in.source), flow, scale, rgOnly, animate, pu, pv, f0, f1,
+                              blend](float u, float v) {
+            if (!flow) return src(u, v);
+            const Color f = flow(u + pu, v + pv);
+            const float m = rgOnly ? scale : scale * f.b;
+            const float du = (f.r * 2 - 1) * m, dv = (f.g * 2 - 1) * m;
+            if (!animate) return src(u + du, v + dv);
+            return mix(src(u + du * f1, v + dv * f1), src(u + du * f0, v + dv * f0), blend);
+        });
     }});
 
 QK_REGISTER_RENDERER(BrokenGlassRenderer)

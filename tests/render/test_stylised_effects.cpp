@@ -422,6 +422,8 @@ TEST_F(StylisedEffects, OnPixelsAHardTwoKeyGradientGivesExactlyItsColours) {
 }
 
 TEST_F(StylisedEffects, OnPixelsEveryKernelGivesTheSameBitsOnOneThreadAndOnThePool) {
+    // Half a second in: the animated flow is mid-phase.
+    player.tick();
     engine::RenderTexture big(96, 64, 0);
     ASSERT_TRUE(big.Create());
     fillRamp(big);
