@@ -12,11 +12,13 @@
 #include "engine/core/Player.h"
 #include "engine/core/Random.h"
 #include "engine/render/CommandBuffer.h"
+#include "engine/render/RenderPipeline.h"
 #include "engine/render/RenderTexturePool.h"
 #include "engine/render/Shader.h"
 #include "engine/render/ShaderKernels.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/Volume.h"
+#include "render/postprocessing/CustomPostProcess.h"
 #include "render/postprocessing/StylisedEffects.h"
 
 namespace QKPostProcessing {
@@ -251,6 +253,31 @@ TEST_F(StylisedEffects, BulletTimeLastsItsDurationOverFramesAndRestartsOnRequest
     player.tick();
     EXPECT_FALSE(r.IsActive());
     EXPECT_FLOAT_EQ(r.timeCount, 1.0f);
+}
+
+TEST_F(StylisedEffects, BulletTimeCountsEachFrameOnceWithTwoMarkedCameras) {
+    auto* s = on<BulletTime>();
+    s->bulletTimesTime.Override(2);
+    CustomPostProcessPass pass;
+    auto renderer = std::make_shared<BulletTimeRenderer>();
+    pass.AddEffect(renderer);
+    engine::RenderTexture a(8, 8, 0), b(8, 8, 0);
+    ASSERT_TRUE(a.Create());
+    ASSERT_TRUE(b.Create());
+    engine::CameraRenderData first, second;
+    first.target = &a;
+    second.target = &b;
+    int drawn = 0;
+    for (int frame = 0; frame < 8; ++frame) {
+        player.tick();
+        engine::VolumeManager::Update(~0);
+        pass.Execute(first);
+        pass.Execute(second);
+        if (!pass.lastRecording().opsOf(CommandOp::Kind::Blit).empty()) ++drawn;
+    }
+    // 0.5 s frames: on while at most 2 s were counted before the frame, whatever the camera count.
+    EXPECT_EQ(drawn, 5);
+    EXPECT_FLOAT_EQ(renderer->timeCount, 2.5f);
 }
 
 TEST_F(StylisedEffects, FlowmapFallsBackToACopyAndFollowsItsKeywords) {
