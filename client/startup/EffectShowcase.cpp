@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "client/core/lua/LuaScriptManager.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
@@ -217,6 +218,8 @@ void EffectShowcase::enter(int stage) {
 }
 
 void EffectShowcase::update() {
+    // The clock starts with the scripts, so that they see every look, the first one included.
+    if (stage_ < 0 && !ROZazuvi::LuaScriptManager::Instance().bInitedLua()) return;
     elapsed_ += engine::Time::deltaTime();
     // When each stage ends, in seconds from the start.
     constexpr float kEnds[] = {kStepSeconds, 2 * kStepSeconds, 3 * kStepSeconds, 4 * kStepSeconds,

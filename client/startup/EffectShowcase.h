@@ -3,7 +3,8 @@
 // (with generated noise, normal and flow textures), "Bloom Volume" the engine's bloom, and the
 // showcase component on the effect camera switches its drivers on in turn: gradient mapping with
 // two presets chosen by id, the channel split, speed lines, the two-second blur (which ends by
-// itself), then stage bloom with its marker. Each switch is logged as "[showcase] ...".
+// itself), then stage bloom with its marker, on a clock that starts once the scripts run. Each
+// switch is logged as "[showcase] ...".
 #include <string>
 
 #include "engine/core/Behaviour.h"
