@@ -43,7 +43,8 @@ engine::RenderTexture* ScreenColorTarget() {
 }
 
 // Screen cameras get the engine's bloom on the same colour target as their effects.
-const bool kBloomScreenTarget = (engine::EngineBloomPass::screenTarget() = [] { return ScreenColorTarget(); }, true);
+const bool kBloomScreenTarget = (
+    engine::EngineBloomPass::screenTarget() = [] { return ScreenColorTarget(); }, true);
 
 // ---- the pass
 
