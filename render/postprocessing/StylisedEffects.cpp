@@ -91,12 +91,11 @@ struct BilinearReader {
     SampledImage image;
     explicit BilinearReader(const SampledImage& img) : image(img) {}
     explicit operator bool() const { return static_cast<bool>(image); }
+    // Indices at most one texel outside the image (coordinates are brought into one period first).
     int wrap(int i, int n) const {
-        if (image.wrap == engine::TextureWrapMode::Repeat) {
-            i %= n;
-            return i < 0 ? i + n : i;
-        }
-        return std::clamp(i, 0, n - 1);
+        if (i >= 0 && i < n) return i;
+        if (image.wrap == engine::TextureWrapMode::Repeat) return i < 0 ? i + n : i - n;
+        return i < 0 ? 0 : n - 1;
     }
     void at(int x, int y, float* out) const {
         const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + x) * 4;
@@ -107,8 +106,16 @@ struct BilinearReader {
         }
     }
     Color operator()(float u, float v) const {
-        if (!image) return {0, 0, 0, 0};
+        // A coordinate that is not a finite number (from a bad parameter) reads nothing.
+        if (!image || !std::isfinite(u) || !std::isfinite(v)) return {0, 0, 0, 0};
         if (image.wrap == engine::TextureWrapMode::Mirror) return image.sample(u, v);
+        if (image.wrap == engine::TextureWrapMode::Repeat) {
+            u -= std::floor(u);
+            v -= std::floor(v);
+        } else {
+            u = std::clamp(u, 0.0f, 1.0f);
+            v = std::clamp(v, 0.0f, 1.0f);
+        }
         const float fx = u * static_cast<float>(image.width) - 0.5f,
                     fy = v * static_cast<float>(image.height) - 0.5f;
         const float x0 = std::floor(fx), y0 = std::floor(fy);

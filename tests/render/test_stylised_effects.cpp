@@ -521,5 +521,22 @@ TEST_F(StylisedEffects, OnPixelsEveryKernelGivesTheSameBitsOnOneThreadAndOnThePo
     }
 }
 
+TEST_F(StylisedEffects, OnPixelsAFlowOffsetThatIsNotANumberReadsNothing) {
+    engine::Texture2D flow("flow", 2, 2);
+    engine::DecodedImage image;
+    image.width = image.height = 2;
+    image.rgba.assign(16, 200);
+    flow.SetImage(std::move(image));
+    fillRamp(src);
+    engine::Material m("Hidden/PostProcessing/Else/Flowmap");
+    m.SetTexture("_Flowmap", &flow);
+    m.SetFloat("_UVOffsetScale", std::nanf(""));
+    engine::CommandBuffer cmd;
+    cmd.Blit(&src, &dst, &m, 0);
+    engine::ScriptableRenderContext context;
+    context.ExecuteCommandBuffer(cmd);
+    for (float f : dst.pixels()) EXPECT_EQ(f, 0.0f);
+}
+
 }  // namespace
 }  // namespace QKPostProcessing
