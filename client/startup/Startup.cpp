@@ -17,6 +17,7 @@
 #include "client/services/media/QKUVideoManager.h"
 #include "client/services/media/WViewManager.h"
 #include "client/services/sdk/SDKManager.h"
+#include "client/startup/CameraEffectShowcase.h"
 #include "client/startup/EffectShowcase.h"
 #include "client/update/DADav.h"
 #include "client/update/ResPackageManager.h"
@@ -214,6 +215,7 @@ void registerBuildScenes() {
              volume->AddComponent<EffectShowcase>();
              engine::GameObject::Create("DOZuvora")->AddComponent<DOZuvora>();
              buildSceneCameras();
+             buildEffectShowcase(volume, engine::GameObject::Find("EffectCamera"));
          }},
     });
 }

@@ -50,6 +50,7 @@ function Game.InitRes()
     require("demo.uivideo").run()
     require("demo.live").run()
     require("demo.downloads").run()
+    require("demo.bloom").run()
     Demo.started = true
 end
 

@@ -85,6 +85,17 @@ void CommandBuffer::Blit(const RenderTargetIdentifier& source, const RenderTarge
     ops_.push_back(std::move(op));
 }
 
+void CommandBuffer::BlitCameraTexture(const RenderTargetIdentifier& source,
+                                      const RenderTargetIdentifier& dest, const Material* material,
+                                      int pass) {
+    Blit(source, dest, material, pass);
+    if (!material) return;
+    auto bound = std::make_shared<Material>(*material);
+    if (source.type == RenderTargetIdentifier::Type::Texture)
+        bound->SetTexture("_MainTex", source.texture.get());
+    ops_.back().material = std::move(bound);
+}
+
 void CommandBuffer::CopyTexture(const RenderTargetIdentifier& source, const RenderTargetIdentifier& dest) {
     CommandOp op = makeOp(CommandOp::Kind::CopyTexture);
     op.source = source;

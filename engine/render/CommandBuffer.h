@@ -94,6 +94,10 @@ public:
     void Blit(const RenderTargetIdentifier& source, const RenderTargetIdentifier& dest,
               const Material* material, int pass = 0);
     void CopyTexture(const RenderTargetIdentifier& source, const RenderTargetIdentifier& dest);
+    // The camera-texture blit: a material draw whose snapshot also binds the source (a texture) as
+    // the material's "_MainTex", for shaders that read it by name.
+    void BlitCameraTexture(const RenderTargetIdentifier& source, const RenderTargetIdentifier& dest,
+                           const Material* material, int pass = 0);
 
     void BeginSample(const std::string& name);
     void EndSample(const std::string& name);

@@ -4,6 +4,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/render/EngineBloom.h"
 #include "engine/render/Material.h"
 #include "engine/render/RenderStats.h"
 #include "engine/render/Texture2D.h"
@@ -72,6 +73,8 @@ void drawCamera(Walk& w, Camera* camera, Camera* base, bool overlay) {
         for (const auto& f : features)
             if (f && f->isActive()) runGuarded("a renderer feature", [&] { f->AddRenderPasses(w, frame); });
     }
+    static EngineBloomPass bloom;
+    if (EngineBloomPass::Wanted(frame)) w.EnqueuePass(&bloom);
 
     if (w.recorded == w.record.size()) w.record.emplace_back();
     RenderedCamera& r = w.record[w.recorded++];

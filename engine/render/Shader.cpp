@@ -5,6 +5,8 @@
 #include <map>
 #include <mutex>
 
+#include "engine/render/Material.h"
+
 namespace engine {
 
 namespace {
@@ -54,6 +56,27 @@ const std::string& Shader::PropertyName(int id) {
     std::lock_guard lock(p.mutex);
     return id >= 1 && id <= static_cast<int>(p.names.size()) ? p.names[static_cast<std::size_t>(id - 1)]
                                                              : none;
+}
+
+namespace {
+std::map<std::string, Ref<Texture>>& globalTextures() {
+    static std::map<std::string, Ref<Texture>> t;
+    return t;
+}
+}  // namespace
+
+void Shader::SetGlobalTexture(const std::string& name, Texture* texture) {
+    if (name.empty()) return;
+    if (texture)
+        globalTextures()[name] = Ref<Texture>(texture);
+    else
+        globalTextures().erase(name);
+}
+
+Texture* Shader::GetGlobalTexture(const std::string& name) {
+    if (name.empty()) return nullptr;
+    auto it = globalTextures().find(name);
+    return it == globalTextures().end() ? nullptr : it->second.get();
 }
 
 bool ShaderVariantCollection::WarmUpProgressively(int variantCount) {

@@ -8,6 +8,8 @@
 
 namespace engine {
 
+class Texture;
+
 // A shader: its name (what materials name) and the properties it declares.
 class Shader : public Object {
 public:
@@ -21,6 +23,11 @@ public:
     // an unknown id names the empty property.
     static int PropertyToID(const std::string& name);
     static const std::string& PropertyName(int id);
+
+    // Process-wide textures by property name, for effects that find an input by name at recording
+    // time; null for an unknown or empty name, or once the texture is gone.
+    static void SetGlobalTexture(const std::string& name, Texture* texture);
+    static Texture* GetGlobalTexture(const std::string& name);
 };
 
 class ShaderVariantCollection : public Object {

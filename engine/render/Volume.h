@@ -134,11 +134,17 @@ private:
     std::vector<VolumeParameterBase*> parameters_;
 };
 
-// The engine's own bloom settings.
+// The engine's own bloom settings: pixels brighter than `threshold` (at most `clamp`) spread by
+// `scatter` and are added back `intensity` times, tinted by `tint`.
 class Bloom : public VolumeComponent {
 public:
     MinFloatParameter intensity{0.0f, 0.0f};
     MinFloatParameter threshold{0.9f, 0.0f};
+    ColorParameter tint{Color{1, 1, 1, 1}};
+    ClampedFloatParameter scatter{0.7f, 0.0f, 1.0f};
+    MinFloatParameter clamp{65472.0f, 0.0f};
+    // Switched on with some intensity.
+    bool IsActive() const { return active && intensity.value() > 0; }
 };
 
 class VolumeProfile {

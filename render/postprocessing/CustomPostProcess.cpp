@@ -11,6 +11,7 @@
 #include "engine/core/Log.h"
 #include "engine/device/Screen.h"
 #include "engine/render/Camera.h"
+#include "engine/render/EngineBloom.h"
 #include "engine/render/RenderTexturePool.h"
 #include "render/features/SceneHelpers.h"
 #include "render/postprocessing/VolumeFramework.h"
@@ -40,6 +41,10 @@ engine::RenderTexture* ScreenColorTarget() {
     }
     return owned.get();
 }
+
+// Screen cameras get the engine's bloom on the same colour target as their effects.
+const bool kBloomScreenTarget = (
+    engine::EngineBloomPass::screenTarget() = [] { return ScreenColorTarget(); }, true);
 
 // ---- the pass
 

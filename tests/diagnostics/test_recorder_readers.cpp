@@ -11,6 +11,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderPipeline.h"
+#include "render/cameras/CameraVolumeEffects.h"
 
 namespace {
 
@@ -161,16 +162,11 @@ TEST(PoolMetrics, MemoryLevelIsZeroWithoutTheFunctionAndNoneOnBadAnswers) {
 
 }  // namespace
 
-// An effect type of the kind the recorder counts by name, registered only during the test, like a
-// type whose library lands after the recorder.
-struct CameraRGSplitEffect : engine::Behaviour {};
-
 namespace {
 
-TEST(RenderPipelineSnapshot, CountsStacksPostProcessingAndEffectTypesRegisteredLater) {
+TEST(RenderPipelineSnapshot, CountsStacksPostProcessingAndEffectComponents) {
     engine::Player player{engine::Player::Options::fixed(1.0 / 60)};
     ROZazuvi::RuntimeLoadSources sources;
-    EXPECT_EQ(engine::ComponentType::find("CameraRGSplitEffect"), nullptr);
     EXPECT_EQ(sources.ReadRenderPipeline().FullscreenEffectCount, 0);
 
     auto* main = camera("Main");
@@ -182,8 +178,6 @@ TEST(RenderPipelineSnapshot, CountsStacksPostProcessingAndEffectTypesRegisteredL
     data->cameraStack()->Add(overlay);
     data->cameraStack()->Add(nullptr);
     auto* fx = engine::GameObject::Create("fx")->AddComponent<CameraRGSplitEffect>();
-    EXPECT_EQ(sources.ReadRenderPipeline().FullscreenEffectCount, 0);  // not registered yet
-    (void)engine::ComponentType::of<CameraRGSplitEffect>();            // as its library registers it
     engine::GameObject::Create("off")->AddComponent<CameraRGSplitEffect>()->setEnabled(false);
     auto* hidden = engine::GameObject::Create("hidden");
     hidden->AddComponent<CameraRGSplitEffect>();

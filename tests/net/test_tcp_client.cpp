@@ -672,9 +672,16 @@ TEST_F(Bounds, AFloodIsHeldAtTheBacklogLimitAndThePoolsShrinkAfterIt) {
     EXPECT_LE(pools.freeRecords, TcpClient::MaxFreeRecords);
 }
 
+// The connection threads of this process (by their names): the test server's own threads and
+// lazily made workers elsewhere come and go on their own schedule.
 std::size_t threadCount() {
     std::size_t n = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(e.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        n += name == "NetRecvThread" || name == "NetSendThread";
+    }
     return n;
 }
 

@@ -106,4 +106,14 @@ samples.GLoader3D = function() return GLoader3D.New() end
 
 samples.FPSDebug = function() return object():AddComponent(FPSDebug) end
 
+-- Camera effect drivers and stage bloom.
+samples.Color = function() return Color.New(1, 0.5, 0, 1) end
+for _, name in ipairs({ "CameraBlurEffect", "CameraColorEffect", "CameraColorEffectWithAnimCurve",
+                        "CameraRadialBlur2Effect", "CameraRGSplitEffect", "CameraLensDistortionEffect",
+                        "CameraQKFilmGrainEffect", "CameraChromaticAberration", "CameraBloomEffect" }) do
+    samples[name] = function() return object("api " .. name):AddComponent(_G[name]) end
+end
+samples.CameraChromaticAberrationMgr = function() return CameraChromaticAberrationMgr.Instance end
+samples.CameraBloomManager = function() return CameraBloomManager.Instance end
+
 return samples

@@ -1,0 +1,1 @@
+{"name": "Hidden/PostProcessing/Else/BrokenGlass", "properties": ["_MainTex", "_BumpTex", "_Params"]}

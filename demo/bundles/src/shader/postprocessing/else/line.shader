@@ -1,0 +1,1 @@
+{"name": "Hidden/PostProcessing/Else/Line", "properties": ["_MainTex", "_Params", "_Slope"]}

@@ -1,0 +1,1 @@
+{"name": "Hidden/PostProcessing/Else/QKBlackWhite", "properties": ["_MainTex", "_AddColor"]}

@@ -1,0 +1,1 @@
+{"name": "Hidden/PostProcessing/Else/QKDarken", "properties": ["_MainTex", "_Params"]}

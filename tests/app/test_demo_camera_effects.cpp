@@ -1,0 +1,44 @@
+// The demo's effect showcase as fishclient runs it: the effect camera's drivers switched in turn,
+// and the stage-bloom script seeing the marker off before and on once the showcase enables it.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/Run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(DemoCameraEffects, ShowcaseSwitchesTheDriversAndScriptsSeeStageBloom) {
+    fs::path dir = fs::temp_directory_path() / ("fishclient-effects-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::copy(std::string(FISH_DEMO_DIR) + "/data", dir / "data", fs::copy_options::recursive);
+    fishtest::ProgramRun run = fishtest::runProgram(std::string(FISHCLIENT_PATH) + " --data " +
+                                                    (dir / "data").string() + " --content " + FISH_DEMO_DIR +
+                                                    "/content --frames 480 --fixed-step 0.016666667");
+    fs::remove_all(dir);
+    const std::string& out = run.output;
+    EXPECT_EQ(run.exitCode, 0) << out;
+    std::size_t at = 0;
+    for (const char* line : {
+             "[showcase] gradient mapping, preset 1 \"Sunset\"",
+             "[showcase] gradient mapping, preset 2 \"Ice\"",
+             "[showcase] channel split",
+             "[showcase] speed lines",
+             "[showcase] blur for 2 s",
+             "[showcase] stage bloom on \"Bloom Volume\"",
+             "[demo] stage bloom: false, then true",
+         }) {
+        std::size_t found = out.find(line, at);
+        EXPECT_NE(found, std::string::npos) << line << "\n" << out;
+        if (found != std::string::npos) at = found + 1;
+    }
+    EXPECT_EQ(out.find("Exception in"), std::string::npos) << "no failure in a component\n" << out;
+}
+
+}  // namespace
