@@ -161,6 +161,8 @@ private:
 
     std::mutex mQueueLock;
     std::deque<SampleBatchMessage> mOutboundMessages;
+    // Sent documents, handed back for the enqueueing thread to free.
+    std::vector<nlohmann::ordered_json> mSpentDocuments;
     engine::CountingSemaphore mSendSignal;
 
     // Guards the lifetime's bookkeeping: its stop source, whether it still runs, a start held back.
