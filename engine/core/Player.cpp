@@ -24,6 +24,7 @@
 #include "engine/render/RenderPipeline.h"
 #include "engine/render/RenderTexturePool.h"
 #include "engine/timeline/Director.h"
+#include "engine/ui/EventTrigger.h"
 #include "engine/ui/UI.h"
 #include "engine/ui/UIPackage.h"
 #include "engine/ui/UIToolkit.h"
@@ -105,6 +106,7 @@ Player::~Player() {
     QualitySettings::reset();
     BuiltinResources::reset();
     RenderPipeline::reset();
+    ui::Canvas::willRenderCanvases().Clear();
     RenderTexturePool::Clear();
     LayerMask::reset();
     Application::reset();
@@ -167,6 +169,7 @@ void Player::tick() {
     forEachBehaviour([](Behaviour* b) { b->stepRoutines(); });
     PlayableDirector::updateAll();
     forEachBehaviour([](Behaviour* b) { b->runLateUpdate(); });
+    ui::Canvas::ForceUpdateCanvases();
     RenderPipeline::RenderFrame();
     for (auto& [id, fn] : std::vector(renderHooks_)) runGuarded("a render hook", fn);
 
