@@ -1,5 +1,7 @@
 #include "platform/StandIns.h"
 
+#include "platform/AdaptivePerformance.h"
+
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -120,6 +122,16 @@ void installStandIns(const PlatformSettings& settings) {
     }
     AnalyticsTracker::setDeviceId(settings.analytics.deviceId.empty() ? persistentDeviceId(data)
                                                                       : settings.analytics.deviceId);
+    if (const auto& a = settings.adaptivePerformance) {
+        auto service = std::make_shared<AdaptivePerformance>();
+        service->setThermalMetrics({a->warningLevel, static_cast<float>(a->temperatureLevel),
+                                    static_cast<float>(a->temperatureTrend)});
+        const auto seconds = [](double ms) { return static_cast<float>(ms / 1000.0); };
+        service->setFrameTiming({seconds(a->frameTimeMs), seconds(a->frameTimeMs), seconds(a->cpuFrameTimeMs),
+                                 seconds(a->cpuFrameTimeMs), seconds(a->gpuFrameTimeMs),
+                                 seconds(a->gpuFrameTimeMs)});
+        AdaptivePerformance::install(std::move(service));
+    }
 
     auto publisher = PublisherSdkStandIn::create(settings.publisher);
     auto appUpdate = AppUpdateStandIn::create(settings.appUpdate);
@@ -148,6 +160,7 @@ void installStandIns(const PlatformSettings& settings) {
 
 void removeStandIns() {
     engine::Player::setDeviceSync({});
+    AdaptivePerformance::install(nullptr);
     std::shared_ptr<PublisherSdkStandIn> publisher;
     std::shared_ptr<AppUpdateStandIn> appUpdate;
     {
