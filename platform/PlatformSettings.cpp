@@ -203,9 +203,8 @@ std::optional<PlatformSettings> PlatformSettings::fromJson(const nlohmann::json&
         error = "the platform settings must be a JSON object";
         return std::nullopt;
     }
-    static const std::set<std::string> ownSections = {"publisher", "appUpdate", "device",
-                                                      "servers",   "analytics", "crashReports",
-                                                      "adaptivePerformance"};
+    static const std::set<std::string> ownSections = {
+        "publisher", "appUpdate", "device", "servers", "analytics", "crashReports", "adaptivePerformance"};
     for (auto& [key, value] : doc.items()) {
         if (ownSections.count(key) ||
             std::find(otherSections.begin(), otherSections.end(), key) != otherSections.end())
@@ -280,14 +279,16 @@ std::optional<PlatformSettings> PlatformSettings::fromJson(const nlohmann::json&
         }
         sv.text("monitorDiscovery", s.servers.monitorDiscovery);
         if (!s.servers.monitorDiscovery.empty() && !isLoopbackHttpAddress(s.servers.monitorDiscovery))
-            throw SettingsError("\"servers.monitorDiscovery\" must be an http address on 127.0.0.1, ::1 or localhost");
+            throw SettingsError(
+                "\"servers.monitorDiscovery\" must be an http address on 127.0.0.1, ::1 or localhost");
         sv.finish();
 
         Section ap(doc, "adaptivePerformance");
         if (ap.present()) {
             PlatformSettings::AdaptivePerformance a;
             ap.integer("warningLevel", a.warningLevel, 0);
-            if (a.warningLevel > 2) throw SettingsError("\"adaptivePerformance.warningLevel\" must be 0, 1 or 2");
+            if (a.warningLevel > 2)
+                throw SettingsError("\"adaptivePerformance.warningLevel\" must be 0, 1 or 2");
             ap.number("temperatureLevel", a.temperatureLevel, 0, 1);
             ap.number("temperatureTrend", a.temperatureTrend, -1, 1);
             ap.number("frameTimeMs", a.frameTimeMs, 0, 60000);

@@ -86,7 +86,8 @@ ParticleTotals RuntimeLoadSources::ReadParticles() {
             ++t.ActiveSystemCount;
         else
             ++t.InactiveSystemCount;
-        if (auto* system = dynamic_cast<engine::ParticleSystem*>(c)) t.ParticleCount += system->particleCount();
+        if (auto* system = dynamic_cast<engine::ParticleSystem*>(c))
+            t.ParticleCount += system->particleCount();
         try {
             const int64_t size = engine::runtimeMemorySize(c);
             if (size >= 0) t.MemoryBytes += size;

@@ -72,8 +72,9 @@ Player::Player(Options options) : options_(std::move(options)) {
     Application::s().playing = true;
     Time::s = Time::State{};
     Time::s.startupDate = std::chrono::system_clock::now();
-    Random::InitState(fixedTime() ? Random::kFixedSeed
-                                  : static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    Random::InitState(
+        fixedTime() ? Random::kFixedSeed
+                    : static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     std::string prefs = options_.prefsFile;
     if (prefs.empty() && !options_.paths.persistentData.empty())
         prefs = (std::filesystem::path(options_.paths.persistentData) / "platform" / "prefs.json")

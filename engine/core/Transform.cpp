@@ -119,8 +119,10 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         localScale_ = {div(scale.x, ps.x), div(scale.y, ps.y), div(scale.z, ps.z)};
     }
     go->refreshActivity();
-    if (auto* old = oldParent.get()) Behaviour::Notify(old->gameObject(), Behaviour::Notice::TransformChildrenChanged);
-    if (auto* now = wanted.get()) Behaviour::Notify(now->gameObject(), Behaviour::Notice::TransformChildrenChanged);
+    if (auto* old = oldParent.get())
+        Behaviour::Notify(old->gameObject(), Behaviour::Notice::TransformChildrenChanged);
+    if (auto* now = wanted.get())
+        Behaviour::Notify(now->gameObject(), Behaviour::Notice::TransformChildrenChanged);
     if (self) Behaviour::Notify(go, Behaviour::Notice::TransformParentChanged);
 }
 

@@ -67,25 +67,57 @@ void EventTrigger::Execute(EventTriggerType id, BaseEventData& eventData) {
     }
 }
 
-void EventTrigger::OnPointerEnter(PointerEventData& e) { Execute(EventTriggerType::PointerEnter, e); }
-void EventTrigger::OnPointerExit(PointerEventData& e) { Execute(EventTriggerType::PointerExit, e); }
-void EventTrigger::OnDrag(PointerEventData& e) { Execute(EventTriggerType::Drag, e); }
-void EventTrigger::OnDrop(PointerEventData& e) { Execute(EventTriggerType::Drop, e); }
-void EventTrigger::OnPointerDown(PointerEventData& e) { Execute(EventTriggerType::PointerDown, e); }
-void EventTrigger::OnPointerUp(PointerEventData& e) { Execute(EventTriggerType::PointerUp, e); }
-void EventTrigger::OnPointerClick(PointerEventData& e) { Execute(EventTriggerType::PointerClick, e); }
-void EventTrigger::OnSelect(BaseEventData& e) { Execute(EventTriggerType::Select, e); }
-void EventTrigger::OnDeselect(BaseEventData& e) { Execute(EventTriggerType::Deselect, e); }
-void EventTrigger::OnScroll(PointerEventData& e) { Execute(EventTriggerType::Scroll, e); }
-void EventTrigger::OnMove(AxisEventData& e) { Execute(EventTriggerType::Move, e); }
-void EventTrigger::OnUpdateSelected(BaseEventData& e) { Execute(EventTriggerType::UpdateSelected, e); }
+void EventTrigger::OnPointerEnter(PointerEventData& e) {
+    Execute(EventTriggerType::PointerEnter, e);
+}
+void EventTrigger::OnPointerExit(PointerEventData& e) {
+    Execute(EventTriggerType::PointerExit, e);
+}
+void EventTrigger::OnDrag(PointerEventData& e) {
+    Execute(EventTriggerType::Drag, e);
+}
+void EventTrigger::OnDrop(PointerEventData& e) {
+    Execute(EventTriggerType::Drop, e);
+}
+void EventTrigger::OnPointerDown(PointerEventData& e) {
+    Execute(EventTriggerType::PointerDown, e);
+}
+void EventTrigger::OnPointerUp(PointerEventData& e) {
+    Execute(EventTriggerType::PointerUp, e);
+}
+void EventTrigger::OnPointerClick(PointerEventData& e) {
+    Execute(EventTriggerType::PointerClick, e);
+}
+void EventTrigger::OnSelect(BaseEventData& e) {
+    Execute(EventTriggerType::Select, e);
+}
+void EventTrigger::OnDeselect(BaseEventData& e) {
+    Execute(EventTriggerType::Deselect, e);
+}
+void EventTrigger::OnScroll(PointerEventData& e) {
+    Execute(EventTriggerType::Scroll, e);
+}
+void EventTrigger::OnMove(AxisEventData& e) {
+    Execute(EventTriggerType::Move, e);
+}
+void EventTrigger::OnUpdateSelected(BaseEventData& e) {
+    Execute(EventTriggerType::UpdateSelected, e);
+}
 void EventTrigger::OnInitializePotentialDrag(PointerEventData& e) {
     Execute(EventTriggerType::InitializePotentialDrag, e);
 }
-void EventTrigger::OnBeginDrag(PointerEventData& e) { Execute(EventTriggerType::BeginDrag, e); }
-void EventTrigger::OnEndDrag(PointerEventData& e) { Execute(EventTriggerType::EndDrag, e); }
-void EventTrigger::OnSubmit(BaseEventData& e) { Execute(EventTriggerType::Submit, e); }
-void EventTrigger::OnCancel(BaseEventData& e) { Execute(EventTriggerType::Cancel, e); }
+void EventTrigger::OnBeginDrag(PointerEventData& e) {
+    Execute(EventTriggerType::BeginDrag, e);
+}
+void EventTrigger::OnEndDrag(PointerEventData& e) {
+    Execute(EventTriggerType::EndDrag, e);
+}
+void EventTrigger::OnSubmit(BaseEventData& e) {
+    Execute(EventTriggerType::Submit, e);
+}
+void EventTrigger::OnCancel(BaseEventData& e) {
+    Execute(EventTriggerType::Cancel, e);
+}
 
 Event<>& Canvas::willRenderCanvases() {
     static Event<> event;

@@ -141,9 +141,9 @@ TEST_F(Tools, TracerLogsReparentingAndChildrenOnlyWithItsSwitch) {
     trace->showChildParentChangeLog = true;
     parentTrace->showChildParentChangeLog = true;
     go->transform()->SetParent(newParent->transform());
-    EXPECT_EQ(tracedMethods(log), (std::vector<std::string>{"OnBeforeTransformParentChanged",
-                                                            "OnTransformChildrenChanged",
-                                                            "OnTransformParentChanged"}));
+    EXPECT_EQ(tracedMethods(log),
+              (std::vector<std::string>{"OnBeforeTransformParentChanged", "OnTransformChildrenChanged",
+                                        "OnTransformParentChanged"}));
     // The line before the move still names the old place, the one after the new.
     const auto lines = log.texts(LogSeverity::Error);
     EXPECT_NE(lines.front().find("\nold\\moved"), std::string::npos) << lines.front();
@@ -211,8 +211,8 @@ TEST_F(Tools, InterfaceTracerLogsEachEventWithItsPrefixAndKeepsTheReactions) {
         {[&] { trace->OnDeselect(base); }, "OnDeselect, eventData : ", Type::Deselect},
         {[&] { trace->OnScroll(pointer); }, "OnScroll, eventData : ", Type::Scroll},
         {[&] { trace->OnMove(axis); }, "OnMove, eventData : ", Type::Move},
-        {[&] { trace->OnInitializePotentialDrag(pointer); }, "OnInitializePotentialDrag, eventData : ",
-         Type::InitializePotentialDrag},
+        {[&] { trace->OnInitializePotentialDrag(pointer); },
+         "OnInitializePotentialDrag, eventData : ", Type::InitializePotentialDrag},
         {[&] { trace->OnBeginDrag(pointer); }, "OnBeginDrag, eventData : ", Type::BeginDrag},
         {[&] { trace->OnDrag(pointer); }, nullptr, Type::Drag},
         {[&] { trace->OnDrag(pointer); }, nullptr, Type::Drag},

@@ -77,7 +77,8 @@ TEST(PlatformSettings, ReadsEverySectionAndKeepsTheWholeDocument) {
     EXPECT_FALSE(plain->adaptivePerformance);
 
     // The monitor's discovery is on this machine in any of its loopback spellings.
-    for (const char* url : {"http://localhost:1/d", "HTTP://[::1]:27183/x", "http://127.9.0.1/deep-monitor/discovery"}) {
+    for (const char* url :
+         {"http://localhost:1/d", "HTTP://[::1]:27183/x", "http://127.9.0.1/deep-monitor/discovery"}) {
         auto l = PlatformSettings::fromJson(json{{"servers", {{"monitorDiscovery", url}}}}, error);
         ASSERT_TRUE(l) << url << ": " << error;
         EXPECT_EQ(l->servers.monitorDiscovery, url);
@@ -120,14 +121,19 @@ TEST(PlatformSettings, RejectsWhatItCannotApply) {
         {R"({"servers": {"hostMap": {"gate.test": "127.0.0.1:70000"}}})", "not a loopback address"},
         {R"({"servers": {"hostMap": {"gate.test:443": "127.0.0.1:1"}}})", "is no host name"},
         // The monitor's discovery never leaves the device.
-        {R"({"servers": {"monitorDiscovery": "http://10.0.0.1:27183/d"}})", "\"servers.monitorDiscovery\" must be"},
-        {R"({"servers": {"monitorDiscovery": "http://127.0.0.1.example.com/d"}})", "servers.monitorDiscovery"},
+        {R"({"servers": {"monitorDiscovery": "http://10.0.0.1:27183/d"}})",
+         "\"servers.monitorDiscovery\" must be"},
+        {R"({"servers": {"monitorDiscovery": "http://127.0.0.1.example.com/d"}})",
+         "servers.monitorDiscovery"},
         {R"({"servers": {"monitorDiscovery": "https://127.0.0.1/d"}})", "servers.monitorDiscovery"},
         {R"({"servers": {"monitorDiscovery": "http://127.0.0.1:x/d"}})", "servers.monitorDiscovery"},
         {R"({"servers": {"monitorDiscovery": 27183}})", "\"servers.monitorDiscovery\" must be a text"},
-        {R"({"adaptivePerformance": {"warningLevel": 3}})", "\"adaptivePerformance.warningLevel\" must be 0, 1 or 2"},
-        {R"({"adaptivePerformance": {"temperatureLevel": 2}})", "\"adaptivePerformance.temperatureLevel\" must be a number from 0 to 1"},
-        {R"({"adaptivePerformance": {"cpuFrameTimeMs": "5"}})", "\"adaptivePerformance.cpuFrameTimeMs\" must be a number"},
+        {R"({"adaptivePerformance": {"warningLevel": 3}})",
+         "\"adaptivePerformance.warningLevel\" must be 0, 1 or 2"},
+        {R"({"adaptivePerformance": {"temperatureLevel": 2}})",
+         "\"adaptivePerformance.temperatureLevel\" must be a number from 0 to 1"},
+        {R"({"adaptivePerformance": {"cpuFrameTimeMs": "5"}})",
+         "\"adaptivePerformance.cpuFrameTimeMs\" must be a number"},
         {R"({"adaptivePerformance": {"thermal": 1}})", "unknown setting \"adaptivePerformance.thermal\""},
     };
     for (auto [text, fragment] : cases) {
