@@ -65,6 +65,47 @@ std::vector<Texture*> Texture::allLoaded() {
     return out;
 }
 
+namespace {
+// The renderers alive, so that the render walk need not search the scenes for them; loading threads
+// may make some.
+struct RendererRegistry {
+    std::mutex mutex;
+    std::unordered_set<Renderer*> live;
+};
+RendererRegistry& renderers() {
+    static RendererRegistry r;
+    return r;
+}
+}  // namespace
+
+Renderer::Renderer() {
+    auto& r = renderers();
+    std::lock_guard lock(r.mutex);
+    r.live.insert(this);
+}
+
+Renderer::Renderer(const Renderer& other)
+    : Component(other),
+      sortingOrder(other.sortingOrder),
+      materials_(other.materials_),
+      instances_(other.instances_) {
+    auto& r = renderers();
+    std::lock_guard lock(r.mutex);
+    r.live.insert(this);
+}
+
+Renderer::~Renderer() {
+    auto& r = renderers();
+    std::lock_guard lock(r.mutex);
+    r.live.erase(this);
+}
+
+std::vector<Renderer*> Renderer::allLive() {
+    auto& r = renderers();
+    std::lock_guard lock(r.mutex);
+    return {r.live.begin(), r.live.end()};
+}
+
 Texture* Material::GetTexture(const std::string& property) const {
     auto it = textures_.find(property);
     return it == textures_.end() ? nullptr : it->second.get();

@@ -85,8 +85,11 @@ private:
 
 class Renderer : public Component {
 public:
-    Renderer() = default;
-    Renderer(const Renderer&) = default;
+    Renderer();
+    Renderer(const Renderer& other);
+    ~Renderer() override;
+    // Every renderer alive now, templates and inactive ones included, in no particular order.
+    static std::vector<Renderer*> allLive();
 
     // The material list as assigned (destroyed materials read as null).
     std::vector<Material*> sharedMaterials() const;
