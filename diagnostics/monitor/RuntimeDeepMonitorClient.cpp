@@ -404,9 +404,15 @@ void RuntimeDeepMonitorClient::SendLoopAsync(std::shared_ptr<NetworkStream> stre
         auto flush = [&] {
             SendFramesAsync(stream, payloads, token);
             payloads.clear();
-            // The documents go back to the enqueueing thread to be freed there.
-            std::lock_guard lock(mQueueLock);
-            for (auto& d : sent) mSpentDocuments.push_back(std::move(d));
+            // The documents go back to the enqueueing thread to be freed there; beyond a few (a caller
+            // that queued a burst and went quiet) they are freed here, so that nothing piles up.
+            {
+                std::lock_guard lock(mQueueLock);
+                for (auto& d : sent) {
+                    if (mSpentDocuments.size() >= MaxSpentDocuments) break;
+                    mSpentDocuments.push_back(std::move(d));
+                }
+            }
             sent.clear();
         };
         while (TryDequeueMessage(message)) {
