@@ -191,7 +191,7 @@ bool RuntimeDeepMonitorClient::TryEnqueueSample(ordered_json values) {
     SampleBatchMessage batch;
     batch.SchemaRevision = SchemaRevision;
     batch.Samples.push_back({NowMs(), ++mNextSequence, std::move(values)});
-    // Documents already sent are freed here, by the thread that allocated their values, two a call
+    // Values already sent are freed here, by the thread that allocated them, two a call
     // (a caller that enqueues keeps pace with the send loop); freed on the send thread, or many at
     // once, they would cost the caller's allocator its caches.
     std::array<ordered_json, 2> spent;
@@ -404,8 +404,8 @@ void RuntimeDeepMonitorClient::SendLoopAsync(std::shared_ptr<NetworkStream> stre
         auto flush = [&] {
             SendFramesAsync(stream, payloads, token);
             payloads.clear();
-            // The documents go back to the enqueueing thread to be freed there; beyond a few (a caller
-            // that queued a burst and went quiet) they are freed here, so that nothing piles up.
+            // The values go back to the enqueueing thread to be freed there; beyond a few (a caller that
+            // queued a burst and went quiet) they are freed here, so that nothing piles up.
             {
                 std::lock_guard lock(mQueueLock);
                 for (auto& d : sent) {
@@ -416,8 +416,13 @@ void RuntimeDeepMonitorClient::SendLoopAsync(std::shared_ptr<NetworkStream> stre
             sent.clear();
         };
         while (TryDequeueMessage(message)) {
-            sent.push_back(ToJson(std::move(*message), JsonSettings()));
-            payloads.push_back(payloadText(sent.back()));
+            ordered_json document = ToJson(std::move(*message), JsonSettings());
+            payloads.push_back(payloadText(document));
+            // Only the values are the caller's; the frame around them is this thread's to free.
+            if (auto samples = document.find("samples"); samples != document.end() && samples->is_array())
+                for (auto& item : *samples)
+                    if (auto values = item.find("values"); values != item.end())
+                        sent.push_back(std::move(*values));
             if (payloads.size() == MaxFramesPerWrite) flush();
         }
         if (!payloads.empty()) flush();

@@ -161,7 +161,8 @@ private:
 
     std::mutex mQueueLock;
     std::deque<SampleBatchMessage> mOutboundMessages;
-    // Sent documents, handed back for the enqueueing thread to free (at most MaxSpentDocuments).
+    // The values of sent samples, handed back for the enqueueing thread to free (at most
+    // MaxSpentDocuments).
     static constexpr std::size_t MaxSpentDocuments = 64;
     std::vector<nlohmann::ordered_json> mSpentDocuments;
     engine::CountingSemaphore mSendSignal;
