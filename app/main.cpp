@@ -16,6 +16,7 @@
 #include "client/core/lua/LuaFileUtils.h"
 #include "client/core/lua/LuaScriptManager.h"
 #include "client/startup/Startup.h"
+#include "diagnostics/recorder/RuntimeLoadRecorder.h"
 #include "engine/core/Log.h"
 #include "engine/core/Player.h"
 #include "engine/core/Scene.h"
@@ -110,6 +111,11 @@ int main(int argc, char** argv) {
     ROZazuvi::LuaFileUtils::Instance().SetScrambleKey(ROZazuvi::KeySettings::Current()->ScriptPackXOR);
 
     platform::installStandIns(settings);
+    if (!settings.servers.monitorDiscovery.empty()) {
+        ROZazuvi::RuntimeDeepMonitorClient::Settings monitor;
+        monitor.discoveryUrl = settings.servers.monitorDiscovery;
+        ROZazuvi::RuntimeLoadRecorder::SetClientSettings(monitor);
+    }
     ROZazuvi::startup::installClientServices();
     logLoadingScreen();
     logCameraWalk();

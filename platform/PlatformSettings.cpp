@@ -1,5 +1,8 @@
 #include "platform/PlatformSettings.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -7,6 +10,7 @@
 #include <cstdint>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string_view>
 
@@ -20,6 +24,12 @@ using nlohmann::json;
 struct SettingsError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+
+std::string fmtNumber(double v) {
+    std::ostringstream out;
+    out << v;
+    return out.str();
+}
 
 // Reads the members of one section, remembering which were known so that typos are reported.
 class Section {
@@ -113,6 +123,16 @@ public:
             }
         }
     }
+    void number(const char* key, double& out, double min, double max) {
+        if (const json* v = take(key)) {
+            if (!v->is_number()) fail(key, "a number");
+            const double n = v->get<double>();
+            if (!(n >= min && n <= max))
+                fail(key, "a number from " + fmtNumber(min) + " to " + fmtNumber(max));
+            out = n;
+        }
+    }
+    bool present() const { return obj_ != nullptr; }
     void boolean(const char* key, bool& out) {
         if (const json* v = take(key)) {
             if (!v->is_boolean()) fail(key, "true or false");
@@ -181,6 +201,40 @@ bool isHttpsAddress(const std::string& url) {
     return first != '/' && first != ':' && first != '?' && first != '#';
 }
 
+// "http://" and a loopback host (127.0.0.0/8, [::1], localhost), an optional port and a path: the
+// monitor's discovery never leaves the device.
+bool isLoopbackHttpAddress(const std::string& url) {
+    static constexpr std::string_view scheme = "http://";
+    if (url.size() <= scheme.size()) return false;
+    for (std::size_t i = 0; i < scheme.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
+    const std::string_view rest = std::string_view(url).substr(scheme.size());
+    const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+    std::string host;
+    std::string_view port;
+    if (authority.starts_with("[")) {
+        const auto close = authority.find(']');
+        if (close == std::string_view::npos) return false;
+        host = std::string(authority.substr(1, close - 1));
+        port = authority.substr(close + 1);
+    } else {
+        const auto colon = authority.find(':');
+        host = std::string(authority.substr(0, colon));
+        port = colon == std::string_view::npos ? std::string_view() : authority.substr(colon);
+    }
+    if (!port.empty()) {
+        if (port.size() == 1 || port.front() != ':' || port.size() > 6) return false;
+        for (char c : port.substr(1))
+            if (c < '0' || c > '9') return false;
+    }
+    std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (host == "localhost") return true;
+    in_addr v4{};
+    if (::inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    return ::inet_pton(AF_INET6, host.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+}
+
 bool validHostMapEntry(const std::string& host, const std::string& address, std::string& why) {
     return engine::net::HostMap::check(host, address, why);
 }
@@ -192,9 +246,9 @@ std::optional<PlatformSettings> PlatformSettings::fromJson(const nlohmann::json&
         error = "the platform settings must be a JSON object";
         return std::nullopt;
     }
-    static const std::set<std::string> ownSections = {"publisher", "appUpdate", "device",
-                                                      "servers",   "analytics", "crashReports",
-                                                      "rooms",     "webView"};
+    static const std::set<std::string> ownSections = {"publisher", "appUpdate", "device",  "servers",
+                                                      "analytics", "crashReports", "rooms", "webView",
+                                                      "adaptivePerformance"};
     for (auto& [key, value] : doc.items()) {
         if (ownSections.count(key) ||
             std::find(otherSections.begin(), otherSections.end(), key) != otherSections.end())
@@ -267,7 +321,26 @@ std::optional<PlatformSettings> PlatformSettings::fromJson(const nlohmann::json&
             std::string why;
             if (!validHostMapEntry(host, address, why)) throw SettingsError("\"servers.hostMap\": " + why);
         }
+        sv.text("monitorDiscovery", s.servers.monitorDiscovery);
+        if (!s.servers.monitorDiscovery.empty() && !isLoopbackHttpAddress(s.servers.monitorDiscovery))
+            throw SettingsError(
+                "\"servers.monitorDiscovery\" must be an http address on 127.0.0.1, ::1 or localhost");
         sv.finish();
+
+        Section ap(doc, "adaptivePerformance");
+        if (ap.present()) {
+            PlatformSettings::AdaptivePerformance a;
+            ap.integer("warningLevel", a.warningLevel, 0);
+            if (a.warningLevel > 2)
+                throw SettingsError("\"adaptivePerformance.warningLevel\" must be 0, 1 or 2");
+            ap.number("temperatureLevel", a.temperatureLevel, 0, 1);
+            ap.number("temperatureTrend", a.temperatureTrend, -1, 1);
+            ap.number("frameTimeMs", a.frameTimeMs, 0, 60000);
+            ap.number("cpuFrameTimeMs", a.cpuFrameTimeMs, 0, 60000);
+            ap.number("gpuFrameTimeMs", a.gpuFrameTimeMs, 0, 60000);
+            ap.finish();
+            s.adaptivePerformance = a;
+        }
 
         Section a(doc, "analytics");
         a.text("deviceId", s.analytics.deviceId);

@@ -83,7 +83,19 @@ struct PlatformSettings {
         // Host names the web requests connect to a loopback address for ("127.0.0.1:port"), the
         // certificate still checked against the name: test servers for addresses without a port.
         std::map<std::string, std::string> hostMap;
+        // The runtime monitor's discovery document, an http address on the loopback interface;
+        // empty: the monitor client's built-in one.
+        std::string monitorDiscovery;
     } servers;
+
+    // The device's adaptive-performance service; absent (the default): the device has none.
+    struct AdaptivePerformance {
+        int warningLevel = 0;
+        double temperatureLevel = 0, temperatureTrend = 0;
+        // Frame times the service reports, current and average alike, in milliseconds.
+        double frameTimeMs = 0, cpuFrameTimeMs = 0, gpuFrameTimeMs = 0;
+    };
+    std::optional<AdaptivePerformance> adaptivePerformance;
 
     struct Analytics {
         // Empty: an id made once per data folder and kept there.

@@ -1,5 +1,7 @@
 #include "platform/StandIns.h"
 
+#include "platform/AdaptivePerformance.h"
+
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -121,6 +123,16 @@ void installStandIns(const PlatformSettings& settings) {
     }
     AnalyticsTracker::setDeviceId(settings.analytics.deviceId.empty() ? persistentDeviceId(data)
                                                                       : settings.analytics.deviceId);
+    if (const auto& a = settings.adaptivePerformance) {
+        auto service = std::make_shared<AdaptivePerformance>();
+        service->setThermalMetrics({a->warningLevel, static_cast<float>(a->temperatureLevel),
+                                    static_cast<float>(a->temperatureTrend)});
+        const auto seconds = [](double ms) { return static_cast<float>(ms / 1000.0); };
+        service->setFrameTiming({seconds(a->frameTimeMs), seconds(a->frameTimeMs), seconds(a->cpuFrameTimeMs),
+                                 seconds(a->cpuFrameTimeMs), seconds(a->gpuFrameTimeMs),
+                                 seconds(a->gpuFrameTimeMs)});
+        AdaptivePerformance::install(std::move(service));
+    }
 
     rtc::RtcEngine::setScript(settings.rooms.script);
     WebView::setScript({settings.webView.failLoads, settings.webView.errorCode});
@@ -153,6 +165,7 @@ void removeStandIns() {
     engine::Player::setDeviceSync({});
     rtc::RtcEngine::setScript({});
     WebView::setScript({});
+    AdaptivePerformance::install(nullptr);
     std::shared_ptr<PublisherSdkStandIn> publisher;
     std::shared_ptr<AppUpdateStandIn> appUpdate;
     {

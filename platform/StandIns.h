@@ -1,6 +1,7 @@
 #pragma once
 // Installs every platform stand-in in one go: the player's activity, the publisher SDK, the
-// app-update SDK (all registered with the Android bridge) and the analytics output.
+// app-update SDK (all registered with the Android bridge), the analytics output and, when the settings
+// have one, the adaptive-performance service.
 //
 //   std::string error;
 //   auto settings = path.empty() ? platform::PlatformSettings{} : platform::PlatformSettings::load(path,

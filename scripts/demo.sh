@@ -2,7 +2,7 @@
 # Installs the packages, builds, and runs the client's start-up on the demo data: splash, privacy,
 # SDK, version check, the package check with the extraction of the built-in packages and a hot
 # update from the local update server, launch, Lua, then frames of the demo game, with the local
-# game server running beside it. Extra arguments go to fishclient
+# game server and the local runtime monitor (which receives the load recorder's samples) beside it. Extra arguments go to fishclient
 # (for example --platform demo/platform/plain-scripts.json).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,8 +20,8 @@ if [ "${FISH_KEEP_DATA:-}" != 1 ] || [ ! -d "$data" ]; then
   rm -rf "$data"
   mkdir -p "$data"
 fi
-# The local game server and the development update server, each on a free port, for as long as the
-# client runs; their addresses reach the client through the platform settings (a --platform given
+# The local game server, the development update server and the runtime monitor, each on a free port,
+# for as long as the client runs; their addresses reach the client through the platform settings (a --platform given
 # here replaces them). The update server has an update waiting: "MainRes" by a chain of two patches,
 # "Fish" by its full archive.
 net=$(mktemp -d)
@@ -43,8 +43,19 @@ if [ ! -s "$net/update-port" ]; then
   exit 1
 fi
 head -1 "$net/fishserve.log"
-printf '{"servers": {"hallServer": "127.0.0.1:%s", "versionHost": "127.0.0.1:%s", "caFile": "%s"}}\n' \
-  "$game_port" "$(cat "$net/update-port")" "$net/ca.pem" >"$net/platform.json"
+# The local runtime monitor that the load recorder streams its samples to; its log goes to
+# build/demo-monitor.log (a line per message).
+"$root/build/tools/monitor/fishmonitor" --port 0 --port-file "$net/monitor-port" \
+  >"$root/build/demo-monitor.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$net/monitor-port" ] && break; sleep 0.05; done
+if [ ! -s "$net/monitor-port" ]; then
+  cat "$root/build/demo-monitor.log"
+  exit 1
+fi
+head -1 "$root/build/demo-monitor.log"
+printf '{"servers": {"hallServer": "127.0.0.1:%s", "versionHost": "127.0.0.1:%s", "caFile": "%s", "monitorDiscovery": "http://127.0.0.1:%s/deep-monitor/discovery"}}\n' \
+  "$game_port" "$(cat "$net/update-port")" "$net/ca.pem" "$(cat "$net/monitor-port")" >"$net/platform.json"
 # Real-time frames: the downloads and the unpacking take the time they take, not a number of frames.
 # 1300 frames (about 22 s) let the video timeline wait out its two stalled preparations and finish.
 "$root/build/app/fishclient" --data "$data" --content "$root/build/demo/content" \

@@ -51,6 +51,7 @@ function Game.InitRes()
     require("demo.live").run()
     require("demo.downloads").run()
     require("demo.bloom").run()
+    require("demo.diagnostics").run()
     Demo.started = true
 end
 

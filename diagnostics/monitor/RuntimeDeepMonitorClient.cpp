@@ -99,10 +99,14 @@ std::array<uint8_t, 4> lengthPrefix(std::size_t n) {
     return {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
 }
 
-std::string payloadText(DeepMonitorMessage&& message) {
+std::string payloadText(ordered_json& document) {
     // Strings that are not UTF-8 (a script's text) are repaired rather than failing the session.
-    return ToJson(std::move(message), RuntimeDeepMonitorClient::JsonSettings())
-        .dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+    return document.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+}
+
+std::string payloadText(DeepMonitorMessage&& message) {
+    ordered_json document = ToJson(std::move(message), RuntimeDeepMonitorClient::JsonSettings());
+    return payloadText(document);
 }
 
 }  // namespace
@@ -187,13 +191,25 @@ bool RuntimeDeepMonitorClient::TryEnqueueSample(ordered_json values) {
     SampleBatchMessage batch;
     batch.SchemaRevision = SchemaRevision;
     batch.Samples.push_back({NowMs(), ++mNextSequence, std::move(values)});
+    // Values already sent are freed here, by the thread that allocated them, two a call
+    // (a caller that enqueues keeps pace with the send loop); freed on the send thread, or many at
+    // once, they would cost the caller's allocator its caches.
+    std::array<ordered_json, 2> spent;
+    bool wake;
     {
         std::lock_guard lock(mQueueLock);
+        for (auto& d : spent) {
+            if (mSpentDocuments.empty()) break;
+            d = std::move(mSpentDocuments.back());
+            mSpentDocuments.pop_back();
+        }
         // The sequence number drawn above is not reused.
         if (!mReady || mTerminalFailure) return false;
+        // The send loop drains the whole queue once woken: only a sample into an empty queue wakes it.
+        wake = mOutboundMessages.empty();
         mOutboundMessages.push_back(std::move(batch));
     }
-    mSendSignal.release();
+    if (wake) mSendSignal.release();
     return true;
 }
 
@@ -383,15 +399,33 @@ void RuntimeDeepMonitorClient::SendLoopAsync(std::shared_ptr<NetworkStream> stre
         if (!mSendSignal.acquire(token)) return;
         // Everything queued so far goes out, several frames to a write.
         std::vector<std::string> payloads;
+        std::vector<ordered_json> sent;
         std::optional<SampleBatchMessage> message;
-        while (TryDequeueMessage(message)) {
-            payloads.push_back(payloadText(std::move(*message)));
-            if (payloads.size() == MaxFramesPerWrite) {
-                SendFramesAsync(stream, payloads, token);
-                payloads.clear();
+        auto flush = [&] {
+            SendFramesAsync(stream, payloads, token);
+            payloads.clear();
+            // The values go back to the enqueueing thread to be freed there; beyond a few (a caller that
+            // queued a burst and went quiet) they are freed here, so that nothing piles up.
+            {
+                std::lock_guard lock(mQueueLock);
+                for (auto& d : sent) {
+                    if (mSpentDocuments.size() >= MaxSpentDocuments) break;
+                    mSpentDocuments.push_back(std::move(d));
+                }
             }
+            sent.clear();
+        };
+        while (TryDequeueMessage(message)) {
+            ordered_json document = ToJson(std::move(*message), JsonSettings());
+            payloads.push_back(payloadText(document));
+            // Only the values are the caller's; the frame around them is this thread's to free.
+            if (auto samples = document.find("samples"); samples != document.end() && samples->is_array())
+                for (auto& item : *samples)
+                    if (auto values = item.find("values"); values != item.end())
+                        sent.push_back(std::move(*values));
+            if (payloads.size() == MaxFramesPerWrite) flush();
         }
-        if (!payloads.empty()) SendFramesAsync(stream, payloads, token);
+        if (!payloads.empty()) flush();
     }
 }
 
@@ -424,9 +458,11 @@ bool RuntimeDeepMonitorClient::TryDequeueMessage(std::optional<SampleBatchMessag
 void RuntimeDeepMonitorClient::CleanupConnection() {
     mReady = false;
     std::deque<SampleBatchMessage> dropped;
+    std::vector<ordered_json> spent;
     {
         std::lock_guard lock(mQueueLock);
         dropped.swap(mOutboundMessages);
+        spent.swap(mSpentDocuments);
     }
     std::shared_ptr<NetworkStream> stream;
     std::shared_ptr<engine::net::TcpSocket> socket;

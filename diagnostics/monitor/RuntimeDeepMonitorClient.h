@@ -161,6 +161,10 @@ private:
 
     std::mutex mQueueLock;
     std::deque<SampleBatchMessage> mOutboundMessages;
+    // The values of sent samples, handed back for the enqueueing thread to free (at most
+    // MaxSpentDocuments).
+    static constexpr std::size_t MaxSpentDocuments = 64;
+    std::vector<nlohmann::ordered_json> mSpentDocuments;
     engine::CountingSemaphore mSendSignal;
 
     // Guards the lifetime's bookkeeping: its stop source, whether it still runs, a start held back.

@@ -13,10 +13,12 @@
 #include "engine/device/Screen.h"
 #include "engine/render/AdditionalCameraData.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Material.h"
 #include "engine/render/ParticleSystem.h"
 #include "game/scene/FishingSceneManager.h"
 #include "game/timeline/TimelineIdleManager.h"
 #include "game/timeline/TimelineManager.h"
+#include "platform/AdaptivePerformance.h"
 
 namespace ROZazuvi {
 
@@ -47,11 +49,18 @@ const engine::ComponentType* findEffectType(const std::string& name) {
 }  // namespace
 
 std::optional<ThermalSnapshot> RuntimeLoadSources::ReadThermal() {
-    return std::nullopt;
+    const auto service = platform::AdaptivePerformance::current();
+    if (!service) return std::nullopt;
+    const auto t = service->thermalMetrics();
+    return ThermalSnapshot(t.warningLevel, double(t.temperatureLevel), double(t.temperatureTrend));
 }
 
 std::optional<FrameTiming> RuntimeLoadSources::ReadFrameTiming() {
-    return std::nullopt;
+    const auto service = platform::AdaptivePerformance::current();
+    if (!service) return std::nullopt;
+    const auto t = service->frameTiming();
+    return FrameTiming{t.currentFrameTime,    t.averageFrameTime,    t.currentCpuFrameTime,
+                       t.averageCpuFrameTime, t.currentGpuFrameTime, t.averageGpuFrameTime};
 }
 
 double RuntimeLoadSources::TargetFrameRate() {
@@ -77,6 +86,8 @@ ParticleTotals RuntimeLoadSources::ReadParticles() {
             ++t.ActiveSystemCount;
         else
             ++t.InactiveSystemCount;
+        if (auto* system = dynamic_cast<engine::ParticleSystem*>(c))
+            t.ParticleCount += system->particleCount();
         try {
             const int64_t size = engine::runtimeMemorySize(c);
             if (size >= 0) t.MemoryBytes += size;
@@ -87,10 +98,19 @@ ParticleTotals RuntimeLoadSources::ReadParticles() {
 }
 
 int64_t RuntimeLoadSources::TextureBytes() {
-    return 0;
+    int64_t total = 0;
+    for (engine::Texture* texture : engine::Texture::allLoaded()) {
+        try {
+            const int64_t size = engine::runtimeMemorySize(texture);
+            if (size >= 0) total += size;
+        } catch (...) {
+        }
+    }
+    return total;
 }
 
 int64_t RuntimeLoadSources::MeshBytes() {
+    // The engine keeps no meshes of its own (its renderers draw sprites and primitives): nothing to sum.
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A debugging behaviour that traces, in the error log, the life cycle of its object and, when its
-// switch is set, every change of its local position (in the frame update and the late update).
+// switches are set, every change of its local position (in the frame update and the late update) and
+// of its parent and children.
 #include <string>
 
 #include "engine/core/Behaviour.h"
@@ -34,9 +35,15 @@ protected:
     void onDestroy() override { ShowDebug("OnDestroy"); }
     void update() override { TracePosition("Update"); }
     void lateUpdate() override { TracePosition("LateUpdate"); }
+    void onBeforeTransformParentChanged() override { TraceHierarchy("OnBeforeTransformParentChanged"); }
+    void onTransformParentChanged() override { TraceHierarchy("OnTransformParentChanged"); }
+    void onTransformChildrenChanged() override { TraceHierarchy("OnTransformChildrenChanged"); }
 
 private:
     void TracePosition(const char* step);
+    void TraceHierarchy(const char* methodName) {
+        if (showChildParentChangeLog) ShowDebug(methodName);
+    }
     engine::Vector3 mLocalPos{0, 0, 0};
 };
 

@@ -109,6 +109,32 @@ void Behaviour::runFixedUpdate() {
     if (isActiveAndEnabled()) guarded(this, "FixedUpdate", [&] { fixedUpdate(); });
 }
 
+void Behaviour::Notify(GameObject* target, Notice notice) {
+    if (isNull(target)) return;
+    // Handles: a behaviour may destroy itself or its neighbours from its notice.
+    std::vector<Ref<Behaviour>> receivers;
+    for (Component* c : target->components())
+        if (auto* b = dynamic_cast<Behaviour*>(c); b && !b->tornDown_) receivers.emplace_back(b);
+    for (const auto& handle : receivers) {
+        Behaviour* b = handle.get();
+        if (!b || b->tornDown_) continue;
+        switch (notice) {
+            case Notice::BeforeTransformParentChanged:
+                guarded(b, "OnBeforeTransformParentChanged", [&] { b->onBeforeTransformParentChanged(); });
+                break;
+            case Notice::TransformParentChanged:
+                guarded(b, "OnTransformParentChanged", [&] { b->onTransformParentChanged(); });
+                break;
+            case Notice::TransformChildrenChanged:
+                guarded(b, "OnTransformChildrenChanged", [&] { b->onTransformChildrenChanged(); });
+                break;
+            case Notice::RectTransformDimensionsChange:
+                guarded(b, "OnRectTransformDimensionsChange", [&] { b->onRectTransformDimensionsChange(); });
+                break;
+        }
+    }
+}
+
 void Behaviour::runApplicationPause(bool paused) {
     guarded(this, "OnApplicationPause", [&] { onApplicationPause(paused); });
 }

@@ -46,6 +46,16 @@ public:
     virtual void onApplicationFocus(bool /*focus*/) {}
     virtual void onApplicationQuit() {}
 
+    // Notices about the object's place in the hierarchy and its shape, sent to every behaviour of the
+    // object concerned (enabled or not, as the engine sends them); each call is guarded.
+    enum class Notice {
+        BeforeTransformParentChanged,  // the object is about to move under another parent
+        TransformParentChanged,        // it has moved
+        TransformChildrenChanged,      // its list of children changed (added, removed, reordered)
+        RectTransformDimensionsChange  // its interface rectangle changed size
+    };
+    static void Notify(GameObject* target, Notice notice);
+
 protected:
     virtual void awake() {}
     virtual void onEnable() {}
@@ -55,6 +65,10 @@ protected:
     virtual void fixedUpdate() {}
     virtual void onDisable() {}
     virtual void onDestroy() {}
+    virtual void onBeforeTransformParentChanged() {}
+    virtual void onTransformParentChanged() {}
+    virtual void onTransformChildrenChanged() {}
+    virtual void onRectTransformDimensionsChange() {}
 
 private:
     friend class GameObject;

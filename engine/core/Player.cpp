@@ -24,6 +24,7 @@
 #include "engine/render/RenderPipeline.h"
 #include "engine/render/RenderTexturePool.h"
 #include "engine/timeline/Director.h"
+#include "engine/ui/EventTrigger.h"
 #include "engine/ui/UI.h"
 #include "engine/ui/UIPackage.h"
 #include "engine/ui/UIToolkit.h"
@@ -71,8 +72,9 @@ Player::Player(Options options) : options_(std::move(options)) {
     Application::s().playing = true;
     Time::s = Time::State{};
     Time::s.startupDate = std::chrono::system_clock::now();
-    Random::InitState(fixedTime() ? Random::kFixedSeed
-                                  : static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    Random::InitState(
+        fixedTime() ? Random::kFixedSeed
+                    : static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     std::string prefs = options_.prefsFile;
     if (prefs.empty() && !options_.paths.persistentData.empty())
         prefs = (std::filesystem::path(options_.paths.persistentData) / "platform" / "prefs.json")
@@ -106,6 +108,7 @@ Player::~Player() {
     QualitySettings::reset();
     BuiltinResources::reset();
     RenderPipeline::reset();
+    ui::Canvas::willRenderCanvases().Clear();
     RenderTexturePool::Clear();
     LayerMask::reset();
     Application::reset();
@@ -168,6 +171,7 @@ void Player::tick() {
     forEachBehaviour([](Behaviour* b) { b->stepRoutines(); });
     PlayableDirector::updateAll();
     forEachBehaviour([](Behaviour* b) { b->runLateUpdate(); });
+    ui::Canvas::ForceUpdateCanvases();
     RenderPipeline::RenderFrame();
     for (auto& [id, fn] : std::vector(renderHooks_)) runGuarded("a render hook", fn);
 

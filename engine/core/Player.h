@@ -36,7 +36,7 @@ public:
     static Player* current();
 
     // One frame: time, input, fixed updates, update, web requests, routines, late update, rendering
-    // (the camera walk of RenderPipeline, then the render hooks),
+    // (the canvas before-render event, the camera walk of RenderPipeline, then the render hooks),
     // main-thread queue and due waits, end-of-frame destruction, pending scene loads.
     void tick();
     // Frames until Application::Quit, maxFrames (<= 0: no limit) or `stop` answering true after a

@@ -38,9 +38,12 @@ int Transform::GetSiblingIndex() const {
 void Transform::SetSiblingIndex(int index) {
     if (!parent_) return;
     auto& v = parent_->children_;
-    v.erase(std::find(v.begin(), v.end(), this));
+    const auto was = std::find(v.begin(), v.end(), this);
+    const int from = static_cast<int>(was - v.begin());
+    v.erase(was);
     index = std::clamp(index, 0, static_cast<int>(v.size()));
     v.insert(v.begin() + index, this);
+    if (index != from) Behaviour::Notify(parent_->gameObject(), Behaviour::Notice::TransformChildrenChanged);
 }
 
 void Transform::SetAsLastSibling() {
@@ -85,6 +88,12 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         return;
     }
     GameObject* go = gameObject();
+    // The notice may destroy or move things: go on only when both ends are still there and unchanged.
+    const Ref<Transform> self(this), wanted(parent);
+    const Transform* before = parent_;
+    Behaviour::Notify(go, Behaviour::Notice::BeforeTransformParentChanged);
+    if (!self || (parent && !wanted) || parent_ != before || (parent && parent->IsChildOf(this))) return;
+    const Ref<Transform> oldParent(parent_);
     Vector3 pos = position();
     Quaternion rot = rotation();
     Vector3 scale = lossyScale();
@@ -110,6 +119,11 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         localScale_ = {div(scale.x, ps.x), div(scale.y, ps.y), div(scale.z, ps.z)};
     }
     go->refreshActivity();
+    if (auto* old = oldParent.get())
+        Behaviour::Notify(old->gameObject(), Behaviour::Notice::TransformChildrenChanged);
+    if (auto* now = wanted.get())
+        Behaviour::Notify(now->gameObject(), Behaviour::Notice::TransformChildrenChanged);
+    if (self) Behaviour::Notify(go, Behaviour::Notice::TransformParentChanged);
 }
 
 Matrix4x4 Transform::localToWorldMatrix() const {

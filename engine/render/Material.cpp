@@ -1,6 +1,8 @@
 #include "engine/render/Material.h"
 
 #include <algorithm>
+#include <mutex>
+#include <unordered_set>
 
 #include "engine/render/Shader.h"
 
@@ -9,6 +11,100 @@ namespace engine {
 ENGINE_REGISTER_COMPONENT(MeshRenderer);
 ENGINE_REGISTER_COMPONENT(SkinnedMeshRenderer);
 ENGINE_REGISTER_COMPONENT(AdditionalMaterials);
+
+namespace {
+// Textures may be made on loading threads.
+struct TextureRegistry {
+    std::mutex mutex;
+    std::unordered_set<Texture*> live;
+};
+TextureRegistry& textures() {
+    static TextureRegistry r;
+    return r;
+}
+void enroll(Texture* t) {
+    auto& r = textures();
+    std::lock_guard lock(r.mutex);
+    r.live.insert(t);
+}
+}  // namespace
+
+Texture::Texture(std::string name, int width, int height)
+    : Object(std::move(name)), width(width), height(height) {
+    enroll(this);
+}
+
+Texture::Texture(const Texture& other) : Object(other) {
+    width = other.width;
+    height = other.height;
+    mipmapCount = other.mipmapCount;
+    filterMode = other.filterMode;
+    wrapMode = other.wrapMode;
+    anisoLevel = other.anisoLevel;
+    mipMapBias = other.mipMapBias;
+    enroll(this);
+}
+
+Texture::~Texture() {
+    auto& r = textures();
+    std::lock_guard lock(r.mutex);
+    r.live.erase(this);
+}
+
+std::vector<Texture*> Texture::allLoaded() {
+    std::vector<Texture*> out;
+    {
+        auto& r = textures();
+        std::lock_guard lock(r.mutex);
+        for (Texture* t : r.live)
+            if (!isNull(t)) out.push_back(t);
+    }
+    // A stable order: creation order.
+    std::sort(out.begin(), out.end(),
+              [](const Texture* a, const Texture* b) { return a->GetInstanceID() < b->GetInstanceID(); });
+    return out;
+}
+
+namespace {
+// The renderers alive, so that the render walk need not search the scenes for them; loading threads
+// may make some.
+struct RendererRegistry {
+    std::mutex mutex;
+    std::unordered_set<Renderer*> live;
+};
+RendererRegistry& renderers() {
+    static RendererRegistry r;
+    return r;
+}
+}  // namespace
+
+Renderer::Renderer() {
+    auto& r = renderers();
+    std::lock_guard lock(r.mutex);
+    r.live.insert(this);
+}
+
+Renderer::Renderer(const Renderer& other)
+    : Component(other),
+      sortingOrder(other.sortingOrder),
+      materials_(other.materials_),
+      instances_(other.instances_) {
+    auto& r = renderers();
+    std::lock_guard lock(r.mutex);
+    r.live.insert(this);
+}
+
+Renderer::~Renderer() {
+    auto& r = renderers();
+    std::lock_guard lock(r.mutex);
+    r.live.erase(this);
+}
+
+std::vector<Renderer*> Renderer::allLive() {
+    auto& r = renderers();
+    std::lock_guard lock(r.mutex);
+    return {r.live.begin(), r.live.end()};
+}
 
 Texture* Material::GetTexture(const std::string& property) const {
     auto it = textures_.find(property);

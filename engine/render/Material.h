@@ -19,8 +19,11 @@ enum class TextureWrapMode { Repeat, Clamp, Mirror };
 
 class Texture : public Object {
 public:
-    explicit Texture(std::string name = {}, int width = 0, int height = 0)
-        : Object(std::move(name)), width(width), height(height) {}
+    explicit Texture(std::string name = {}, int width = 0, int height = 0);
+    Texture(const Texture& other);
+    ~Texture() override;
+    // Every texture alive now: loaded assets and those made at run time, in scenes or not.
+    static std::vector<Texture*> allLoaded();
     int width = 0, height = 0;
     int mipmapCount = 1;
     FilterMode filterMode = FilterMode::Bilinear;
@@ -82,8 +85,11 @@ private:
 
 class Renderer : public Component {
 public:
-    Renderer() = default;
-    Renderer(const Renderer&) = default;
+    Renderer();
+    Renderer(const Renderer& other);
+    ~Renderer() override;
+    // Every renderer alive now, templates and inactive ones included, in no particular order.
+    static std::vector<Renderer*> allLive();
 
     // The material list as assigned (destroyed materials read as null).
     std::vector<Material*> sharedMaterials() const;

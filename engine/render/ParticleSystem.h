@@ -69,6 +69,8 @@ public:
     bool isPlaying() const { return playing_; }
     // Play requests so far: what effect players are checked against.
     int playCount() const { return playCount_; }
+    // Particles alive now. This engine draws no particles: always 0.
+    int particleCount() const { return 0; }
 
     ENGINE_CLONEABLE(ParticleSystem)
 

@@ -178,7 +178,11 @@ void RenderPipeline::RenderFrame() {
     w.renderers.clear();
     if (w.counting) {
         RenderStats::beginFrame();
-        w.renderers = GameObject::FindObjectsOfType(ComponentType::of<Renderer>());
+        // The renderers of objects active in a loaded scene (templates belong to none).
+        for (Renderer* r : Renderer::allLive()) {
+            const GameObject* go = r->alive() ? r->gameObject() : nullptr;
+            if (go && go->activeInHierarchy() && go->scene()) w.renderers.push_back(r);
+        }
     }
     w.bases.clear();
     for (Camera* c : Camera::allCameras())

@@ -1,5 +1,5 @@
 #pragma once
-// The size of an interface element.
+// The size of an interface element; a change of it is announced to the object's behaviours.
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 
@@ -8,7 +8,7 @@ namespace engine::ui {
 class RectTransform : public Component {
 public:
     Vector2 sizeDelta() const { return sizeDelta_; }
-    void setSizeDelta(const Vector2& size) { sizeDelta_ = size; }
+    void setSizeDelta(const Vector2& size);
 
     ENGINE_CLONEABLE(RectTransform)
 

@@ -1,17 +1,20 @@
 // The recorder's readers: the engine's render counters and camera records, and the scripts' pool
-// summary and memory tier.
+// summary and memory tier, and the engine and platform readings of the load sources.
 #include <gtest/gtest.h>
 
 #include "LuaRunning.h"
 #include "diagnostics/recorder/RuntimeDrawCallStats.h"
 #include "diagnostics/recorder/RuntimeLoadSources.h"
 #include "diagnostics/recorder/RuntimePoolMetricsReader.h"
+#include "engine/assets/AssetBundle.h"
 #include "engine/render/AdditionalCameraData.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderPipeline.h"
 #include "render/cameras/CameraVolumeEffects.h"
+#include "engine/render/Texture2D.h"
+#include "platform/AdaptivePerformance.h"
 
 namespace {
 
@@ -204,6 +207,47 @@ TEST(LoadSources, ParticleSystemsAreCountedActiveAndInactive) {
     EXPECT_EQ(t.ActiveSystemCount, 3);
     EXPECT_EQ(t.InactiveSystemCount, 1);
     EXPECT_GE(t.MemoryBytes, 0);
+    // The engine draws no particles.
+    EXPECT_EQ(t.ParticleCount, 0);
+}
+
+TEST(LoadSources, TexturesOutsideScenesAreSummedAndMeshesAreNone) {
+    engine::Player player{engine::Player::Options::fixed(1.0 / 60)};
+    ROZazuvi::RuntimeLoadSources sources;
+    const int64_t before = sources.TextureBytes();
+    auto a = std::make_unique<engine::Texture2D>("a", 4, 4);
+    auto b = std::make_unique<engine::Texture2D>("b", 8, 2);
+    const int64_t both = engine::runtimeMemorySize(a.get()) + engine::runtimeMemorySize(b.get());
+    EXPECT_EQ(sources.TextureBytes() - before, both);
+    auto copy = std::make_unique<engine::Texture2D>(*a);
+    EXPECT_EQ(sources.TextureBytes() - before, both + engine::runtimeMemorySize(copy.get()));
+    const int64_t bSize = engine::runtimeMemorySize(b.get());
+    b.reset();
+    copy.reset();
+    EXPECT_EQ(sources.TextureBytes() - before, both - bSize);
+    EXPECT_EQ(sources.MeshBytes(), 0);
+}
+
+TEST(LoadSources, ThermalStateAndFrameTimingComeFromTheAdaptivePerformanceService) {
+    ROZazuvi::RuntimeLoadSources sources;
+    platform::AdaptivePerformance::install(nullptr);
+    EXPECT_FALSE(sources.ReadThermal());
+    EXPECT_FALSE(sources.ReadFrameTiming());
+
+    auto service = std::make_shared<platform::AdaptivePerformance>();
+    service->setThermalMetrics({2, 0.75f, -0.5f});
+    service->setFrameTiming({0.02f, 0.018f, 0.012f, 0.011f, 0.008f, 0.0075f});
+    platform::AdaptivePerformance::install(service);
+    const auto thermal = sources.ReadThermal();
+    ASSERT_TRUE(thermal);
+    EXPECT_EQ(thermal->WarningLevel, 2);
+    EXPECT_EQ(thermal->TemperatureLevel, 0.75);
+    EXPECT_EQ(thermal->TemperatureTrend, -0.5);
+    const auto timing = sources.ReadFrameTiming();
+    ASSERT_TRUE(timing);
+    EXPECT_FLOAT_EQ(timing->CurrentCpuFrameTime, 0.012f);
+    EXPECT_FLOAT_EQ(timing->AverageGpuFrameTime, 0.0075f);
+    platform::AdaptivePerformance::install(nullptr);
 }
 
 }  // namespace

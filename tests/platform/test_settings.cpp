@@ -33,7 +33,10 @@ TEST(PlatformSettings, ReadsEverySectionAndKeepsTheWholeDocument) {
         "appUpdate": {"queryUpdateResult": 1, "answerOnSdkThread": false, "afterUpdate": true},
         "analytics": {"deviceId": "dev-1", "serverUrl": "HTTPS://events.example/track"},
         "crashReports": {"appId": "0123456789"},
-        "servers": {"hostMap": {"Gate.Test": "127.0.0.1:4443"}},
+        "servers": {"hostMap": {"Gate.Test": "127.0.0.1:4443"},
+                    "monitorDiscovery": "http://127.0.0.1:27190/deep-monitor/discovery"},
+        "adaptivePerformance": {"warningLevel": 1, "temperatureLevel": 0.5, "temperatureTrend": -0.25,
+                                "cpuFrameTimeMs": 12},
         "PackageDef": {"LuaEnc": false}
     })");
     std::string error;
@@ -55,6 +58,13 @@ TEST(PlatformSettings, ReadsEverySectionAndKeepsTheWholeDocument) {
     EXPECT_EQ(s->analytics.serverUrl, "HTTPS://events.example/track");
     EXPECT_EQ(s->crashReports.appId, "0123456789");
     EXPECT_EQ(s->servers.hostMap.at("Gate.Test"), "127.0.0.1:4443");
+    EXPECT_EQ(s->servers.monitorDiscovery, "http://127.0.0.1:27190/deep-monitor/discovery");
+    ASSERT_TRUE(s->adaptivePerformance);
+    EXPECT_EQ(s->adaptivePerformance->warningLevel, 1);
+    EXPECT_EQ(s->adaptivePerformance->temperatureLevel, 0.5);
+    EXPECT_EQ(s->adaptivePerformance->temperatureTrend, -0.25);
+    EXPECT_EQ(s->adaptivePerformance->cpuFrameTimeMs, 12);
+    EXPECT_EQ(s->adaptivePerformance->gpuFrameTimeMs, 0);
     EXPECT_EQ(s->raw.at("PackageDef").at("LuaEnc"), false);
 
     // Without the sections: the analytics address and the crash reporter's id of the client.
@@ -63,6 +73,16 @@ TEST(PlatformSettings, ReadsEverySectionAndKeepsTheWholeDocument) {
     EXPECT_EQ(plain->analytics.serverUrl, "https://analytics.fishclient.example");
     EXPECT_EQ(plain->crashReports.appId, "4c9e7a05b3");
     EXPECT_TRUE(plain->servers.hostMap.empty());
+    EXPECT_TRUE(plain->servers.monitorDiscovery.empty());
+    EXPECT_FALSE(plain->adaptivePerformance);
+
+    // The monitor's discovery is on this machine in any of its loopback spellings.
+    for (const char* url :
+         {"http://localhost:1/d", "HTTP://[::1]:27183/x", "http://127.9.0.1/deep-monitor/discovery"}) {
+        auto l = PlatformSettings::fromJson(json{{"servers", {{"monitorDiscovery", url}}}}, error);
+        ASSERT_TRUE(l) << url << ": " << error;
+        EXPECT_EQ(l->servers.monitorDiscovery, url);
+    }
 }
 
 TEST(PlatformSettings, RejectsWhatItCannotApply) {
@@ -100,6 +120,21 @@ TEST(PlatformSettings, RejectsWhatItCannotApply) {
         {R"({"servers": {"hostMap": {"gate.test": "127.0.0.1:0"}}})", "not a loopback address"},
         {R"({"servers": {"hostMap": {"gate.test": "127.0.0.1:70000"}}})", "not a loopback address"},
         {R"({"servers": {"hostMap": {"gate.test:443": "127.0.0.1:1"}}})", "is no host name"},
+        // The monitor's discovery never leaves the device.
+        {R"({"servers": {"monitorDiscovery": "http://10.0.0.1:27183/d"}})",
+         "\"servers.monitorDiscovery\" must be"},
+        {R"({"servers": {"monitorDiscovery": "http://127.0.0.1.example.com/d"}})",
+         "servers.monitorDiscovery"},
+        {R"({"servers": {"monitorDiscovery": "https://127.0.0.1/d"}})", "servers.monitorDiscovery"},
+        {R"({"servers": {"monitorDiscovery": "http://127.0.0.1:x/d"}})", "servers.monitorDiscovery"},
+        {R"({"servers": {"monitorDiscovery": 27183}})", "\"servers.monitorDiscovery\" must be a text"},
+        {R"({"adaptivePerformance": {"warningLevel": 3}})",
+         "\"adaptivePerformance.warningLevel\" must be 0, 1 or 2"},
+        {R"({"adaptivePerformance": {"temperatureLevel": 2}})",
+         "\"adaptivePerformance.temperatureLevel\" must be a number from 0 to 1"},
+        {R"({"adaptivePerformance": {"cpuFrameTimeMs": "5"}})",
+         "\"adaptivePerformance.cpuFrameTimeMs\" must be a number"},
+        {R"({"adaptivePerformance": {"thermal": 1}})", "unknown setting \"adaptivePerformance.thermal\""},
     };
     for (auto [text, fragment] : cases) {
         std::string error;

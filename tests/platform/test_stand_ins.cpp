@@ -4,6 +4,7 @@
 
 #include "engine/async/Threading.h"
 #include "engine/core/Player.h"
+#include "platform/AdaptivePerformance.h"
 #include "platform/StandIns.h"
 #include "support.h"
 
@@ -189,6 +190,23 @@ TEST_F(StandInsTest, RemovingUnregistersEveryClass) {
     EXPECT_THROW(sdk.CallStatic("gameInit"), BridgeException);
     EXPECT_THROW(update.CallStatic<bool>("afterUpdate"), BridgeException);
     EXPECT_THROW(currentActivity(), BridgeException);
+}
+
+TEST_F(StandInsTest, AdaptivePerformanceIsPresentOnlyWhenTheSettingsHaveIt) {
+    install();
+    EXPECT_EQ(AdaptivePerformance::current(), nullptr);
+    PlatformSettings s;
+    s.adaptivePerformance = PlatformSettings::AdaptivePerformance{2, 0.8, 0.1, 20, 12, 7};
+    install(s);
+    auto service = AdaptivePerformance::current();
+    ASSERT_NE(service, nullptr);
+    EXPECT_EQ(service->thermalMetrics().warningLevel, 2);
+    EXPECT_FLOAT_EQ(service->thermalMetrics().temperatureLevel, 0.8f);
+    EXPECT_FLOAT_EQ(service->frameTiming().averageFrameTime, 0.02f);
+    EXPECT_FLOAT_EQ(service->frameTiming().currentCpuFrameTime, 0.012f);
+    EXPECT_FLOAT_EQ(service->frameTiming().averageGpuFrameTime, 0.007f);
+    removeStandIns();
+    EXPECT_EQ(AdaptivePerformance::current(), nullptr);
 }
 
 }  // namespace
