@@ -124,9 +124,7 @@ BENCHMARK(BM_ReadAndCrc)->Unit(benchmark::kMillisecond);
 
 std::shared_ptr<RecyclableMemoryStream> decipherPooled(const std::string& path, const KeySettings::Key& key) {
     auto ms = pool()->GetStream();
-    engine::StreamBuffer buffer(*ms);
-    std::iostream io(&buffer);
-    EncryptTool::DecryptToStreamByAES(path, key, io);
+    EncryptTool::DecryptIntoMemory(path, key, *ms);  // as the bundle loader deciphers
     return ms;
 }
 

@@ -30,10 +30,7 @@ bool endsWith(const std::string& s, const char* tail) {
 
 // Deciphers `path` into `ms` (from its start) with the asset key.
 void decipherInto(const std::string& path, RecyclableMemoryStream& ms) {
-    ms.SetLength(0);
-    engine::StreamBuffer buffer(ms);
-    std::iostream io(&buffer);
-    EncryptTool::DecryptToStreamByAES(path, EncryptTool::K1(), io);
+    EncryptTool::DecryptIntoMemory(path, EncryptTool::K1(), ms);
 }
 
 enum class OpenFailure { Other, DirectoryNotFound, AccessDenied };

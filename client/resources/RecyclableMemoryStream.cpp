@@ -143,6 +143,11 @@ int64_t RecyclableMemoryStream::Read(std::span<uint8_t> buffer) {
     return n;
 }
 
+std::span<const uint8_t> RecyclableMemoryStream::PeekBuffer(int64_t count) const {
+    if (disposed_ || !large_ || count < 0 || position_ > length_ - count) return {};
+    return std::span<const uint8_t>(large_.get() + position_, static_cast<std::size_t>(count));
+}
+
 int64_t RecyclableMemoryStream::Seek(int64_t offset, engine::SeekOrigin origin) {
     check();
     int64_t target = engine::seekTarget(offset, origin, position_, length_);
@@ -184,20 +189,32 @@ void RecyclableMemoryStream::Write(std::span<const uint8_t> bytes) {
     length_ = std::max(length_, end);
 }
 
+void RecyclableMemoryStream::MoveIntoLargeBuffer(int64_t capacity) {
+    int64_t size = 0;
+    auto buffer = manager_->GetLargeBuffer(std::max<int64_t>(capacity, 1), size);
+    const int64_t bs = manager_->options().BlockSize;
+    for (int64_t at = 0; at < length_; at += bs)
+        std::memcpy(buffer.get() + at, blocks_[static_cast<std::size_t>(at / bs)].get(),
+                    static_cast<std::size_t>(std::min(bs, length_ - at)));
+    manager_->ReturnBlocks(blocks_);
+    large_ = std::move(buffer);
+    largeSize_ = size;
+}
+
 std::span<uint8_t> RecyclableMemoryStream::GetBuffer() {
     check();
-    if (!large_) {
-        int64_t size = 0;
-        auto buffer = manager_->GetLargeBuffer(std::max<int64_t>(length_, 1), size);
-        const int64_t bs = manager_->options().BlockSize;
-        for (int64_t at = 0; at < length_; at += bs)
-            std::memcpy(buffer.get() + at, blocks_[static_cast<std::size_t>(at / bs)].get(),
-                        static_cast<std::size_t>(std::min(bs, length_ - at)));
-        manager_->ReturnBlocks(blocks_);
-        large_ = std::move(buffer);
-        largeSize_ = size;
-    }
+    if (!large_) MoveIntoLargeBuffer(length_);
     return std::span<uint8_t>(large_.get(), static_cast<std::size_t>(largeSize_));
+}
+
+std::span<uint8_t> RecyclableMemoryStream::SetLengthInOnePiece(int64_t length) {
+    check();
+    if (length < 0) throw engine::ArgumentOutOfRangeException("Non-negative number required.", "length");
+    if (length > (int64_t(1) << 40)) throw engine::IOException("Stream length exceeds the maximum.");
+    // Straight into a large buffer: growing by blocks first would only be copied over.
+    if (!large_ && length > Capacity()) MoveIntoLargeBuffer(length);
+    SetLength(length);
+    return GetBuffer().first(static_cast<std::size_t>(length));
 }
 
 void RecyclableMemoryStream::Dispose() {

@@ -76,6 +76,8 @@ public:
     void SetPosition(int64_t value) override;
     int64_t Read(std::span<uint8_t> buffer) override;
     using engine::Stream::Read;
+    // Only once the bytes are in one large buffer.
+    std::span<const uint8_t> PeekBuffer(int64_t count) const override;
     int64_t Seek(int64_t offset, engine::SeekOrigin origin) override;
     void SetLength(int64_t value) override;
     void Write(std::span<const uint8_t> bytes) override;
@@ -84,6 +86,9 @@ public:
     // The stream's bytes in one piece (moves them into a large buffer once); valid until the next
     // write beyond its capacity or the disposal.
     std::span<uint8_t> GetBuffer();
+    // Sets the length to `length` with the bytes in one large buffer and returns them, so a writer
+    // can fill them in place; the bytes up to the old length are kept. Valid as GetBuffer's.
+    std::span<uint8_t> SetLengthInOnePiece(int64_t length);
     int64_t Capacity() const;
 
 private:
@@ -91,6 +96,8 @@ private:
         if (disposed_) throw engine::ObjectDisposedException();
     }
     void EnsureCapacity(int64_t size);
+    // Moves the blocks' bytes into a large buffer of at least `capacity` bytes.
+    void MoveIntoLargeBuffer(int64_t capacity);
 
     std::shared_ptr<RecyclableMemoryStreamManager> manager_;
     std::string tag_;
