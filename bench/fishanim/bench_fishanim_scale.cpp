@@ -86,7 +86,8 @@ Figures Play(engine::Player& player, const std::string& bytes, int count) {
         const auto t0 = std::chrono::steady_clock::now();
         manager.Step(kDt);
         engine::Tweens::Step(kDt);
-        frames.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        frames.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         for (int i = 0; i < count; ++i) {
             const std::string id = std::to_string(i) + "_1001";
             if (!manager.directorDic.count(id)) manager.directorDic[id] = Fish(bytes, id);
