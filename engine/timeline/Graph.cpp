@@ -792,6 +792,11 @@ void PlayableGraph::SetTimeQuietly(Playable playable, double time) {
             if (in.node >= 0) SetTimeQuietly(c->handle(in.node), time);
 }
 
+void PlayableGraph::PrefetchLastWalk() const {
+    if (GraphCore* c = core())
+        for (const void* at : c->touched) __builtin_prefetch(at);
+}
+
 void PlayableGraph::FlushNotifications() {
     // Also reached by a graph that just died, to hand over what its last stop pushed.
     GraphCore* c = core_ && core_->gen == gen_ ? core_ : nullptr;
