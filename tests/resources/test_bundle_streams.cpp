@@ -172,7 +172,18 @@ TEST(RecyclableMemoryStream, LengthInOnePieceKeepsTheBytesAndLendsThemOut) {
     ASSERT_EQ(buffer.size(), 1048576u + 5);
     EXPECT_EQ(s->Length(), 1048576 + 5);
     EXPECT_EQ(pool->SmallPoolInUseSize(), 0);
-    EXPECT_EQ(pool->LargePoolInUseSize(), 2 * 1048576);
+    EXPECT_EQ(pool->LargePoolInUseSize(), 1048576 + 5) << "no more than the length is held";
+    {
+        auto nearly = pool->GetStream();
+        EXPECT_EQ(nearly->SetLengthInOnePiece(1048576 - 4096).size(), 1048576u - 4096);
+        EXPECT_EQ(nearly->Capacity(), 1048576) << "a pooled size when little is wasted";
+    }
+    EXPECT_EQ(pool->LargePoolFreeSize(), 1048576);
+    {
+        auto reused = pool->GetStream();
+        reused->SetLengthInOnePiece(1048576 - 1);
+        EXPECT_EQ(pool->LargePoolFreeSize(), 0) << "taken from the pool";
+    }
     EXPECT_TRUE(std::equal(head.begin(), head.end(), buffer.begin()));
     buffer.back() = 7;
     s->SetPosition(0);
@@ -201,6 +212,15 @@ TEST(RecyclableMemoryStream, LengthInOnePieceKeepsTheBytesAndLendsThemOut) {
     EXPECT_TRUE(view2.PeekBuffer(91).empty());
     s->Dispose();
     EXPECT_TRUE(s->PeekBuffer(0).empty());
+    EXPECT_EQ(pool->LargePoolFreeSize(), 0) << "a buffer of no pooled size is freed";
+    view2.Dispose();
+
+    auto pooled = pool->GetStream();
+    EXPECT_TRUE(pooled->SetLengthInOnePiece(0).empty());
+    EXPECT_EQ(pool->LargePoolInUseSize(), 0) << "nothing held for no bytes";
+    EXPECT_EQ(pooled->SetLengthInOnePiece(1048576).size(), 1048576u);
+    pooled->Dispose();
+    EXPECT_EQ(pool->LargePoolFreeSize(), 1048576) << "a buffer of a pooled size goes back to the pool";
 }
 
 // --- dependency manifest ---------------------------------------------------------------------------
