@@ -115,13 +115,6 @@ void EncryptTool::DecryptIntoMemory(const std::string& path, std::span<const uin
     const bool headed = length >= static_cast<std::uintmax_t>(HEAD_SIZE);
     const auto expected = static_cast<std::size_t>(headed ? length - 1 : length);
     ms.SetLength(0);
-    if (expected < static_cast<std::size_t>(BUFFER_SIZE)) {
-        // Less than a piece: into the stream's small blocks, where the copy costs little.
-        in.close();
-        DecryptFileByAES(path, key, [&](std::span<const uint8_t> piece) { ms.Write(piece); });
-        ms.SetPosition(0);
-        return;
-    }
     std::span<uint8_t> out = ms.SetLengthInOnePiece(static_cast<int64_t>(expected));
     std::size_t at = 0;
     if (headed) {

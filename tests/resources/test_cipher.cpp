@@ -149,7 +149,7 @@ TEST_F(CipherTest, OnlyAWrongKeyOrDamageToStoredBytes16To31IsCaught) {
                  CryptographicException);
     EXPECT_THROW(EncryptTool::DecryptIntoMemory((dir.path / "missing").string(), EncryptTool::K1(), *pooled),
                  std::exception);
-    const fs::path big = dir.path / "big.qka";  // deciphered in place
+    const fs::path big = dir.path / "big.qka";  // of several pieces
     writeFile(big, randomBytes(2 * 1024 * 1024, 3));
     EncryptTool::EncryptFileByAES(big.string(), EncryptTool::K1());
     EXPECT_THROW(EncryptTool::DecryptIntoMemory(big.string(), EncryptTool::K2(), *pooled),
