@@ -61,7 +61,13 @@ int64_t ABData::Timestamp() {
 }
 
 const std::shared_ptr<RecyclableMemoryStreamManager>& ABData::StreamManager() {
-    static const auto manager = RecyclableMemoryStreamManager::Create({});
+    // Deciphered bundles live in one buffer each for as long as they are loaded: large buffers in
+    // steps of 64 KiB keep what rounding wastes small while they still come from the pool.
+    static const auto manager = [] {
+        RecyclableMemoryStreamManager::Options o;
+        o.LargeBufferMultiple = 64 * 1024;
+        return RecyclableMemoryStreamManager::Create(o);
+    }();
     return manager;
 }
 
