@@ -15,6 +15,7 @@
 
 #include "bench/support/RatioReporter.h"
 #include "client/core/app/KeySettings.h"
+#include "client/resources/ABData.h"
 #include "client/resources/BundleReadStream.h"
 #include "client/resources/EncryptTool.h"
 #include "client/resources/RecyclableMemoryStream.h"
@@ -74,9 +75,9 @@ Set& set() {
     return s;
 }
 
-std::shared_ptr<RecyclableMemoryStreamManager> pool() {
-    static auto p = RecyclableMemoryStreamManager::Create({});
-    return p;
+// The bundle loader's own pool.
+const std::shared_ptr<RecyclableMemoryStreamManager>& pool() {
+    return ABData::StreamManager();
 }
 
 void BM_Memcpy(benchmark::State& state) {
@@ -124,9 +125,7 @@ BENCHMARK(BM_ReadAndCrc)->Unit(benchmark::kMillisecond);
 
 std::shared_ptr<RecyclableMemoryStream> decipherPooled(const std::string& path, const KeySettings::Key& key) {
     auto ms = pool()->GetStream();
-    engine::StreamBuffer buffer(*ms);
-    std::iostream io(&buffer);
-    EncryptTool::DecryptToStreamByAES(path, key, io);
+    EncryptTool::DecryptIntoMemory(path, key, *ms);  // as the bundle loader deciphers
     return ms;
 }
 

@@ -4,15 +4,15 @@
 // outside its range, which is what a frame costs before any clip plays. The peer, "HandWritten",
 // does the same useful work in a plain loop: it advances 200 looping clocks, keeps a cursor on each
 // track's clips to find the active one, calls a behaviour's enter and leave as clips change and its
-// ProcessFrame on each active clip. Prints after the table the time per frame of each and the ratio
-// of playing to the peer (from the medians when run with --benchmark_repetitions).
+// ProcessFrame on each active clip. The three run in five interleaved rounds; prints after the table
+// the median time per frame of each and last the ratio of playing to the peer.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -146,40 +146,56 @@ void BM_HandWrittenFrame(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
-BENCHMARK(BM_HandWrittenFrame)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlayingFrame)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FloorFrame)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+// Rounds of the three in turn, so that a machine whose speed drifts slows them alike.
+constexpr int kRounds = 5;
+const bool registered = [] {
+    for (int round = 0; round < kRounds; ++round) {
+        benchmark::RegisterBenchmark("BM_HandWrittenFrame", BM_HandWrittenFrame)
+            ->Iterations(kFrames)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_PlayingFrame", BM_PlayingFrame)
+            ->Iterations(kFrames)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_FloorFrame", BM_FloorFrame)
+            ->Iterations(kFrames)
+            ->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    // The median of the runs of each name (of its repetitions' medians when repeated).
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs) {
             const std::string& name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                seconds_[name] = run.real_accumulated_time / static_cast<double>(run.iterations);
-                medians_.insert(name);
-            } else if (run.run_type == Run::RT_Iteration && !medians_.contains(name)) {
-                seconds_[name] = run.real_accumulated_time / static_cast<double>(run.iterations);
-            }
+            const double perFrame = run.real_accumulated_time / static_cast<double>(run.iterations);
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                medians_[name].push_back(perFrame);
+            else if (run.run_type == Run::RT_Iteration)
+                runs_[name].push_back(perFrame);
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
     void Finalize() override {
         ConsoleReporter::Finalize();
-        auto playing = seconds_.find("BM_PlayingFrame"), floor = seconds_.find("BM_FloorFrame");
-        auto peer = seconds_.find("BM_HandWrittenFrame");
-        if (playing == seconds_.end() || floor == seconds_.end() || peer == seconds_.end() ||
-            peer->second <= 0)
-            return;
-        fmt::print("per frame: playing {:.3f} ms, floor {:.3f} ms, hand-written {:.3f} ms\n",
-                   playing->second * 1e3, floor->second * 1e3, peer->second * 1e3);
-        fmt::print("playing / hand-written: {:.2f}\n", playing->second / peer->second);
+        const double playing = median("BM_PlayingFrame"), floor = median("BM_FloorFrame"),
+                     peer = median("BM_HandWrittenFrame");
+        if (playing <= 0 || floor <= 0 || peer <= 0) return;
+        fmt::print("per frame: playing {:.3f} ms, floor {:.3f} ms, hand-written {:.3f} ms\n", playing * 1e3,
+                   floor * 1e3, peer * 1e3);
+        fmt::print("playing / hand-written: {:.2f}\n", playing / peer);
     }
 
 private:
-    std::map<std::string, double> seconds_;
-    std::set<std::string> medians_;
+    double median(const std::string& name) {
+        auto& v = medians_.contains(name) ? medians_[name] : runs_[name];
+        if (v.empty()) return 0;
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    }
+    std::map<std::string, std::vector<double>> runs_, medians_;
 };
 
 }  // namespace

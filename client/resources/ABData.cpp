@@ -30,10 +30,7 @@ bool endsWith(const std::string& s, const char* tail) {
 
 // Deciphers `path` into `ms` (from its start) with the asset key.
 void decipherInto(const std::string& path, RecyclableMemoryStream& ms) {
-    ms.SetLength(0);
-    engine::StreamBuffer buffer(ms);
-    std::iostream io(&buffer);
-    EncryptTool::DecryptToStreamByAES(path, EncryptTool::K1(), io);
+    EncryptTool::DecryptIntoMemory(path, EncryptTool::K1(), ms);
 }
 
 enum class OpenFailure { Other, DirectoryNotFound, AccessDenied };
@@ -64,7 +61,13 @@ int64_t ABData::Timestamp() {
 }
 
 const std::shared_ptr<RecyclableMemoryStreamManager>& ABData::StreamManager() {
-    static const auto manager = RecyclableMemoryStreamManager::Create({});
+    // Deciphered bundles live in one buffer each for as long as they are loaded: large buffers in
+    // steps of 64 KiB keep what rounding wastes small while they still come from the pool.
+    static const auto manager = [] {
+        RecyclableMemoryStreamManager::Options o;
+        o.LargeBufferMultiple = 64 * 1024;
+        return RecyclableMemoryStreamManager::Create(o);
+    }();
     return manager;
 }
 

@@ -70,6 +70,12 @@ int64_t BundleReadStream::Read(std::span<uint8_t> buffer) {
     return h + got;
 }
 
+std::span<const uint8_t> BundleReadStream::PeekBuffer(int64_t count) const {
+    // Past the header the position is the stored data's own (less the header).
+    if (!mRawStream || mPoisiton < mHeaderLength) return {};
+    return mRawStream->PeekBuffer(count);
+}
+
 int BundleReadStream::ReadByte() {
     if (mPoisiton < mHeaderLength) return BundleHeader()[static_cast<std::size_t>(mPoisiton++)];
     ++mPoisiton;

@@ -37,6 +37,7 @@ public:
     int64_t Read(std::span<uint8_t> buffer) override;
     using engine::Stream::Read;
     int ReadByte() override;
+    std::span<const uint8_t> PeekBuffer(int64_t count) const override;
     int64_t Seek(int64_t offset, engine::SeekOrigin origin) override;
     void SetLength(int64_t) override;
     void Write(std::span<const uint8_t>) override;

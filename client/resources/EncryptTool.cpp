@@ -16,6 +16,7 @@
 #include "client/core/helpers/FileUtils.h"
 #include "client/core/helpers/Utility.h"
 #include "client/resources/AesTool.h"
+#include "client/resources/RecyclableMemoryStream.h"
 #include "engine/core/Log.h"
 
 namespace ROZazuvi {
@@ -101,6 +102,58 @@ void EncryptTool::DecryptFileByAES(const std::string& path, std::span<const uint
         sink(std::span<const uint8_t>(body.data(), got));
     }
     if (in.bad()) throw std::ios_base::failure("Could not read " + path);
+}
+
+void EncryptTool::DecryptIntoMemory(const std::string& path, std::span<const uint8_t, 32> key,
+                                    RecyclableMemoryStream& ms) {
+    const uint8_t x = XOR();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::ios_base::failure("Could not open " + path);
+    const auto length = fs::file_size(path);
+    if (length > static_cast<std::uintmax_t>(int64_t(1) << 40))
+        throw std::ios_base::failure("Could not read " + path + ": too large");
+    const bool headed = length >= static_cast<std::uintmax_t>(HEAD_SIZE);
+    const auto expected = static_cast<std::size_t>(headed ? length - 1 : length);
+    ms.SetLength(0);
+    std::span<uint8_t> out = ms.SetLengthInOnePiece(static_cast<int64_t>(expected));
+    std::size_t at = 0;
+    if (headed) {
+        auto& head = headBuffer();
+        in.read(reinterpret_cast<char*>(head.data()), HEAD_SIZE);
+        if (in.gcount() != HEAD_SIZE) throw std::ios_base::failure("Could not read " + path);
+        mask(head.data(), head.size(), x);
+        auto plain = AesTool::Transform(false, head, key);
+        if (plain.size() != kPlainHead)
+            throw CryptographicException("The enciphered head of " + path +
+                                         " does not decipher: a wrong key, or damaged bytes.");
+        std::memcpy(out.data(), plain.data(), kPlainHead);
+        at = kPlainHead;
+    }
+    // Pieces small enough to be masked while the read left them in the cache.
+    constexpr std::size_t kPiece = 256 << 10;
+    while (at < expected) {
+        const std::size_t n = std::min(kPiece, expected - at);
+        in.read(reinterpret_cast<char*>(out.data() + at), static_cast<std::streamsize>(n));
+        const auto got = static_cast<std::size_t>(in.gcount());
+        if (got == 0) break;
+        mask(out.data() + at, got, x);
+        at += got;
+    }
+    ms.SetLength(static_cast<int64_t>(at));  // a file that shrank since it was measured
+    // ... or grew: the rest as the piecewise path reads it.
+    if (at == expected && !in.eof()) {
+        auto& body = bodyBuffer();
+        for (;;) {
+            in.read(reinterpret_cast<char*>(body.data()), static_cast<std::streamsize>(body.size()));
+            const auto got = static_cast<std::size_t>(in.gcount());
+            if (got == 0) break;
+            mask(body.data(), got, x);
+            ms.SetPosition(ms.Length());
+            ms.Write(std::span<const uint8_t>(body.data(), got));
+        }
+    }
+    if (in.bad()) throw std::ios_base::failure("Could not read " + path);
+    ms.SetPosition(0);
 }
 
 std::iostream& EncryptTool::DecryptToStreamByAES(const std::string& path, std::span<const uint8_t, 32> key,

@@ -23,6 +23,8 @@
 
 namespace ROZazuvi {
 
+class RecyclableMemoryStream;
+
 class EncryptTool {
 public:
     static constexpr int BUFFER_SIZE = 1048576;
@@ -43,6 +45,11 @@ public:
     // no more than one piece is held at a time. Throws as above; what the sink throws passes on.
     static void DecryptFileByAES(const std::string& path, std::span<const uint8_t, 32> key,
                                  const std::function<void(std::span<const uint8_t>)>& sink);
+    // The same deciphering into `ms`, replacing what it held: the file is read straight into one
+    // buffer of the stream and deciphered there, so no byte is copied on the way. Rewinds it to 0;
+    // throws as DecryptToStreamByAES.
+    static void DecryptIntoMemory(const std::string& path, std::span<const uint8_t, 32> key,
+                                  RecyclableMemoryStream& ms);
     // Enciphers the file into the stored form, replacing it atomically; an empty file is left alone
     // with the warning "file {0} is empty, need check".
     static void EncryptFileByAES(const std::string& path, std::span<const uint8_t, 32> key);

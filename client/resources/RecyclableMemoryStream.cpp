@@ -44,11 +44,12 @@ void RecyclableMemoryStreamManager::ReturnBlocks(std::vector<Buffer>& blocks) {
 }
 
 RecyclableMemoryStreamManager::Buffer RecyclableMemoryStreamManager::GetLargeBuffer(int64_t size,
-                                                                                    int64_t& actualSize) {
+                                                                                    int64_t& actualSize,
+                                                                                    bool exact) {
     const int64_t m = options_.LargeBufferMultiple;
     const int64_t rounded = (size + m - 1) / m * m;
     Buffer buffer;
-    if (rounded <= options_.MaximumBufferSize) {
+    if (rounded <= options_.MaximumBufferSize && (!exact || rounded == size)) {
         actualSize = rounded;
         std::lock_guard lock(mutex_);
         auto& pool = largePools_[static_cast<std::size_t>(rounded / m - 1)];
@@ -143,6 +144,11 @@ int64_t RecyclableMemoryStream::Read(std::span<uint8_t> buffer) {
     return n;
 }
 
+std::span<const uint8_t> RecyclableMemoryStream::PeekBuffer(int64_t count) const {
+    if (disposed_ || !large_ || count < 0 || position_ > length_ - count) return {};
+    return std::span<const uint8_t>(large_.get() + position_, static_cast<std::size_t>(count));
+}
+
 int64_t RecyclableMemoryStream::Seek(int64_t offset, engine::SeekOrigin origin) {
     check();
     int64_t target = engine::seekTarget(offset, origin, position_, length_);
@@ -184,20 +190,40 @@ void RecyclableMemoryStream::Write(std::span<const uint8_t> bytes) {
     length_ = std::max(length_, end);
 }
 
+void RecyclableMemoryStream::MoveIntoLargeBuffer(int64_t capacity, bool exact) {
+    int64_t size = 0;
+    auto buffer = manager_->GetLargeBuffer(std::max<int64_t>(capacity, 1), size, exact);
+    const int64_t bs = manager_->options().BlockSize;
+    for (int64_t at = 0; at < length_; at += bs)
+        std::memcpy(buffer.get() + at, blocks_[static_cast<std::size_t>(at / bs)].get(),
+                    static_cast<std::size_t>(std::min(bs, length_ - at)));
+    manager_->ReturnBlocks(blocks_);
+    large_ = std::move(buffer);
+    largeSize_ = size;
+}
+
 std::span<uint8_t> RecyclableMemoryStream::GetBuffer() {
     check();
-    if (!large_) {
-        int64_t size = 0;
-        auto buffer = manager_->GetLargeBuffer(std::max<int64_t>(length_, 1), size);
-        const int64_t bs = manager_->options().BlockSize;
-        for (int64_t at = 0; at < length_; at += bs)
-            std::memcpy(buffer.get() + at, blocks_[static_cast<std::size_t>(at / bs)].get(),
-                        static_cast<std::size_t>(std::min(bs, length_ - at)));
-        manager_->ReturnBlocks(blocks_);
-        large_ = std::move(buffer);
-        largeSize_ = size;
-    }
+    if (!large_) MoveIntoLargeBuffer(length_);
     return std::span<uint8_t>(large_.get(), static_cast<std::size_t>(largeSize_));
+}
+
+std::span<uint8_t> RecyclableMemoryStream::SetLengthInOnePiece(int64_t length) {
+    check();
+    if (length < 0) throw engine::ArgumentOutOfRangeException("Non-negative number required.", "length");
+    if (length > (int64_t(1) << 40)) throw engine::IOException("Stream length exceeds the maximum.");
+    // Straight into one buffer: growing by blocks first would only be copied over. A pooled size
+    // only when rounding up to it wastes little, as the stream may live long; else just the length.
+    if (!large_ && length > Capacity()) {
+        const int64_t m = manager_->options().LargeBufferMultiple;
+        MoveIntoLargeBuffer(length, (length + m - 1) / m * m - length > length / 8);
+    }
+    if (length == 0 && !large_) {
+        SetLength(0);
+        return {};
+    }
+    SetLength(length);
+    return GetBuffer().first(static_cast<std::size_t>(length));
 }
 
 void RecyclableMemoryStream::Dispose() {

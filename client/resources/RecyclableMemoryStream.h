@@ -48,8 +48,9 @@ private:
     using Buffer = std::unique_ptr<uint8_t[]>;
     Buffer GetBlock();
     void ReturnBlocks(std::vector<Buffer>& blocks);
-    // A buffer of at least `size` bytes; `pooledSize` is its size, 0 when it is not from the pool.
-    Buffer GetLargeBuffer(int64_t size, int64_t& actualSize);
+    // A buffer of at least `size` bytes (of exactly `size` with `exact`, from the pool only when that
+    // is a pooled size); `actualSize` is its size.
+    Buffer GetLargeBuffer(int64_t size, int64_t& actualSize, bool exact = false);
     void ReturnLargeBuffer(Buffer buffer, int64_t size);
     bool IsPooledLargeSize(int64_t size) const {
         return size % options_.LargeBufferMultiple == 0 && size <= options_.MaximumBufferSize;
@@ -76,6 +77,8 @@ public:
     void SetPosition(int64_t value) override;
     int64_t Read(std::span<uint8_t> buffer) override;
     using engine::Stream::Read;
+    // Only once the bytes are in one large buffer.
+    std::span<const uint8_t> PeekBuffer(int64_t count) const override;
     int64_t Seek(int64_t offset, engine::SeekOrigin origin) override;
     void SetLength(int64_t value) override;
     void Write(std::span<const uint8_t> bytes) override;
@@ -84,6 +87,10 @@ public:
     // The stream's bytes in one piece (moves them into a large buffer once); valid until the next
     // write beyond its capacity or the disposal.
     std::span<uint8_t> GetBuffer();
+    // Sets the length to `length` with the bytes in one buffer (made here: of a pooled size when
+    // that wastes at most an eighth, else of the length) and returns them, so a writer can fill them in
+    // place; the bytes up to the old length are kept. Valid as GetBuffer's.
+    std::span<uint8_t> SetLengthInOnePiece(int64_t length);
     int64_t Capacity() const;
 
 private:
@@ -91,6 +98,8 @@ private:
         if (disposed_) throw engine::ObjectDisposedException();
     }
     void EnsureCapacity(int64_t size);
+    // Moves the blocks' bytes into a large buffer of at least (`exact`: of) `capacity` bytes.
+    void MoveIntoLargeBuffer(int64_t capacity, bool exact = false);
 
     std::shared_ptr<RecyclableMemoryStreamManager> manager_;
     std::string tag_;

@@ -308,19 +308,29 @@ std::vector<uint8_t> AssetBundle::readEntry(const Entry& e) {
     stream_->SetPosition(dataStart_ + static_cast<int64_t>(e.offset));
     BinaryReader r(*stream_);
     if (e.size > r.Remaining()) throw EndOfStreamException();
-    // Piece by piece, each checked while it is still in the cache.
+    // Piece by piece, each checked while it is still in the cache. Appended rather than read into
+    // resized bytes, which would first be filled with zeros; from a stream that holds them in
+    // memory, copied straight out of it.
     using RAZoro::Orbit::Tools::Security::Crc32;
-    constexpr std::size_t kPiece = 256 << 10;
+    constexpr std::size_t kPiece = 128 << 10;
     const auto size = static_cast<std::size_t>(e.size);
     std::vector<uint8_t> bytes;
     bytes.reserve(size);
     uint32_t crc = Crc32::Compute(std::span<const uint8_t>());
-    while (bytes.size() < size) {
-        const std::size_t at = bytes.size(), n = std::min(kPiece, size - at);
-        bytes.resize(at + n);
-        const std::span<uint8_t> piece(bytes.data() + at, n);
-        stream_->ReadExactly(piece);
-        crc = Crc32::Compute(~crc, piece);
+    if (const auto view = stream_->PeekBuffer(static_cast<int64_t>(e.size)); view.size() == size) {
+        for (std::size_t at = 0; at < size; at += kPiece) {
+            bytes.insert(bytes.end(), view.begin() + at, view.begin() + std::min(size, at + kPiece));
+            crc = Crc32::Compute(~crc, std::span<const uint8_t>(bytes).subspan(at));
+        }
+        stream_->SetPosition(stream_->Position() + static_cast<int64_t>(size));
+    } else {
+        thread_local std::vector<uint8_t> scratch(kPiece);
+        while (bytes.size() < size) {
+            const std::span<uint8_t> piece(scratch.data(), std::min(kPiece, size - bytes.size()));
+            stream_->ReadExactly(piece);
+            crc = Crc32::Compute(~crc, piece);
+            bytes.insert(bytes.end(), piece.begin(), piece.end());
+        }
     }
     if (crc != e.crc)
         throw InvalidDataException("the data of \"" + e.name + "\" is damaged (checksum mismatch)");

@@ -199,6 +199,11 @@ int64_t MemoryStream::Read(std::span<uint8_t> buffer) {
     return static_cast<int64_t>(n);
 }
 
+std::span<const uint8_t> MemoryStream::PeekBuffer(int64_t count) const {
+    if (disposed_ || count < 0 || position_ > static_cast<int64_t>(data_.size()) - count) return {};
+    return std::span<const uint8_t>(data_.data() + position_, static_cast<std::size_t>(count));
+}
+
 int64_t MemoryStream::Seek(int64_t offset, SeekOrigin origin) {
     check();
     int64_t target = seekTarget(offset, origin, position_, Length());

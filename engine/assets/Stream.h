@@ -88,6 +88,13 @@ public:
     int64_t Read(std::span<uint8_t> buffer, int64_t offset, int64_t count);
     // The next byte, or -1 at the end.
     virtual int ReadByte();
+    // The next `count` bytes from the position when the stream holds them in memory in one piece,
+    // so a reader can copy them out at once; otherwise (or past the end) an empty span. Does not
+    // move the position; valid until the stream is next changed.
+    virtual std::span<const uint8_t> PeekBuffer(int64_t count) const {
+        (void)count;
+        return {};
+    }
     virtual int64_t Seek(int64_t offset, SeekOrigin origin) = 0;
     virtual void SetLength(int64_t value) = 0;
     virtual void Write(std::span<const uint8_t> bytes) = 0;
@@ -163,6 +170,7 @@ public:
     void SetPosition(int64_t value) override;
     int64_t Read(std::span<uint8_t> buffer) override;
     using Stream::Read;
+    std::span<const uint8_t> PeekBuffer(int64_t count) const override;
     int64_t Seek(int64_t offset, SeekOrigin origin) override;
     void SetLength(int64_t value) override;
     void Write(std::span<const uint8_t> bytes) override;

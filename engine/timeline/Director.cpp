@@ -232,6 +232,9 @@ void PlayableDirector::updateAll() {
     std::erase_if(list, [](auto& d) { return !d; });
     const std::size_t count = list.size();
     for (std::size_t i = 0; i < count; ++i) {
+        // The next one's graph is fetched while this one steps.
+        if (i + 1 < count)
+            if (PlayableDirector* next = list[i + 1].get()) next->graph_.PrefetchLastWalk();
         PlayableDirector* d = list[i].get();
         if (!d || d->state_ != PlayState::Playing || d->update_ == DirectorUpdateMode::Manual) continue;
         if (!d->isActiveAndEnabled()) continue;

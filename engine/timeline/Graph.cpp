@@ -1,6 +1,7 @@
 #include "engine/timeline/Graph.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "engine/async/Task.h"
 #include "engine/core/Component.h"
@@ -24,18 +25,30 @@ struct PlayableInput {
     bool playing = false;
 };
 
-struct PlayableNode {
-    std::shared_ptr<PlayableBehaviour> behaviour;
-    std::vector<PlayableInput> inputs;
-    std::vector<int> playingPorts;  // the ports whose sources play, in port order
-    int output = -1, outputPort = -1;
-    double time = 0, previousTime = 0, duration = kInfinity, speed = 1;
-    PlayState state = PlayState::Playing;
-    bool alive = true, done = false, effPlaying = false, seeked = false, propagate = false;
-    bool hasPlayerData = false;
-    Ref<Object> playerData;
-    uint32_t version = 0;
+// A playing input as the walks read it: its port, its source and its weight (kept equal to the
+// input's), so a walk reads one list and no more.
+struct PlayingInput {
+    int port = -1;
+    int node = -1;
+    float weight = 0;
 };
+
+// What every walk reads comes first, in one cache line; the rest after it.
+struct alignas(64) PlayableNode {
+    uint32_t version = 0;
+    PlayState state = PlayState::Playing;
+    bool alive = true, hasPlayerData = false, seeked = false;
+    double speed = 1;
+    std::shared_ptr<PlayableBehaviour> behaviour;
+    std::vector<PlayingInput> playing;  // the inputs whose sources play, in port order
+
+    double time = 0, previousTime = 0, duration = kInfinity;
+    bool propagate = false, done = false, effPlaying = false;
+    int output = -1, outputPort = -1;
+    std::vector<PlayableInput> inputs;
+    Ref<Object> playerData;
+};
+static_assert(offsetof(PlayableNode, playing) + sizeof(std::vector<PlayingInput>) <= 64);
 
 struct GraphCore {
     uint32_t gen = 1;
@@ -44,6 +57,7 @@ struct GraphCore {
     std::vector<PlayableNode> nodes;  // contiguous: walks stay in cache; pointers die with a callback
     std::vector<int> roots;
     std::vector<int> walk;
+    std::vector<const void*> touched;  // the memory the last walk read, fetched ahead by the next
     bool playing = false, started = false, stopping = false;
     int busy = 0;
     bool evaluating = false;
@@ -156,16 +170,27 @@ struct GraphCore {
             if (PlayableNode* n = node(i); n && n->output < 0) refresh(i);
     }
 
+    static std::vector<PlayingInput>::iterator playingAt(PlayableNode& up, int port) {
+        return std::lower_bound(up.playing.begin(), up.playing.end(), port,
+                                [](const PlayingInput& p, int v) { return p.port < v; });
+    }
+
     static void setInputPlaying(PlayableNode& up, int port, bool playing) {
         PlayableInput& in = up.inputs[port];
         if (in.playing == playing) return;
         in.playing = playing;
-        auto& v = up.playingPorts;
-        auto at = std::lower_bound(v.begin(), v.end(), port);
+        auto at = playingAt(up, port);
         if (playing)
-            v.insert(at, port);
-        else if (at != v.end() && *at == port)
-            v.erase(at);
+            up.playing.insert(at, {port, in.node, in.weight});
+        else if (at != up.playing.end() && at->port == port)
+            up.playing.erase(at);
+    }
+
+    static void setInputWeight(PlayableNode& up, int port, float weight) {
+        PlayableInput& in = up.inputs[port];
+        in.weight = weight;
+        if (!in.playing) return;
+        if (auto at = playingAt(up, port); at != up.playing.end() && at->port == port) at->weight = weight;
     }
 
     void setState(int i, PlayState s) {
@@ -225,14 +250,17 @@ struct GraphCore {
         if (!n || n->state != PlayState::Playing) return;
         double speed = parentSpeed * n->speed;
         float weight = parentWeight * portWeight;
+        touched.push_back(n);
+        if (!n->playing.empty()) touched.push_back(n->playing.data());
         if (PlayableBehaviour* b = n->behaviour.get()) {  // kept alive by the graveyard meanwhile
+            touched.push_back(b);
             FrameData fd = walkFrame(speed, portWeight, weight);
             Playable p = handle(i);
             call("PrepareFrame", [&] { b->PrepareFrame(p, fd); });
             if (!(n = node(i))) return;
         }
-        for (std::size_t k = 0; k < n->playingPorts.size(); ++k) {
-            PlayableInput in = n->inputs[n->playingPorts[k]];
+        for (std::size_t k = 0; k < n->playing.size(); ++k) {
+            PlayingInput in = n->playing[k];
             prepare(in.node, speed, weight, in.weight);
             if (!(n = node(i))) return;
         }
@@ -251,8 +279,8 @@ struct GraphCore {
             if (!(n = node(i))) return;
             if (n->hasPlayerData) playerData = n->playerData.get();
         }
-        for (std::size_t k = 0; k < n->playingPorts.size(); ++k) {
-            PlayableInput in = n->inputs[n->playingPorts[k]];
+        for (std::size_t k = 0; k < n->playing.size(); ++k) {
+            PlayingInput in = n->playing[k];
             process(in.node, speed, weight, in.weight, playerData);
             if (!(n = node(i))) return;
         }
@@ -296,6 +324,10 @@ struct GraphCore {
                     n->time += step * n->speed;
                 }
             }
+        // What the last evaluation walked is fetched ahead all at once: the walk itself goes from a
+        // node to what it feeds, one miss after another.
+        for (const void* at : touched) __builtin_prefetch(at);
+        touched.clear();
         walk.assign(roots.begin(), roots.end());  // evaluations do not nest: one list will do
         for (int r : walk) prepare(r, 1.0, 1.0f, 1.0f);
         for (int r : walk) process(r, 1.0, 1.0f, 1.0f, nullptr);
@@ -316,7 +348,7 @@ struct GraphCore {
         for (std::size_t k = 0; k < n->inputs.size(); ++k)
             if (PlayableNode* src = node(n->inputs[k].node)) src->output = src->outputPort = -1;
         n->inputs.clear();
-        n->playingPorts.clear();
+        n->playing.clear();
         n->alive = false;
         ++n->version;
         graveyard.push_back(std::move(n->behaviour));
@@ -537,7 +569,7 @@ float Playable::GetInputWeight(int port) const {
 void Playable::SetInputWeight(int port, float weight) {
     GraphCore* c = core();
     if (!c || port < 0 || port >= GetInputCount()) return;
-    c->nodes[index_].inputs[port].weight = weight;
+    GraphCore::setInputWeight(c->nodes[index_], port, weight);
 }
 
 bool Playable::ConnectInput(int port, Playable source, float weight) {
@@ -758,6 +790,11 @@ void PlayableGraph::SetTimeQuietly(Playable playable, double time) {
     if (n->propagate)
         for (auto& in : n->inputs)
             if (in.node >= 0) SetTimeQuietly(c->handle(in.node), time);
+}
+
+void PlayableGraph::PrefetchLastWalk() const {
+    if (GraphCore* c = core())
+        for (const void* at : c->touched) __builtin_prefetch(at);
 }
 
 void PlayableGraph::FlushNotifications() {

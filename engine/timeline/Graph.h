@@ -244,6 +244,9 @@ public:
     // Sends the notifications pushed so far to the target's receivers; the director calls it once its
     // own step is over.
     void FlushNotifications();
+    // Asks the processor to fetch what the last evaluation read, ahead of the next one (a hint:
+    // nothing changes).
+    void PrefetchLastWalk() const;
 
 private:
     friend class Playable;

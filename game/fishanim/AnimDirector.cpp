@@ -18,9 +18,9 @@ namespace Fishing::FishAnim {
 
 AnimDirector::AnimDirector(std::string directorId, std::unique_ptr<AnimData> data,
                            engine::lua::LuaTable table)
-    : id(std::move(directorId)),
-      p(data ? std::move(data) : std::make_unique<AnimData>()),
-      lt(std::move(table)) {
+    : lt(std::move(table)),
+      id(std::move(directorId)),
+      p(data ? std::move(data) : std::make_unique<AnimData>()) {
     BuildStages();
 }
 

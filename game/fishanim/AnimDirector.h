@@ -82,21 +82,23 @@ public:
     // The Lua state event clips send through; set by the host.
     static std::function<engine::lua::LuaState*()>& luaState();
 
+    // What every step reads comes first, next to the stepping state of the base.
+    int curStageIdx = 0;
+    int lastStageNotified = -1;
+    float timeOffset = 0;
+    bool isInited = false;
+    bool allLoadComplete = false;
+    std::vector<AnimStage*> stageList;
+    engine::lua::LuaTable lt;
+
     std::string id;
     std::string uid;
-    bool isInited = false;
     int _nodeIndex = 1;
-    int curStageIdx = 0;
     std::map<std::string, std::unique_ptr<AnimStage>, std::less<>> stages;
     std::unique_ptr<AnimData> p;
     std::map<std::string, engine::Ref<engine::GameObject>, std::less<>> assets;
     std::map<std::string, std::shared_ptr<engine::ui::UI3DHolder>, std::less<>> loader3Ds;
-    std::vector<AnimStage*> stageList;
     std::map<std::string, bool, std::less<>> assetLoadMark;
-    engine::lua::LuaTable lt;
-    float timeOffset = 0;
-    int lastStageNotified = -1;
-    bool allLoadComplete = false;
     bool isAsync = true;
     bool isLoaded = false;
     float startLoadTime = 0;

@@ -285,11 +285,25 @@ void AnimManager::Step(float deltaTime) {
         return e.second->isExited || (it != directorDic.end() && it->second == e.second);
     });
     if (directorDic.empty()) return;
-    // A script called from a step may change the table; step a snapshot.
-    const auto snapshot = directorDic;
-    for (const auto& [id, d] : snapshot) {
+    // A script called from a step may change the table; step a snapshot, kept from frame to frame
+    // so that taking it allocates nothing (a step reached from inside a step takes its own).
+    std::vector<std::pair<std::string, DirectorPtr>> nested;
+    auto& snapshot = stepping_ ? nested : snapshot_;
+    const bool outer = !stepping_;
+    stepping_ = true;
+    snapshot.resize(directorDic.size());
+    std::size_t n = 0;
+    for (const auto& [id, d] : directorDic) {
+        snapshot[n].first = id;
+        snapshot[n++].second = d;
+    }
+    for (auto& [id, d] : snapshot) {
         if (d->isInited) {
-            engine::runGuarded("AnimManager.Update " + id, [&] { d->Update(deltaTime, 0); });
+            try {
+                d->Update(deltaTime, 0);
+            } catch (...) {
+                engine::logException("AnimManager.Update " + id, std::current_exception());
+            }
         }
         if (d->isExited) toBeDeleted.push_back(id);
     }
@@ -298,6 +312,9 @@ void AnimManager::Step(float deltaTime) {
         if (it != directorDic.end() && it->second->isExited) directorDic.erase(it);
     }
     toBeDeleted.clear();
+    // The directors dropped meanwhile go once the step is over.
+    for (auto& entry : snapshot) entry.second.reset();
+    if (outer) stepping_ = false;
 }
 
 void AnimManager::Init() {

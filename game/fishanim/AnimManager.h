@@ -90,6 +90,8 @@ private:
     // Directors for fish whose document is still loading, by director id: their requests hold
     // them only weakly.
     std::map<std::string, DirectorPtr> pending_;
+    std::vector<std::pair<std::string, DirectorPtr>> snapshot_;
+    bool stepping_ = false;
 };
 
 }  // namespace Fishing::FishAnim

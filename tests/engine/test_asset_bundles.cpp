@@ -1,6 +1,8 @@
 // The engine's bundle container: header, kinds, lookups, caching, unloading, scenes and damaged files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <random>
 
 #include "../support/Png.h"
@@ -315,6 +317,69 @@ TEST_F(AssetBundles, StreamedSceneBundlesListScenesAndBuildThemIntoAScene) {
     EXPECT_THROW(AssetSource::WriteBundle("mixed", {AssetSource::Compile("a.scene", bytesOf(scene.dump())),
                                                     AssetSource::Compile("b.txt", bytesOf("x"))}),
                  std::invalid_argument);
+}
+
+// A stream over bytes in memory that does not lend them out, so readers take them piece by piece.
+class PiecewiseStream final : public Stream {
+public:
+    explicit PiecewiseStream(std::vector<uint8_t> bytes) : inner_(std::move(bytes), false) {}
+    bool CanRead() const override { return inner_.CanRead(); }
+    bool CanSeek() const override { return inner_.CanSeek(); }
+    bool CanWrite() const override { return false; }
+    int64_t Length() const override { return inner_.Length(); }
+    int64_t Position() const override { return inner_.Position(); }
+    void SetPosition(int64_t value) override { inner_.SetPosition(value); }
+    int64_t Read(std::span<uint8_t> buffer) override { return inner_.Read(buffer); }
+    using Stream::Read;
+    int64_t Seek(int64_t offset, SeekOrigin origin) override { return inner_.Seek(offset, origin); }
+    void SetLength(int64_t value) override { inner_.SetLength(value); }
+    void Write(std::span<const uint8_t> bytes) override { inner_.Write(bytes); }
+
+private:
+    MemoryStream inner_;
+};
+
+// Entries come out the same, and damage to them is caught, whether the stream lends its memory or
+// hands it over piece by piece (entries longer than a piece included).
+TEST_F(AssetBundles, EntriesReadAlikeFromLentMemoryAndInPieces) {
+    std::mt19937 gen(5);
+    std::vector<uint8_t> big(300 * 1024 + 11), small(5);
+    for (auto& b : big) b = static_cast<uint8_t>(gen());
+    for (auto& b : small) b = static_cast<uint8_t>(gen());
+    const auto bytes = AssetSource::WriteBundle(
+        "pieces", {{"big.bytes", AssetKind::Bytes, big}, {"small.bytes", AssetKind::Bytes, small}}, true);
+    auto lent = std::make_shared<MemoryStream>(bytes, false);
+    EXPECT_EQ(lent->PeekBuffer(lent->Length()).size(), bytes.size());
+    EXPECT_TRUE(lent->PeekBuffer(lent->Length() + 1).empty());
+    for (bool piecewise : {false, true}) {
+        SCOPED_TRACE(piecewise ? "in pieces" : "lent");
+        auto stream = piecewise ? std::shared_ptr<Stream>(std::make_shared<PiecewiseStream>(bytes))
+                                : std::shared_ptr<Stream>(std::make_shared<MemoryStream>(bytes, false));
+        AssetBundle* b = AssetBundle::LoadFromStream(stream);
+        ASSERT_NE(b, nullptr);
+        auto* bigAsset = dynamic_cast<TextAsset*>(b->LoadAsset("big"));
+        auto* smallAsset = dynamic_cast<TextAsset*>(b->LoadAsset("small"));
+        ASSERT_TRUE(bigAsset && smallAsset);
+        EXPECT_EQ(bigAsset->bytes(), big);
+        EXPECT_EQ(smallAsset->bytes(), small);
+        b->Unload(true);
+
+        // The last byte of the big entry's data, past its first pieces.
+        auto damaged = bytes;
+        const auto at = static_cast<std::size_t>(
+            std::search(damaged.begin(), damaged.end(), big.end() - 64, big.end()) - damaged.begin() + 63);
+        ASSERT_LT(at, damaged.size());
+        damaged[at] ^= 0x20;
+        auto broken = piecewise ? std::shared_ptr<Stream>(std::make_shared<PiecewiseStream>(damaged))
+                                : std::shared_ptr<Stream>(std::make_shared<MemoryStream>(damaged, false));
+        b = AssetBundle::LoadFromStream(broken);
+        ASSERT_NE(b, nullptr);
+        log.clear();
+        EXPECT_EQ(b->LoadAsset("big"), nullptr);
+        EXPECT_EQ(log.count(LogSeverity::Error, "damaged (checksum mismatch)"), 1u);
+        EXPECT_NE(b->LoadAsset("small"), nullptr);
+        b->Unload(true);
+    }
 }
 
 // Every cut and every flipped byte of a bundle: the load or the asset fails with a logged reason,

@@ -1,6 +1,9 @@
 // The animation manager: ids, caches, stopping and per-frame stepping.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
+
 #include "FakeResLoader.h"
 #include "FishAnimTestUtil.h"
 #include "client/resources/ResourceManager.h"
@@ -50,6 +53,58 @@ protected:
     engine::LogCapture log;
     AnimManager* m = nullptr;
 };
+
+// A director whose step runs the test's own code.
+class Scripted : public AnimDirector {
+public:
+    Scripted(std::string id, std::function<void()> onStep)
+        : AnimDirector(std::move(id), nullptr), onStep_(std::move(onStep)) {
+        Run();
+    }
+    int steps = 0;
+
+protected:
+    void _Update(float, float) override {
+        ++steps;
+        if (onStep_) onStep_();
+    }
+
+private:
+    std::function<void()> onStep_;
+};
+
+// The step walks what was registered when it began, whatever a director's step does to the table:
+// a failure is logged under the director's id and the rest step; a director dropped meanwhile still
+// steps and lives until the step is over; a step reached from inside a step takes its own walk.
+TEST_F(Manager, AStepWalksTheDirectorsRegisteredWhenItBegan) {
+    std::weak_ptr<AnimDirector> dropped;
+    bool nested = false;
+    auto c = std::make_shared<Scripted>("c", nullptr);
+    auto a = std::make_shared<Scripted>("a", [&] { throw std::runtime_error("a broke"); });
+    auto b = std::make_shared<Scripted>("b", [&] {
+        m->directorDic.erase("c");
+        if (!nested) {
+            EXPECT_FALSE(dropped.expired());
+            nested = true;
+            m->Step(0.1f);
+        }
+    });
+    dropped = c;
+    m->directorDic["a"] = a;
+    m->directorDic["b"] = b;
+    m->directorDic["c"] = c;
+    c.reset();
+    m->Step(0.1f);
+    EXPECT_TRUE(dropped.expired()) << "gone once the step is over";
+    EXPECT_EQ(a->steps, 2) << "once by the step, once by the step inside b's";
+    EXPECT_EQ(b->steps, 2);
+    EXPECT_EQ(log.count(engine::LogSeverity::Error, "AnimManager.Update a"), 2u);
+    EXPECT_EQ(log.count(engine::LogSeverity::Error, "a broke"), 2u);
+    m->Step(0.1f);
+    EXPECT_EQ(a->steps, 3);
+    EXPECT_EQ(m->directorDic.size(), 2u);
+    m->directorDic.clear();
+}
 
 TEST_F(Manager, LoadRegistersUnderUidAndAnimIdAndRefusesADuplicate) {
     m->LoadAnim("7", "1001", fish(), noted("done"));

@@ -100,8 +100,10 @@ TEST_F(BundleRecords, EncipheredBundlesDecipherOnTheWorkersIntoPooledMemory) {
     EXPECT_EQ(d.DecryptBytes, static_cast<int64_t>(fs::file_size(root() + "secret.qka")));
     EXPECT_GT(d.DecryptTotalTicks, 0);
     auto m = ABData::ReadMemoryMetrics();
-    EXPECT_EQ(m.StreamSmallPoolInUseBytes, 0) << "the single asset is loaded: its deciphered data went back";
-    EXPECT_GT(m.StreamSmallPoolFreeBytes, 0);
+    // Deciphered in place into one buffer of its length (not of a pooled size, for so few bytes).
+    EXPECT_EQ(m.StreamSmallPoolInUseBytes, 0);
+    EXPECT_EQ(m.StreamLargePoolInUseBytes, 0) << "the single asset is loaded: its deciphered data went back";
+    EXPECT_EQ(m.StreamLargePoolFreeBytes, 0) << "and was freed, not pooled";
     EXPECT_EQ(m.LoadedBundleCount, 1);
     EXPECT_GT(m.AssetBundleMemoryBytes, 0);
     ABManager::ReleaseBundle("secret");

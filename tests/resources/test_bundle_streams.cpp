@@ -160,6 +160,69 @@ TEST(RecyclableMemoryStream, PoolsKeepAtMostTheirCapsAndLargeBuffersComeInMultip
     EXPECT_EQ(pool->LargePoolFreeSize(), 2 * 1048576) << "beyond the maximum buffer size nothing is pooled";
 }
 
+// Filled in place: the bytes already written are kept, the rest is one piece to write into, lent
+// back by PeekBuffer (through the bundle view past its header) until the stream is disposed.
+TEST(RecyclableMemoryStream, LengthInOnePieceKeepsTheBytesAndLendsThemOut) {
+    auto pool = RecyclableMemoryStreamManager::Create({});
+    auto s = pool->GetStream();
+    const auto head = stored(3000);  // three blocks
+    s->Write(head);
+    EXPECT_TRUE(s->PeekBuffer(1).empty()) << "blocks are not one piece";
+    auto buffer = s->SetLengthInOnePiece(1048576 + 5);
+    ASSERT_EQ(buffer.size(), 1048576u + 5);
+    EXPECT_EQ(s->Length(), 1048576 + 5);
+    EXPECT_EQ(pool->SmallPoolInUseSize(), 0);
+    EXPECT_EQ(pool->LargePoolInUseSize(), 1048576 + 5) << "no more than the length is held";
+    {
+        auto nearly = pool->GetStream();
+        EXPECT_EQ(nearly->SetLengthInOnePiece(1048576 - 4096).size(), 1048576u - 4096);
+        EXPECT_EQ(nearly->Capacity(), 1048576) << "a pooled size when little is wasted";
+    }
+    EXPECT_EQ(pool->LargePoolFreeSize(), 1048576);
+    {
+        auto reused = pool->GetStream();
+        reused->SetLengthInOnePiece(1048576 - 1);
+        EXPECT_EQ(pool->LargePoolFreeSize(), 0) << "taken from the pool";
+    }
+    EXPECT_TRUE(std::equal(head.begin(), head.end(), buffer.begin()));
+    buffer.back() = 7;
+    s->SetPosition(0);
+    auto view = s->PeekBuffer(s->Length());
+    ASSERT_EQ(view.size(), buffer.size());
+    EXPECT_EQ(view.data(), buffer.data());
+    EXPECT_TRUE(s->PeekBuffer(s->Length() + 1).empty());
+    s->SetPosition(s->Length() - 1);
+    EXPECT_EQ(s->ReadByte(), 7);
+
+    // Shorter again: the same buffer, cut.
+    EXPECT_EQ(s->SetLengthInOnePiece(10).data(), buffer.data());
+    EXPECT_EQ(s->Length(), 10);
+    EXPECT_THROW(s->SetLengthInOnePiece(-1), engine::ArgumentOutOfRangeException);
+
+    auto raw = pool->GetStream();
+    raw->Write(stored(100));
+    raw->GetBuffer();
+    BundleReadStream view2(raw, "lent");
+    ASSERT_EQ(view2.headerLength(), BundleReadStream::HeaderSize);
+    EXPECT_TRUE(view2.PeekBuffer(4).empty()) << "the header is not in the stored data";
+    view2.SetPosition(BundleReadStream::HeaderSize + 10);
+    auto lent = view2.PeekBuffer(90);
+    ASSERT_EQ(lent.size(), 90u);
+    EXPECT_EQ(lent[0], uint8_t(110));
+    EXPECT_TRUE(view2.PeekBuffer(91).empty());
+    s->Dispose();
+    EXPECT_TRUE(s->PeekBuffer(0).empty());
+    EXPECT_EQ(pool->LargePoolFreeSize(), 0) << "a buffer of no pooled size is freed";
+    view2.Dispose();
+
+    auto pooled = pool->GetStream();
+    EXPECT_TRUE(pooled->SetLengthInOnePiece(0).empty());
+    EXPECT_EQ(pool->LargePoolInUseSize(), 0) << "nothing held for no bytes";
+    EXPECT_EQ(pooled->SetLengthInOnePiece(1048576).size(), 1048576u);
+    pooled->Dispose();
+    EXPECT_EQ(pool->LargePoolFreeSize(), 1048576) << "a buffer of a pooled size goes back to the pool";
+}
+
 // --- dependency manifest ---------------------------------------------------------------------------
 
 std::string loadError(const std::vector<uint8_t>& bytes) {

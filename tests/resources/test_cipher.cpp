@@ -14,6 +14,7 @@
 #include "client/core/helpers/Utility.h"
 #include "client/resources/AesTool.h"
 #include "client/resources/EncryptTool.h"
+#include "client/resources/RecyclableMemoryStream.h"
 #include "engine/core/Log.h"
 #include "engine/core/Player.h"
 
@@ -64,10 +65,19 @@ protected:
     void SetUp() override { ASSERT_TRUE(KeySettings::Load(sourceKeyFile())); }
     void TearDown() override { KeySettings::SetCurrent(nullptr); }
 
+    // Through the standard stream, and checked to come out the same in place in pooled memory
+    // (over what the pooled stream held before).
     std::string decipher(const fs::path& p, const KeySettings::Key& key) {
         std::stringstream ms;
         EncryptTool::DecryptToStreamByAES(p.string(), key, ms);
         EXPECT_EQ(ms.tellg(), 0);
+        auto pooled = RecyclableMemoryStreamManager::Create({})->GetStream();
+        pooled->Write(std::vector<uint8_t>(5000, 0xEE));
+        EncryptTool::DecryptIntoMemory(p.string(), key, *pooled);
+        EXPECT_EQ(pooled->Position(), 0);
+        std::string inPlace(static_cast<std::size_t>(pooled->Length()), '\0');
+        pooled->ReadExactly(std::span<uint8_t>(reinterpret_cast<uint8_t*>(inPlace.data()), inPlace.size()));
+        EXPECT_EQ(inPlace, ms.str()) << p;
         return ms.str();
     }
 };
@@ -134,6 +144,16 @@ TEST_F(CipherTest, OnlyAWrongKeyOrDamageToStoredBytes16To31IsCaught) {
                  CryptographicException);
     EXPECT_THROW(EncryptTool::DecryptToStreamByAES((dir.path / "missing").string(), EncryptTool::K1(), ms),
                  std::exception);
+    auto pooled = RecyclableMemoryStreamManager::Create({})->GetStream();
+    EXPECT_THROW(EncryptTool::DecryptIntoMemory(file.string(), EncryptTool::K2(), *pooled),
+                 CryptographicException);
+    EXPECT_THROW(EncryptTool::DecryptIntoMemory((dir.path / "missing").string(), EncryptTool::K1(), *pooled),
+                 std::exception);
+    const fs::path big = dir.path / "big.qka";  // of several pieces
+    writeFile(big, randomBytes(2 * 1024 * 1024, 3));
+    EncryptTool::EncryptFileByAES(big.string(), EncryptTool::K1());
+    EXPECT_THROW(EncryptTool::DecryptIntoMemory(big.string(), EncryptTool::K2(), *pooled),
+                 CryptographicException);
 
     for (std::size_t at : {16u, 20u, 31u}) {
         std::string damaged = stored;
@@ -339,7 +359,8 @@ TEST_F(KeySettingsTest, MalformedFilesAreRefusedWithoutEchoingKeys) {
             secret.substr(0, 7) + "\"}",
         // An optional stored-file cipher value, when present, must be well formed.
         "{\"K1\": \"" + k + "\", \"K2\": \"" + k + "\", \"XOR\": \"2c\", \"DefaultPassword\": \"p\", " +
-            "\"ScriptPackXOR\": \"0102030405\", \"NetKey\": \"k3yText0fSixteen\", \"NetDelta\": \"01020304\", " +
+            "\"ScriptPackXOR\": \"0102030405\", \"NetKey\": \"k3yText0fSixteen\", \"NetDelta\": "
+            "\"01020304\", " +
             "\"RC2Key\": \"" + secret.substr(0, 30) + "\"}",
     };
     for (const auto& text : bad) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 
 #include "Recording.h"
 #include "engine/core/GameObject.h"
@@ -275,6 +276,89 @@ TEST(PlayableGraphWiring, InputsWeightsAndLifeOfNodes) {
     EXPECT_EQ(root.GetTime(), 0);  // a stale handle reads defaults and changes nothing
     root.SetTime(3);
     root.Play();
+}
+
+// What an evaluation visits, in order, with the weights it hands over, after random rewiring: the
+// nodes' walk must be the one the public wiring describes (inputs in port order, paused nodes and
+// all that feed them left out, each weight that of the input as last set).
+struct Visit : engine::PlayableBehaviour {
+    std::shared_ptr<std::vector<std::string>>* log = nullptr;
+    int tag = 0;
+    void ProcessFrame(engine::Playable, const engine::FrameData& f, engine::Object*) override {
+        (*log)->push_back(std::to_string(tag) + " w " + std::to_string(f.weight) + " e " +
+                          std::to_string(f.effectiveWeight));
+    }
+};
+
+void expectedWalk(engine::Playable p, float parent, float port, std::vector<std::string>& out) {
+    if (p.GetPlayState() != engine::PlayState::Playing) return;
+    const float weight = parent * port;
+    out.push_back(std::to_string(p.GetBehaviour<Visit>()->tag) + " w " + std::to_string(port) + " e " +
+                  std::to_string(weight));
+    for (int k = 0; k < p.GetInputCount(); ++k)
+        if (engine::Playable in = p.GetInput(k); in.IsValid())
+            expectedWalk(in, weight, p.GetInputWeight(k), out);
+}
+
+TEST(PlayableGraphWiring, TheWalkFollowsRandomRewiring) {
+    engine::Player player(engine::Player::Options::fixed(0.25));
+    auto log = std::make_shared<std::vector<std::string>>();
+    std::mt19937 gen(11);
+    for (int round = 0; round < 20; ++round) {
+        engine::PlayableGraph graph = engine::PlayableGraph::Create("random");
+        std::vector<engine::Playable> nodes;
+        auto make = [&] {
+            auto b = std::make_shared<Visit>();
+            b->log = &log;
+            b->tag = static_cast<int>(nodes.size());
+            nodes.push_back(graph.CreatePlayable(b));
+        };
+        for (int i = 0; i < 12; ++i) make();
+        engine::Playable root = nodes[0];
+        graph.AddRoot(root);
+        graph.Play();
+        auto pick = [&] { return nodes[gen() % nodes.size()]; };
+        for (int step = 0; step < 300; ++step) {
+            engine::Playable a = pick(), b = pick();
+            const int port = static_cast<int>(gen() % 5);
+            const float weight = static_cast<float>(gen() % 9) / 8;
+            switch (gen() % 9) {
+                case 0:
+                case 1:
+                    b == root ? void() : void(a.ConnectInput(port, b, weight));
+                    break;
+                case 2:
+                    a.DisconnectInput(port);
+                    break;
+                case 3:
+                case 4:
+                    a.SetInputWeight(port, weight);
+                    break;
+                case 5:
+                    a == root ? void() : a.Pause();
+                    break;
+                case 6:
+                    a.Play();
+                    break;
+                case 7:
+                    a.SetInputCount(port);
+                    break;
+                case 8:
+                    if (a != root && gen() % 4 == 0) {
+                        graph.DestroyPlayable(a);
+                        std::erase(nodes, a);
+                        make();
+                    }
+                    break;
+            }
+            log->clear();
+            graph.Evaluate(0.25);
+            std::vector<std::string> expected;
+            expectedWalk(root, 1.0f, 1.0f, expected);
+            ASSERT_EQ(*log, expected) << "round " << round << " step " << step;
+        }
+        graph.Destroy();
+    }
 }
 
 }  // namespace
