@@ -10,6 +10,7 @@
 
 namespace engine {
 
+using RAZoro::Orbit::Tools::Systems::continueWith;
 using RAZoro::Orbit::Tools::Systems::describeException;
 using RAZoro::Orbit::Tools::Systems::exceptionChain;
 using RAZoro::Orbit::Tools::Systems::OperationCanceledException;
@@ -19,9 +20,12 @@ using RAZoro::Orbit::Tools::Systems::setUnhandledTaskErrorHandler;
 using RAZoro::Orbit::Tools::Systems::subscribeUnhandledException;
 using RAZoro::Orbit::Tools::Systems::switchToThreadPool;
 using RAZoro::Orbit::Tools::Systems::Task;
+using RAZoro::Orbit::Tools::Systems::TaskCompletionSource;
+using RAZoro::Orbit::Tools::Systems::TaskStatus;
 using RAZoro::Orbit::Tools::Systems::UnhandledExceptionHandler;
 using RAZoro::Orbit::Tools::Systems::unsubscribeUnhandledException;
 using RAZoro::Orbit::Tools::Systems::whenAll;
+using RAZoro::Orbit::Tools::Systems::whenAny;
 
 // --- Moving between threads ---------------------------------------------------------------------
 

@@ -83,6 +83,17 @@ std::string describeException(std::exception_ptr error) {
     }
 }
 
+bool isCancellation(const std::exception_ptr& error) {
+    if (!error) return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const OperationCanceledException&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 std::vector<std::exception_ptr> exceptionChain(std::exception_ptr error) {
     std::vector<std::exception_ptr> chain;
     while (error) {

@@ -1,6 +1,16 @@
 #pragma once
-// Eagerly started awaitable tasks. A task starts running when it is created; awaiting it resumes the
-// awaiter on the thread that completed the task. The engine adds the main thread and its waits.
+// Eagerly started awaitable tasks. A task starts running when it is created and completes once: with
+// a value, failed with one or more errors, or cancelled. Awaiting it resumes the awaiter on the thread
+// that completed the task and raises its first error (the cancellation error when cancelled);
+// value() instead raises one AggregateException carrying every error. The engine adds the main thread
+// and its waits.
+//
+//   TaskCompletionSource<int> source;           // a task completed by hand
+//   auto sum = whenAll(std::vector{source.task(), other});
+//   auto first = whenAny(std::vector{source.task(), other});   // never fails
+//   auto next = continueWith(sum, [](const Task<std::vector<int>>& t) { return t.value().size(); }, token);
+//   source.setResult(3);
+#include <atomic>
 #include <coroutine>
 #include <exception>
 #include <functional>
@@ -8,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <stop_token>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -36,6 +47,13 @@ std::string describeException(std::exception_ptr error);
 // The failure and each failure it was caused by (std::nested_exception), outermost first; empty for
 // no failure.
 std::vector<std::exception_ptr> exceptionChain(std::exception_ptr error);
+// Whether the error is an OperationCanceledException.
+bool isCancellation(const std::exception_ptr& error);
+
+enum class TaskStatus { Running, Succeeded, Failed, Canceled };
+
+template <class T>
+class Task;
 
 namespace detail {
 
@@ -50,6 +68,10 @@ public:
         std::lock_guard lock(mutex_);
         return done_;
     }
+    TaskStatus status() const {
+        std::lock_guard lock(mutex_);
+        return done_ ? outcome_ : TaskStatus::Running;
+    }
     // Adds a continuation; false when the task is already complete (the caller runs it itself).
     bool addContinuation(std::function<void()> fn) {
         std::lock_guard lock(mutex_);
@@ -57,8 +79,29 @@ public:
         continuations_.push_back(carryContext(std::move(fn)));
         return true;
     }
-    void setValue(Stored v) { value_.emplace(std::move(v)); }
-    void setError(std::exception_ptr e) { error_ = std::move(e); }
+    // Where several parties may complete the task, the one that claims it first sets the outcome and
+    // calls finish(); the others leave it alone.
+    bool claim() { return !claimed_.exchange(true); }
+
+    void setValue(Stored v) {
+        value_.emplace(std::move(v));
+        outcome_ = TaskStatus::Succeeded;
+    }
+    // A cancellation error ends the task cancelled, any other error ends it failed.
+    void setError(std::exception_ptr e) {
+        if (isCancellation(e))
+            setCanceled(std::move(e));
+        else
+            setErrors({std::move(e)});
+    }
+    void setErrors(std::vector<std::exception_ptr> errors) {
+        errors_ = std::move(errors);
+        outcome_ = TaskStatus::Failed;
+    }
+    void setCanceled(std::exception_ptr e = {}) {
+        errors_.assign(1, e ? std::move(e) : std::make_exception_ptr(OperationCanceledException()));
+        outcome_ = TaskStatus::Canceled;
+    }
     void finish() {
         std::vector<std::function<void()>> run;
         {
@@ -68,18 +111,26 @@ public:
         }
         for (auto& fn : run) fn();
     }
+
     // Only valid once done.
-    std::exception_ptr error() const { return error_; }
+    std::exception_ptr error() const { return errors_.empty() ? nullptr : errors_.front(); }
+    const std::vector<std::exception_ptr>& errors() const { return errors_; }
     const Stored& value() const {
-        if (error_) std::rethrow_exception(error_);
+        if (!errors_.empty()) std::rethrow_exception(errors_.front());
+        return *value_;
+    }
+    const Stored& aggregateValue() const {
+        if (!errors_.empty()) throw AggregateException(errors_);
         return *value_;
     }
 
 private:
     mutable std::mutex mutex_;
     bool done_ = false;
+    std::atomic<bool> claimed_{false};
+    TaskStatus outcome_ = TaskStatus::Running;
     std::optional<Stored> value_;
-    std::exception_ptr error_;
+    std::vector<std::exception_ptr> errors_;
     std::vector<std::function<void()>> continuations_;
 };
 
@@ -102,12 +153,97 @@ struct PromiseBase {
     void unhandled_exception() { state->setError(std::current_exception()); }
 };
 
+// What Task<T> and Task<void> share.
+template <class T>
+class TaskBase {
+public:
+    using State = TaskState<T>;
+
+    TaskBase() = default;
+    explicit TaskBase(std::shared_ptr<State> state) : state_(std::move(state)) {}
+
+    bool valid() const { return state_ != nullptr; }
+    bool isCompleted() const { return state_ && state_->done(); }
+    TaskStatus status() const { return state_ ? state_->status() : TaskStatus::Running; }
+    bool isCompletedSuccessfully() const { return status() == TaskStatus::Succeeded; }
+    // Failed or cancelled: completed without a value.
+    bool isFaulted() const {
+        auto s = status();
+        return s == TaskStatus::Failed || s == TaskStatus::Canceled;
+    }
+    bool isCanceled() const { return status() == TaskStatus::Canceled; }
+    // The first error (the cancellation error when cancelled); null while running or on success.
+    std::exception_ptr exception() const { return isCompleted() ? state_->error() : nullptr; }
+    // Every error in order (one cancellation error when cancelled).
+    std::vector<std::exception_ptr> exceptions() const {
+        return isCompleted() ? state_->errors() : std::vector<std::exception_ptr>{};
+    }
+
+    // Runs fn(task) once the task completes, on the completing thread (at once when already complete).
+    void onCompleted(std::function<void(const Task<T>&)> fn) const {
+        // Weak: a task that never completes must not keep itself alive through its own callback.
+        std::weak_ptr<State> weak = state_;
+        auto run = [weak, fn = std::move(fn)] {
+            if (auto st = weak.lock()) fn(Task<T>(st));
+        };
+        if (!state_->addContinuation(run)) run();
+    }
+    // Nobody awaits this task: its failure goes to the unhandled-task-error handler.
+    void forget() const {
+        onCompleted([](const Task<T>& t) {
+            if (auto e = t.exception()) reportUnhandledTaskError(e);
+        });
+    }
+
+    auto operator co_await() const {
+        struct Awaiter {
+            std::shared_ptr<State> st;
+            bool await_ready() const { return st->done(); }
+            bool await_suspend(std::coroutine_handle<> h) {
+                return st->addContinuation([h] { h.resume(); });
+            }
+            T await_resume() const {
+                if constexpr (std::is_void_v<T>)
+                    st->value();
+                else
+                    return st->value();
+            }
+        };
+        return Awaiter{state_};
+    }
+
+    // The same task (not an equal outcome).
+    friend bool operator==(const TaskBase& a, const TaskBase& b) { return a.state_ == b.state_; }
+
+    static Task<T> fromException(std::exception_ptr e) {
+        return finished([&](State& s) { s.setError(e); });
+    }
+    static Task<T> fromExceptions(std::vector<std::exception_ptr> errors) {
+        return finished([&](State& s) { s.setErrors(std::move(errors)); });
+    }
+    static Task<T> fromCanceled() {
+        return finished([](State& s) { s.setCanceled(); });
+    }
+
+protected:
+    template <class F>
+    static Task<T> finished(F&& set) {
+        auto st = std::make_shared<State>();
+        st->claim();
+        set(*st);
+        st->finish();
+        return Task<T>(st);
+    }
+    std::shared_ptr<State> state_;
+};
+
 }  // namespace detail
 
 template <class T = void>
-class Task {
+class Task : public detail::TaskBase<T> {
 public:
     using State = detail::TaskState<T>;
+    using value_type = T;
 
     struct promise_type : detail::PromiseBase<T> {
         Task get_return_object() { return Task(this->state); }
@@ -118,74 +254,24 @@ public:
     };
 
     Task() = default;
-    explicit Task(std::shared_ptr<State> state) : state_(std::move(state)) {}
+    explicit Task(std::shared_ptr<State> state) : detail::TaskBase<T>(std::move(state)) {}
 
-    bool valid() const { return state_ != nullptr; }
-    bool isCompleted() const { return state_ && state_->done(); }
-    bool isFaulted() const { return isCompleted() && state_->error() != nullptr; }
-    bool isCanceled() const {
-        if (!isFaulted()) return false;
-        try {
-            std::rethrow_exception(state_->error());
-        } catch (const OperationCanceledException&) {
-            return true;
-        } catch (...) {
-            return false;
-        }
-    }
-    std::exception_ptr exception() const { return isCompleted() ? state_->error() : nullptr; }
-    // The result of a completed task; rethrows its failure.
-    const T& result() const { return state_->value(); }
-
-    // Runs fn(task) once the task completes, on the completing thread (at once when already complete).
-    void onCompleted(std::function<void(const Task&)> fn) const {
-        // Weak: a task that never completes must not keep itself alive through its own callback.
-        std::weak_ptr<State> weak = state_;
-        auto run = [weak, fn = std::move(fn)] {
-            if (auto st = weak.lock()) fn(Task(st));
-        };
-        if (!state_->addContinuation(run)) run();
-    }
-    // Nobody awaits this task: its failure goes to the unhandled-task-error handler.
-    void forget() const {
-        onCompleted([](const Task& t) {
-            if (auto e = t.exception()) reportUnhandledTaskError(e);
-        });
-    }
+    // The value of a completed task; a failed or cancelled one raises its first error, as awaiting does.
+    const T& result() const { return this->state_->value(); }
+    // The value of a completed task; a failed or cancelled one raises an AggregateException carrying
+    // all of its errors (one cancellation error when cancelled).
+    const T& value() const { return this->state_->aggregateValue(); }
 
     static Task fromResult(T v) {
-        auto st = std::make_shared<State>();
-        st->setValue(std::move(v));
-        st->finish();
-        return Task(st);
+        return Task::finished([&](State& s) { s.setValue(std::move(v)); });
     }
-    static Task fromException(std::exception_ptr e) {
-        auto st = std::make_shared<State>();
-        st->setError(std::move(e));
-        st->finish();
-        return Task(st);
-    }
-
-    auto operator co_await() const {
-        struct Awaiter {
-            std::shared_ptr<State> st;
-            bool await_ready() const { return st->done(); }
-            bool await_suspend(std::coroutine_handle<> h) {
-                return st->addContinuation([h] { h.resume(); });
-            }
-            T await_resume() const { return st->value(); }
-        };
-        return Awaiter{state_};
-    }
-
-private:
-    std::shared_ptr<State> state_;
 };
 
 template <>
-class Task<void> {
+class Task<void> : public detail::TaskBase<void> {
 public:
     using State = detail::TaskState<void>;
+    using value_type = void;
 
     struct promise_type : detail::PromiseBase<void> {
         Task get_return_object() { return Task(this->state); }
@@ -193,66 +279,59 @@ public:
     };
 
     Task() = default;
-    explicit Task(std::shared_ptr<State> state) : state_(std::move(state)) {}
+    explicit Task(std::shared_ptr<State> state) : detail::TaskBase<void>(std::move(state)) {}
 
-    bool valid() const { return state_ != nullptr; }
-    bool isCompleted() const { return state_ && state_->done(); }
-    bool isFaulted() const { return isCompleted() && state_->error() != nullptr; }
-    bool isCanceled() const {
-        if (!isFaulted()) return false;
-        try {
-            std::rethrow_exception(state_->error());
-        } catch (const OperationCanceledException&) {
-            return true;
-        } catch (...) {
-            return false;
-        }
-    }
-    std::exception_ptr exception() const { return isCompleted() ? state_->error() : nullptr; }
+    // Raises the first error of a failed or cancelled task.
     void result() const { state_->value(); }
-
-    void onCompleted(std::function<void(const Task&)> fn) const {
-        // Weak: a task that never completes must not keep itself alive through its own callback.
-        std::weak_ptr<State> weak = state_;
-        auto run = [weak, fn = std::move(fn)] {
-            if (auto st = weak.lock()) fn(Task(st));
-        };
-        if (!state_->addContinuation(run)) run();
-    }
-    void forget() const {
-        onCompleted([](const Task& t) {
-            if (auto e = t.exception()) reportUnhandledTaskError(e);
-        });
-    }
+    // Raises an AggregateException carrying all errors of a failed or cancelled task.
+    void value() const { state_->aggregateValue(); }
 
     static Task completed() {
-        auto st = std::make_shared<State>();
-        st->setValue({});
-        st->finish();
-        return Task(st);
+        return finished([](State& s) { s.setValue({}); });
     }
-    static Task fromException(std::exception_ptr e) {
-        auto st = std::make_shared<State>();
-        st->setError(std::move(e));
-        st->finish();
-        return Task(st);
-    }
+};
 
-    auto operator co_await() const {
-        struct Awaiter {
-            std::shared_ptr<State> st;
-            bool await_ready() const { return st->done(); }
-            bool await_suspend(std::coroutine_handle<> h) {
-                return st->addContinuation([h] { h.resume(); });
-            }
-            void await_resume() const { st->value(); }
-        };
-        return Awaiter{state_};
+// A task that its owner completes by hand. Each set... call returns false, changing nothing, once the
+// task has completed. Thread-safe.
+template <class T = void>
+class TaskCompletionSource {
+public:
+    using State = detail::TaskState<T>;
+
+    Task<T> task() const { return Task<T>(state_); }
+
+    template <class U = T>
+    requires(!std::is_void_v<U>) bool setResult(U v) {
+        return complete([&](State& s) { s.setValue(std::move(v)); });
+    }
+    template <class U = T>
+    requires std::is_void_v<U>
+    bool setResult() {
+        return complete([](State& s) { s.setValue({}); });
+    }
+    // A cancellation error cancels the task; any other error fails it.
+    bool setException(std::exception_ptr e) {
+        return complete([&](State& s) { s.setError(std::move(e)); });
+    }
+    bool setExceptions(std::vector<std::exception_ptr> errors) {
+        return complete([&](State& s) { s.setErrors(std::move(errors)); });
+    }
+    bool setCanceled() {
+        return complete([](State& s) { s.setCanceled(); });
     }
 
 private:
-    std::shared_ptr<State> state_;
+    template <class F>
+    bool complete(F&& set) {
+        if (!state_->claim()) return false;
+        set(*state_);
+        state_->finish();
+        return true;
+    }
+    std::shared_ptr<State> state_ = std::make_shared<State>();
 };
+
+// --- Moving between threads ---------------------------------------------------------------------
 
 // Continues on a worker of the shared pool.
 inline auto switchToThreadPool() {
@@ -268,35 +347,143 @@ inline auto switchToThreadPool() {
 
 // --- Groups --------------------------------------------------------------------------------------
 
-// Waits for every task; results keep the input order. When some failed, the first failure in input
-// order is rethrown after all have completed.
+namespace detail {
+
+// Completes `out` once every task has completed: failed with the errors of all failed tasks in list
+// order, else cancelled when one was cancelled, else through succeed().
+template <class T, class Out, class Succeed>
+void joinAll(std::vector<Task<T>> tasks, std::shared_ptr<TaskState<Out>> out, Succeed succeed) {
+    struct Join {
+        Join(std::vector<Task<T>> t, std::shared_ptr<TaskState<Out>> o, Succeed s)
+            : tasks(std::move(t)), left(tasks.size()), out(std::move(o)), succeed(std::move(s)) {}
+        std::vector<Task<T>> tasks;
+        std::atomic<std::size_t> left;
+        std::shared_ptr<TaskState<Out>> out;
+        Succeed succeed;
+
+        void settle() {
+            std::vector<std::exception_ptr> errors;
+            bool canceled = false;
+            for (const auto& t : tasks) {
+                if (t.status() == TaskStatus::Failed) {
+                    auto e = t.exceptions();
+                    errors.insert(errors.end(), e.begin(), e.end());
+                } else if (t.isCanceled()) {
+                    canceled = true;
+                }
+            }
+            out->claim();
+            if (!errors.empty())
+                out->setErrors(std::move(errors));
+            else if (canceled)
+                out->setCanceled();
+            else
+                succeed(*out, tasks);
+            std::vector<Task<T>>().swap(tasks);
+            out->finish();
+        }
+    };
+    auto join = std::make_shared<Join>(std::move(tasks), std::move(out), std::move(succeed));
+    if (join->left == 0) {
+        join->settle();
+        return;
+    }
+    // A copy of the list: completing the last task settles the join, which clears join->tasks.
+    auto watched = join->tasks;
+    for (const auto& t : watched)
+        t.onCompleted([join](const Task<T>&) {
+            if (join->left.fetch_sub(1) == 1) join->settle();
+        });
+}
+
+}  // namespace detail
+
+// Completes when every task has completed, with their values in list order. It fails when any task
+// failed, carrying the errors of all failed tasks in list order (awaiting raises the earliest in the
+// list); it ends cancelled when none failed and one was cancelled. An empty list completes at once.
 template <class T>
 Task<std::vector<T>> whenAll(std::vector<Task<T>> tasks) {
-    std::vector<T> out;
-    out.reserve(tasks.size());
-    std::exception_ptr first;
-    for (auto& t : tasks) {
-        try {
-            out.push_back(co_await t);
-        } catch (...) {
-            if (!first) first = std::current_exception();
-            out.emplace_back();
-        }
-    }
-    if (first) std::rethrow_exception(first);
-    co_return out;
+    auto out = std::make_shared<detail::TaskState<std::vector<T>>>();
+    detail::joinAll(std::move(tasks), out,
+                    [](detail::TaskState<std::vector<T>>& s, const std::vector<Task<T>>& done) {
+                        std::vector<T> values;
+                        values.reserve(done.size());
+                        for (const auto& t : done) values.push_back(t.result());
+                        s.setValue(std::move(values));
+                    });
+    return Task<std::vector<T>>(out);
 }
 
 inline Task<void> whenAll(std::vector<Task<void>> tasks) {
-    std::exception_ptr first;
-    for (auto& t : tasks) {
-        try {
-            co_await t;
-        } catch (...) {
-            if (!first) first = std::current_exception();
-        }
+    auto out = std::make_shared<detail::TaskState<void>>();
+    detail::joinAll(std::move(tasks), out,
+                    [](detail::TaskState<void>& s, const std::vector<Task<void>>&) { s.setValue({}); });
+    return Task<void>(out);
+}
+
+// Completes, never failing, with the first task of the list to complete (the first of the list that
+// already has, at once). The list must not be empty.
+template <class T>
+Task<Task<T>> whenAny(std::vector<Task<T>> tasks) {
+    if (tasks.empty()) throw ArgumentException("The tasks argument contains no tasks.", "tasks");
+    auto out = std::make_shared<detail::TaskState<Task<T>>>();
+    for (const auto& t : tasks) {
+        if (out->done()) break;
+        t.onCompleted([out](const Task<T>& first) {
+            if (!out->claim()) return;
+            out->setValue(first);
+            out->finish();
+        });
     }
-    if (first) std::rethrow_exception(first);
+    return Task<Task<T>>(out);
+}
+
+// A task that runs fn(antecedent) once the antecedent has completed in any way, on the completing
+// thread, and completes with fn's value or error. Bound to a token, it ends cancelled without running
+// fn when cancellation is requested before fn has started: at once when it already is, otherwise at
+// the moment of the request, even while the antecedent still runs.
+template <class T, class F, class R = std::invoke_result_t<F&, const Task<T>&>>
+Task<R> continueWith(const Task<T>& antecedent, F fn, std::stop_token token = {}) {
+    using Out = detail::TaskState<R>;
+    auto out = std::make_shared<Out>();
+    if (token.stop_requested()) {
+        out->claim();
+        out->setCanceled();
+        out->finish();
+        return Task<R>(out);
+    }
+    struct Link {
+        Link(std::shared_ptr<Out> o, F f) : out(std::move(o)), fn(std::move(f)) {}
+        std::shared_ptr<Out> out;
+        F fn;
+        std::optional<std::stop_callback<std::function<void()>>> onStop;  // destroyed before out
+    };
+    auto link = std::make_shared<Link>(out, std::move(fn));
+    if (token.stop_possible()) {
+        std::weak_ptr<Link> weak = link;
+        link->onStop.emplace(token, std::function<void()>([weak] {
+                                 auto l = weak.lock();
+                                 if (!l || !l->out->claim()) return;
+                                 l->out->setCanceled();
+                                 l->out->finish();
+                             }));
+    }
+    antecedent.onCompleted([link](const Task<T>& done) {
+        if (!link->out->claim()) return;  // cancelled first
+        link->onStop.reset();
+        try {
+            if constexpr (std::is_void_v<R>) {
+                link->fn(done);
+                link->out->setValue({});
+            } else {
+                link->out->setValue(link->fn(done));
+            }
+        } catch (...) {
+            link->out->setError(std::current_exception());
+        }
+        link->out->finish();
+    });
+    return Task<R>(out);
 }
 
 }  // namespace RAZoro::Orbit::Tools::Systems
