@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "utility/strings/Errors.h"
+#include "utility/systems/CurrentContext.h"
 #include "utility/systems/ThreadPool.h"
 
 namespace RAZoro::Orbit::Tools::Systems {
@@ -72,16 +73,18 @@ public:
         std::lock_guard lock(mutex_);
         return done_ ? outcome_ : TaskStatus::Running;
     }
-    // Adds a continuation; false when the task is already complete (the caller runs it itself).
-    bool addContinuation(std::function<void()> fn) {
+    // Takes a continuation; false, leaving fn alone, when the task is already complete (the caller runs
+    // it itself).
+    bool addContinuation(std::function<void()>&& fn) {
         std::lock_guard lock(mutex_);
         if (done_) return false;
-        continuations_.push_back(carryContext(std::move(fn)));
+        continuations_.push_back({std::move(fn), CurrentContext<>::Capture()});
         return true;
     }
     // Where several parties may complete the task, the one that claims it first sets the outcome and
     // calls finish(); the others leave it alone.
     bool claim() { return !claimed_.exchange(true); }
+    bool claimed() const { return claimed_.load(std::memory_order_relaxed); }
 
     void setValue(Stored v) {
         value_.emplace(std::move(v));
@@ -103,13 +106,16 @@ public:
         outcome_ = TaskStatus::Canceled;
     }
     void finish() {
-        std::vector<std::function<void()>> run;
+        std::vector<Continuation> run;
         {
             std::lock_guard lock(mutex_);
             done_ = true;
             run.swap(continuations_);
         }
-        for (auto& fn : run) fn();
+        for (auto& c : run) {
+            ContextScope scope(std::move(c.context));
+            c.fn();
+        }
     }
 
     // Only valid once done.
@@ -131,7 +137,12 @@ private:
     TaskStatus outcome_ = TaskStatus::Running;
     std::optional<Stored> value_;
     std::vector<std::exception_ptr> errors_;
-    std::vector<std::function<void()>> continuations_;
+    // Each runs under the ambient context of the flow that added it.
+    struct Continuation {
+        std::function<void()> fn;
+        ContextSnapshot context;
+    };
+    std::vector<Continuation> continuations_;
 };
 
 template <class T>
@@ -180,13 +191,14 @@ public:
     }
 
     // Runs fn(task) once the task completes, on the completing thread (at once when already complete).
-    void onCompleted(std::function<void(const Task<T>&)> fn) const {
+    template <class F>
+    void onCompleted(F fn) const {
         // Weak: a task that never completes must not keep itself alive through its own callback.
         std::weak_ptr<State> weak = state_;
-        auto run = [weak, fn = std::move(fn)] {
+        std::function<void()> run = [weak, fn = std::move(fn)]() mutable {
             if (auto st = weak.lock()) fn(Task<T>(st));
         };
-        if (!state_->addContinuation(run)) run();
+        if (!state_->addContinuation(std::move(run))) run();
     }
     // Nobody awaits this task: its failure goes to the unhandled-task-error handler.
     void forget() const {
@@ -211,6 +223,9 @@ public:
         };
         return Awaiter{state_};
     }
+
+    // The shared state, for the combinators below.
+    const std::shared_ptr<State>& state() const noexcept { return state_; }
 
     // The same task (not an equal outcome).
     friend bool operator==(const TaskBase& a, const TaskBase& b) { return a.state_ == b.state_; }
@@ -424,16 +439,21 @@ inline Task<void> whenAll(std::vector<Task<void>> tasks) {
 // Completes, never failing, with the first task of the list to complete (the first of the list that
 // already has, at once). The list must not be empty.
 template <class T>
-Task<Task<T>> whenAny(std::vector<Task<T>> tasks) {
+Task<Task<T>> whenAny(const std::vector<Task<T>>& tasks) {
     if (tasks.empty()) throw ArgumentException("The tasks argument contains no tasks.", "tasks");
     auto out = std::make_shared<detail::TaskState<Task<T>>>();
     for (const auto& t : tasks) {
-        if (out->done()) break;
-        t.onCompleted([out](const Task<T>& first) {
-            if (!out->claim()) return;
-            out->setValue(first);
+        if (out->claimed()) break;
+        // The tasks that lose keep this continuation until they complete: it must cost little then.
+        std::weak_ptr<detail::TaskState<T>> weak = t.state();
+        std::function<void()> fn = [weak, out] {
+            if (out->claimed()) return;
+            auto first = weak.lock();
+            if (!first || !out->claim()) return;
+            out->setValue(Task<T>(std::move(first)));
             out->finish();
-        });
+        };
+        if (!t.state()->addContinuation(std::move(fn))) fn();
     }
     return Task<Task<T>>(out);
 }
