@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <stop_token>
 #include <string>
@@ -588,6 +590,65 @@ TEST(AsyncIteration, SelectManyResultWalksTheInnerSequencesOnEveryWalk) {
     std::vector<int> second = many.result().ToList();
     EXPECT_EQ(second, first);
     EXPECT_EQ(walks, 6);
+}
+
+// Tasks that complete on the worker pool: the call resumes there, one step at a time, and keeps its
+// bound while completions race with its next start.
+TEST(AsyncIteration, TasksCompletedOnOtherThreadsKeepTheWindowAndEveryValue) {
+    std::vector<int> source(300);
+    for (int i = 0; i < 300; ++i) source[i] = i;
+    std::atomic<int> outstanding{0};
+    std::atomic<int> peak{0};
+    auto started = [&] {
+        int now = ++outstanding;
+        int seen = peak.load();
+        while (now > seen && !peak.compare_exchange_weak(seen, now)) {
+        }
+    };
+    auto onPool = [&outstanding](int v) -> Task<int> {
+        co_await Systems::switchToThreadPool();
+        --outstanding;  // before completing, so the count never exceeds the tasks really outstanding
+        co_return 2 * v;
+    };
+    auto wait = [](const auto& task) {
+        auto done = std::make_shared<std::atomic<bool>>(false);  // outlives a late notify
+        task.onCompleted([done](const auto&) {
+            *done = true;
+            done->notify_all();
+        });
+        done->wait(false);
+    };
+
+    auto mapped = SelectAsync(
+        source,
+        [&](int v) {
+            started();
+            return onPool(v);
+        },
+        4);
+    wait(mapped);
+    ASSERT_EQ(mapped.status(), TaskStatus::Succeeded);
+    auto values = mapped.result();
+    std::sort(values.begin(), values.end());
+    std::vector<int> doubled;
+    for (int v : source) doubled.push_back(2 * v);
+    EXPECT_EQ(values, doubled);
+    EXPECT_LE(peak.load(), 4);
+
+    peak = 0;
+    std::atomic<int> sum{0};
+    auto each = ForeachAsync(
+        source,
+        [&](int v) -> Task<> {
+            started();
+            auto t = onPool(v);
+            return Systems::continueWith(t, [&sum](const Task<int>& done) { sum += done.result(); });
+        },
+        3);
+    wait(each);
+    EXPECT_EQ(each.status(), TaskStatus::Succeeded);
+    EXPECT_EQ(sum.load(), 300 * 299);
+    EXPECT_LE(peak.load(), 4);  // ForeachAsync may reach its window + 1
 }
 
 class DebuggerAttached : public ::testing::Test {
