@@ -98,8 +98,8 @@ const char* NameOf(Family f) {
     return "";
 }
 
-// A windowed call of one family as a task of its values (none for the action families); elements map
-// to 10 * element, SelectManyAsync's to {10 * element, 10 * element + 1}.
+// A windowed call of one family as a task of its values (none for the action families): element e
+// gives 10 * e, in SelectManyAsync {10 * e, 10 * e + 1}.
 struct Call {
     std::function<bool()> completed;
     std::function<TaskStatus()> status;
@@ -663,7 +663,7 @@ TEST_F(DebuggerAttached, TheActionFamiliesRunOneElementAtATime) {
     for (Family family : {Family::Foreach, Family::For, Family::Select, Family::SelectMany}) {
         Jobs jobs;
         std::stop_source stop;
-        stop.request_stop();  // plays no part for the action families here
+        stop.request_stop();  // the action families ignore it here
         const bool actions = family == Family::Foreach || family == Family::For;
         auto call =
             StartWindowed(family, kOneToThree, jobs, 5, actions ? stop.get_token() : std::stop_token{});

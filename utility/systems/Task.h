@@ -60,6 +60,12 @@ namespace detail {
 
 struct Unit {};
 
+// One party waiting on several tasks at once: told the position of each task that completes.
+struct GroupWaiter {
+    virtual ~GroupWaiter() = default;
+    virtual void completed(std::size_t position) = 0;
+};
+
 template <class T>
 class TaskState {
 public:
@@ -79,6 +85,13 @@ public:
         std::lock_guard lock(mutex_);
         if (done_) return false;
         continuations_.push_back({std::move(fn), CurrentContext<>::Capture()});
+        return true;
+    }
+    // Registers a group waiter without allocating per task; false when the task is already complete.
+    bool addWaiter(const std::shared_ptr<GroupWaiter>& waiter, std::size_t position) {
+        std::lock_guard lock(mutex_);
+        if (done_) return false;
+        waiters_.emplace_back(waiter, position);
         return true;
     }
     // Where several parties may complete the task, the one that claims it first sets the outcome and
@@ -107,15 +120,18 @@ public:
     }
     void finish() {
         std::vector<Continuation> run;
+        std::vector<std::pair<std::shared_ptr<GroupWaiter>, std::size_t>> tell;
         {
             std::lock_guard lock(mutex_);
             done_ = true;
             run.swap(continuations_);
+            tell.swap(waiters_);
         }
         for (auto& c : run) {
             ContextScope scope(std::move(c.context));
             c.fn();
         }
+        for (auto& [waiter, position] : tell) waiter->completed(position);
     }
 
     // Only valid once done.
@@ -143,6 +159,7 @@ private:
         ContextSnapshot context;
     };
     std::vector<Continuation> continuations_;
+    std::vector<std::pair<std::shared_ptr<GroupWaiter>, std::size_t>> waiters_;
 };
 
 template <class T>
@@ -441,20 +458,25 @@ inline Task<void> whenAll(std::vector<Task<void>> tasks) {
 template <class T>
 Task<Task<T>> whenAny(const std::vector<Task<T>>& tasks) {
     if (tasks.empty()) throw ArgumentException("The tasks argument contains no tasks.", "tasks");
-    auto out = std::make_shared<detail::TaskState<Task<T>>>();
-    for (const auto& t : tasks) {
-        if (out->claimed()) break;
-        // The tasks that lose keep this continuation until they complete: it must cost little then.
-        std::weak_ptr<detail::TaskState<T>> weak = t.state();
-        std::function<void()> fn = [weak, out] {
+    // The tasks that lose keep this waiter until they complete; it holds them weakly.
+    struct Any final : detail::GroupWaiter {
+        std::shared_ptr<detail::TaskState<Task<T>>> out = std::make_shared<detail::TaskState<Task<T>>>();
+        std::vector<std::weak_ptr<detail::TaskState<T>>> tasks;
+        void completed(std::size_t position) override {
             if (out->claimed()) return;
-            auto first = weak.lock();
+            auto first = tasks[position].lock();
             if (!first || !out->claim()) return;
             out->setValue(Task<T>(std::move(first)));
             out->finish();
-        };
-        if (!t.state()->addContinuation(std::move(fn))) fn();
-    }
+        }
+    };
+    auto any = std::make_shared<Any>();
+    any->tasks.reserve(tasks.size());
+    for (const auto& t : tasks) any->tasks.push_back(t.state());
+    auto out = any->out;
+    std::shared_ptr<detail::GroupWaiter> waiter = any;
+    for (std::size_t i = 0; i < tasks.size() && !out->claimed(); ++i)
+        if (!tasks[i].state()->addWaiter(waiter, i)) any->completed(i);
     return Task<Task<T>>(out);
 }
 
