@@ -3,10 +3,10 @@
 #include <pthread.h>
 
 #include <cmath>
-#include <cstdio>
 #include <utility>
 
 #include "utility/strings/Errors.h"
+#include "utility/systems/Task.h"
 
 namespace RAZoro::Orbit::Tools::Systems {
 
@@ -25,16 +25,6 @@ public:
     }
 };
 
-void PrintError(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "HighAccurateTimer: %s\n", e.what());
-    } catch (...) {
-        std::fprintf(stderr, "HighAccurateTimer: unknown error\n");
-    }
-}
-
 }  // namespace
 
 std::shared_ptr<TickSource> SteadyTickSource() {
@@ -50,7 +40,7 @@ HighAccurateTimer::HighAccurateTimer(int interval, std::shared_ptr<TickSource> c
     if (!shared_->clock->QueryFrequency(frequency) || frequency <= 0)
         throw Exception("QueryPerformanceFrequency() function is not supported");
     shared_->clockFrequency = frequency;
-    shared_->onError = PrintError;
+    shared_->onError = reportUnhandledTaskError;
     Interval(interval);
 }
 
@@ -73,7 +63,7 @@ bool HighAccurateTimer::GetTick(Shared& shared, int64_t& currentTickCount) {
 }
 
 void HighAccurateTimer::SetErrorHandler(ErrorHandler handler) {
-    shared_->onError = handler ? std::move(handler) : ErrorHandler(PrintError);
+    shared_->onError = handler ? std::move(handler) : ErrorHandler(reportUnhandledTaskError);
 }
 
 void HighAccurateTimer::Start(std::function<void()> func) {

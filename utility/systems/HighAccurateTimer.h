@@ -13,7 +13,8 @@
 // Stop() only clears the running flag: the thread finishes the wait and the call it is in, so func
 // may run once more. Dispose() and the destructor clear the flag and join every thread the timer
 // started, so a timer destroyed while running ends cleanly. An error escaping func or the counter
-// ends that thread's loop and goes to the timer's error handler (stderr by default).
+// ends that thread's loop and goes to the timer's error handler (by default the unhandled-error hook,
+// reportUnhandledTaskError).
 //
 // StopwatchHelper::Execute runs an action and returns the whole milliseconds it took, as a double.
 #include <atomic>

@@ -5,9 +5,9 @@
 #include <thread>
 #include <vector>
 
-#include "engine/async/StopWaits.h"
+#include "utility/systems/StopWaits.h"
 
-namespace engine {
+namespace RAZoro::Orbit::Tools::Systems {
 namespace {
 
 using namespace std::chrono_literals;
@@ -72,4 +72,4 @@ TEST(WaitFor, RunsOutOrEndsWhenTheTokenStops) {
 }
 
 }  // namespace
-}  // namespace engine
+}  // namespace RAZoro::Orbit::Tools::Systems

@@ -1,6 +1,6 @@
-#include "engine/async/StopWaits.h"
+#include "utility/systems/StopWaits.h"
 
-namespace engine {
+namespace RAZoro::Orbit::Tools::Systems {
 
 void CountingSemaphore::release(std::uint64_t count) {
     {
@@ -48,4 +48,4 @@ bool waitFor(std::stop_token token, std::chrono::steady_clock::duration duration
     return !token.stop_requested();
 }
 
-}  // namespace engine
+}  // namespace RAZoro::Orbit::Tools::Systems
