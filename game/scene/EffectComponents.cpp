@@ -10,7 +10,7 @@
 #include "engine/core/Time.h"
 #include "engine/render/ParticleSystem.h"
 #include "game/scene/Fields.h"
-#include "render/cameras/GrabPassRendererFeature.h"
+#include "render/features/GrabPassRendererFeature.h"
 
 namespace Fishing {
 
