@@ -3,6 +3,7 @@
 #include "engine/render/RenderPipeline.h"
 #include "render/features/CustomCommandBuffer.h"
 #include "render/features/GrabPassRendererFeature.h"
+#include "render/features/OutlineEffect.h"
 
 extern const bool fish_renderer_feature_list;
 const bool fish_renderer_feature_list = [] {
@@ -13,6 +14,8 @@ const bool fish_renderer_feature_list = [] {
             renderer->rendererFeatures.push_back(std::make_shared<CustomCommandBufferRendererFeature>(1));
             renderer->rendererFeatures.push_back(std::make_shared<GrabPassRendererFeature>());
         }
+        if (auto* outline = asset.renderer(engine::PipelineAsset::kOutlineRenderer))
+            outline->rendererFeatures.push_back(std::make_shared<OutlineEffectRendererFeature>());
     });
     return true;
 }();
