@@ -101,4 +101,9 @@ samples.GLoader3D = function() return GLoader3D.New() end
 
 samples.FPSDebug = function() return object():AddComponent(FPSDebug) end
 
+samples.PIPCameraManager = function() return object():AddComponent(PIPCameraManager) end
+samples.LaserEffect = function() return object():AddComponent(LaserEffect) end
+samples.CustomLaserEffect = function() return object():AddComponent(CustomLaserEffect) end
+samples.OnHitMaskTex = function() return object():AddComponent(OnHitMaskTex) end
+
 return samples
