@@ -75,6 +75,7 @@ void scan(const Setup& t, int rowBegin, int rowEnd, float* color, std::vector<fl
                     p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
                     break;
                 case BlendMode::Alpha: {
+                    if (c.a == 0) break;  // leaves the target as it is
                     const float k = 1.0f - c.a;
                     p[0] = c.r * c.a + p[0] * k, p[1] = c.g * c.a + p[1] * k, p[2] = c.b * c.a + p[2] * k;
                     p[3] = c.a + p[3] * k;

@@ -36,10 +36,13 @@ SurfaceKernel composite() {
         if (!tex) return [](const SurfaceInput&) { return Color{0, 0, 0, 0}; };
         return [tex, sb, c, alpha](const SurfaceInput& s) {
             const float u = s.uv.x * sb.x + sb.z, v = 1.0f - (s.uv.y * sb.y + sb.w);
-            const float du = 1.5f / static_cast<float>(tex.width), dv = 1.5f / static_cast<float>(tex.height);
-            const float centre = tex.sample(u, v).r;
-            const float around = std::max({tex.sample(u - du, v).r, tex.sample(u + du, v).r,
-                                           tex.sample(u, v - dv).r, tex.sample(u, v + dv).r});
+            // The texel under the pixel and its four neighbours: the rim is where a neighbour is
+            // covered and the texel itself is not.
+            const int x = static_cast<int>(std::floor(u * static_cast<float>(tex.width)));
+            const int y = static_cast<int>(std::floor(v * static_cast<float>(tex.height)));
+            const float centre = tex.texel(x, y).r;
+            const float around = std::max({tex.texel(x - 1, y).r, tex.texel(x + 1, y).r, tex.texel(x, y - 1).r,
+                                           tex.texel(x, y + 1).r});
             const float rim = std::clamp(around - centre, 0.0f, 1.0f);
             return Color{c.r, c.g, c.b, std::clamp(rim * c.a * alpha, 0.0f, 1.0f)};
         };
