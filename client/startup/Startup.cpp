@@ -17,6 +17,7 @@
 #include "client/services/media/QKUVideoManager.h"
 #include "client/services/media/WViewManager.h"
 #include "client/services/sdk/SDKManager.h"
+#include "client/startup/SceneEffects.h"
 #include "client/update/DADav.h"
 #include "client/update/ResPackageManager.h"
 #include "client/update/ServerUrlManager.h"
@@ -212,6 +213,7 @@ void registerBuildScenes() {
              volume->AddComponent<QKPostProcessing::QKPostProcessingManager>()->setEnabled(false);
              engine::GameObject::Create("DOZuvora")->AddComponent<DOZuvora>();
              buildSceneCameras();
+             buildSceneEffects();
          }},
     });
 }

@@ -49,6 +49,7 @@ function Game.InitRes()
     require("demo.video").run()
     require("demo.uivideo").run()
     require("demo.downloads").run()
+    require("demo.pip").run()
     Demo.started = true
 end
 

@@ -40,9 +40,15 @@ SurfaceKernel composite() {
             // covered and the texel itself is not.
             const int x = static_cast<int>(std::floor(u * static_cast<float>(tex.width)));
             const int y = static_cast<int>(std::floor(v * static_cast<float>(tex.height)));
-            const float centre = tex.texel(x, y).r;
-            const float around = std::max({tex.texel(x - 1, y).r, tex.texel(x + 1, y).r, tex.texel(x, y - 1).r,
-                                           tex.texel(x, y + 1).r});
+            // Clamped reads of the red channel (the outline texture is clamped).
+            auto red = [&tex](int px, int py) {
+                px = std::clamp(px, 0, tex.width - 1);
+                py = std::clamp(py, 0, tex.height - 1);
+                if (tex.floats) return tex.floats[(static_cast<std::size_t>(py) * tex.width + px) * 4];
+                return tex.texel(px, py).r;
+            };
+            const float centre = red(x, y);
+            const float around = std::max({red(x - 1, y), red(x + 1, y), red(x, y - 1), red(x, y + 1)});
             const float rim = std::clamp(around - centre, 0.0f, 1.0f);
             return Color{c.r, c.g, c.b, std::clamp(rim * c.a * alpha, 0.0f, 1.0f)};
         };
