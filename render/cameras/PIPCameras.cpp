@@ -83,6 +83,7 @@ void PIPCameraManager::prepareOverlay(Camera* camera) {
     data->renderPostProcessing = false;
     data->renderType = engine::CameraRenderType::Overlay;
     camera->setTargetTexture(_renderTexture.get());
+    camera->gameObject()->AddComponent<RenderTextureCleaner>();
 }
 
 void PIPCameraManager::replaceStack() {
@@ -138,6 +139,7 @@ engine::RenderTexture* PIPCameraManager::StartPIP(int width, int height, engine:
     if (auto* view = viewObject->GetComponent<Camera>()) {
         view->setTargetTexture(rt);
         view->setEnabled(true);
+        viewObject->AddComponent<RenderTextureCleaner>();
     }
     sortByDepth(OverlayCameras);
     for (const auto& c : OverlayCameras) {

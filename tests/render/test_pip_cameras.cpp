@@ -12,6 +12,8 @@
 #include "engine/render/Primitives.h"
 #include "engine/render/RenderPipeline.h"
 #include "engine/render/RenderTexturePool.h"
+#include "engine/timeline/Director.h"
+#include "engine/timeline/Timeline.h"
 #include "render/cameras/MainCamera.h"
 #include "render/cameras/PIPCameras.h"
 #include "render/features/OutlineEffect.h"
@@ -130,6 +132,7 @@ TEST_F(PIPCameras, StartTurnsTheTreeIntoOnePrivateStackOverAPooledTexture) {
             EXPECT_EQ(o->targetTexture(), rt);
             EXPECT_EQ(o->gameObject()->GetComponent<OutlineEffect>(), nullptr);
             EXPECT_EQ(o->gameObject()->GetComponent<InsertOverlayCameras>(), nullptr);
+            EXPECT_NE(o->gameObject()->GetComponent<RenderTextureCleaner>(), nullptr);
         }
         // A second start hands the first texture back once the cameras use the new one.
         const std::size_t inUse = engine::RenderTexturePool::inUseCount();
@@ -140,6 +143,28 @@ TEST_F(PIPCameras, StartTurnsTheTreeIntoOnePrivateStackOverAPooledTexture) {
         GameObject::DestroyImmediate(manager->gameObject());
         EXPECT_EQ(engine::RenderTexturePool::inUseCount(), inUse - 1) << "destruction releases the texture";
     }
+}
+
+TEST_F(PIPCameras, TheTimelineTracksFollowTheirPrefixes) {
+    PIPCameraManager* manager = stage();
+    auto timeline = std::make_shared<engine::TimelineAsset>();
+    struct Case {
+        const char* name;
+        bool mutedBefore, mutedAfter;
+    } cases[] = {{"[PIP] view", true, false},
+                 {"[!PIP] main", false, true},
+                 {"plain", true, true},
+                 {"other", false, false}};
+    for (const Case& c : cases) {
+        auto track = std::make_shared<engine::TrackAsset>();
+        track->name = c.name;
+        track->muted = c.mutedBefore;
+        timeline->AddTrack(track);
+    }
+    manager->gameObject()->AddComponent<engine::PlayableDirector>()->setPlayableAsset(timeline);
+    ASSERT_NE(manager->StartPIP(16, 16, nullptr), nullptr);
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(timeline->GetRootTracks()[i]->muted, cases[i].mutedAfter) << cases[i].name;
 }
 
 TEST_F(PIPCameras, TheTextureShowsItsTreeAndTheObjectsReturnToTheirLayers) {
@@ -162,6 +187,35 @@ TEST_F(PIPCameras, TheTextureShowsItsTreeAndTheObjectsReturnToTheirLayers) {
     EXPECT_EQ(at(screen, 8, 8), (Color{1, 0, 0, 1})) << "the main scene";
     EXPECT_EQ(staged->layer(), 3) << "back on the layer it had";
     (void)mainScene;
+}
+
+TEST_F(PIPCameras, InterfaceOverlaysDrawTheirRootsOnTheirLayerAndAreOffWithoutRoots) {
+    Camera* ui = cameraOn(nullptr, "UICamera", 100);
+    ui->transform()->setPosition({1, 2, 3});
+    ui->fieldOfView = 40;
+    Camera* lone = cameraOn(nullptr, "Lone", 1);
+    lone->gameObject()->AddComponent<PIPOverlayCamera>();
+    Camera* cam = cameraOn(nullptr, "Hud", 2);
+    auto* root = GameObject::Create("Hud root");
+    auto* leaf = GameObject::Create("leaf");
+    leaf->transform()->SetParent(root->transform());
+    root->setLayer(5);
+    leaf->setLayer(5);
+    auto* overlay = cam->gameObject()->AddComponent<PIPOverlayCamera>();
+    overlay->uiRoots = {engine::Ref<GameObject>(root)};
+    overlay->cullingLayer = 39;  // modulo 32: layer 7
+    int seen = -1;
+    engine::RenderPipeline::endCameraRendering().Add([&](Camera* c) {
+        if (c == cam) seen = leaf->layer();
+    });
+    player.tick();
+    EXPECT_FALSE(lone->gameObject()->activeSelf()) << "no roots: the camera's object is off";
+    EXPECT_EQ(cam->cullingMask, 1 << 7);
+    EXPECT_EQ(cam->transform()->position(), engine::Vector3(1, 2, 3)) << "placed as the interface camera";
+    EXPECT_FLOAT_EQ(cam->fieldOfView, 40);
+    player.tick();
+    EXPECT_EQ(seen, 7) << "the roots with their descendants on the camera's layer while it renders";
+    EXPECT_EQ(leaf->layer(), 0) << "and on layer 0 after";
 }
 
 TEST_F(PIPCameras, JoinedTreesAndHiddenPlay) {
