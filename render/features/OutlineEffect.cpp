@@ -8,6 +8,7 @@
 #include "engine/render/AdditionalCameraData.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/Rasteriser.h"
 #include "engine/render/Shader.h"
 #include "engine/render/SurfaceShaders.h"
 
@@ -34,23 +35,30 @@ SurfaceKernel composite() {
         const Color c = in.material.HasProperty("_Color") ? in.ColorOf("_Color") : Color{1, 1, 1, 1};
         const float alpha = in.material.HasProperty("_AlphaV") ? in.Float("_AlphaV") : 1.0f;
         if (!tex) return [](const SurfaceInput&) { return Color{0, 0, 0, 0}; };
-        return [tex, sb, c, alpha](const SurfaceInput& s) {
+        // The rim is where a neighbouring texel is covered and the texel itself is not; worked out
+        // once per draw at the outline texture's own size, then read per pixel.
+        const int w = tex.width, h = tex.height;
+        auto rim = std::make_shared<std::vector<float>>(static_cast<std::size_t>(w) * h);
+        auto red = [&tex, w, h](int px, int py) {
+            px = std::clamp(px, 0, w - 1);
+            py = std::clamp(py, 0, h - 1);
+            if (tex.floats) return tex.floats[(static_cast<std::size_t>(py) * w + px) * 4];
+            return tex.texel(px, py).r;
+        };
+        Rasteriser::ForRowBands(h, in.context.threads, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const float around =
+                        std::max({red(x - 1, y), red(x + 1, y), red(x, y - 1), red(x, y + 1)});
+                    (*rim)[static_cast<std::size_t>(y) * w + x] =
+                        std::clamp((around - red(x, y)) * c.a * alpha, 0.0f, 1.0f);
+                }
+        });
+        return [rim, w, h, sb, c](const SurfaceInput& s) {
             const float u = s.uv.x * sb.x + sb.z, v = 1.0f - (s.uv.y * sb.y + sb.w);
-            // The texel under the pixel and its four neighbours: the rim is where a neighbour is
-            // covered and the texel itself is not.
-            const int x = static_cast<int>(std::floor(u * static_cast<float>(tex.width)));
-            const int y = static_cast<int>(std::floor(v * static_cast<float>(tex.height)));
-            // Clamped reads of the red channel (the outline texture is clamped).
-            auto red = [&tex](int px, int py) {
-                px = std::clamp(px, 0, tex.width - 1);
-                py = std::clamp(py, 0, tex.height - 1);
-                if (tex.floats) return tex.floats[(static_cast<std::size_t>(py) * tex.width + px) * 4];
-                return tex.texel(px, py).r;
-            };
-            const float centre = red(x, y);
-            const float around = std::max({red(x - 1, y), red(x + 1, y), red(x, y - 1), red(x, y + 1)});
-            const float rim = std::clamp(around - centre, 0.0f, 1.0f);
-            return Color{c.r, c.g, c.b, std::clamp(rim * c.a * alpha, 0.0f, 1.0f)};
+            const int x = std::clamp(static_cast<int>(std::floor(u * static_cast<float>(w))), 0, w - 1);
+            const int y = std::clamp(static_cast<int>(std::floor(v * static_cast<float>(h))), 0, h - 1);
+            return Color{c.r, c.g, c.b, (*rim)[static_cast<std::size_t>(y) * w + x]};
         };
     };
 }
