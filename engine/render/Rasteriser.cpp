@@ -37,6 +37,11 @@ bool ownsEdge(float ax, float ay, float bx, float by) {
     return dy > 0 || (dy == 0 && dx < 0);
 }
 
+// Onto the 1/16 pixel grid (coordinates too far out to keep exact stay as they are).
+float snap(float v) {
+    return std::abs(v) < 1.0e6f ? std::round(v * 16.0f) / 16.0f : v;
+}
+
 float edge(float ax, float ay, float bx, float by, float px, float py) {
     return (bx - ax) * (py - ay) - (by - ay) * (px - ax);
 }
@@ -49,13 +54,24 @@ void scan(const Setup& t, int rowBegin, int rowEnd, float* color, std::vector<fl
                own2 = ownsEdge(t.x[0], t.y[0], t.x[1], t.y[1]);
     const float invArea = 1.0f / t.area;
     float* zbuf = depth ? depth->data() : nullptr;
+    // Each edge as a x + b y + c: the row part once a row, the same for every band.
+    const int from[3] = {1, 2, 0}, to[3] = {2, 0, 1};
+    // Vertices sit on a 1/16 pixel grid, so in doubles these are exact: an edge shared by two
+    // triangles gives each the exact negative of the other's value, and the fill rule decides ties.
+    double ea[3], eb[3], ec[3];
+    for (int k = 0; k < 3; ++k) {
+        const double ax = t.x[from[k]], ay = t.y[from[k]], bx = t.x[to[k]], by = t.y[to[k]];
+        ea[k] = -(by - ay);
+        eb[k] = bx - ax;
+        ec[k] = (by - ay) * ax - (bx - ax) * ay;
+    }
     for (int py = y0; py < y1; ++py) {
         const float cy = static_cast<float>(py) + 0.5f;
+        const double r0 = eb[0] * cy + ec[0], r1 = eb[1] * cy + ec[1], r2 = eb[2] * cy + ec[2];
         for (int px = t.x0; px < t.x1; ++px) {
             const float cx = static_cast<float>(px) + 0.5f;
-            const float e0 = edge(t.x[1], t.y[1], t.x[2], t.y[2], cx, cy);
-            const float e1 = edge(t.x[2], t.y[2], t.x[0], t.y[0], cx, cy);
-            const float e2 = edge(t.x[0], t.y[0], t.x[1], t.y[1], cx, cy);
+            const double d0 = ea[0] * cx + r0, d1 = ea[1] * cx + r1, d2 = ea[2] * cx + r2;
+            const auto e0 = static_cast<float>(d0), e1 = static_cast<float>(d1), e2 = static_cast<float>(d2);
             if (e0 < 0 || e1 < 0 || e2 < 0) continue;
             if ((e0 == 0 && !own0) || (e1 == 0 && !own1) || (e2 == 0 && !own2)) continue;
             const float b0 = e0 * invArea, b1 = e1 * invArea, b2 = e2 * invArea;
@@ -150,10 +166,10 @@ bool Rasteriser::Draw(const RasterTarget& target, const Mesh& mesh, int subMesh,
         const ClipVertex* v[3] = {&a, &b, &c};
         for (int k = 0; k < 3; ++k) {
             const float iw = 1.0f / v[k]->clip.w;
-            s.x[k] =
-                static_cast<float>(vp.x) + (v[k]->clip.x * iw * 0.5f + 0.5f) * static_cast<float>(vp.width);
-            s.y[k] =
-                static_cast<float>(vp.y) + (0.5f - v[k]->clip.y * iw * 0.5f) * static_cast<float>(vp.height);
+            s.x[k] = snap(static_cast<float>(vp.x) +
+                          (v[k]->clip.x * iw * 0.5f + 0.5f) * static_cast<float>(vp.width));
+            s.y[k] = snap(static_cast<float>(vp.y) +
+                          (0.5f - v[k]->clip.y * iw * 0.5f) * static_cast<float>(vp.height));
             s.z[k] = v[k]->clip.z * iw * 0.5f + 0.5f;
             s.invW[k] = iw;
             s.worldW[k] = v[k]->world * iw;

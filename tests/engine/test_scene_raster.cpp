@@ -170,6 +170,34 @@ TEST_F(SceneRaster, NearPlaneClippingAndPerspectiveCorrectTextureCoordinates) {
     EXPECT_EQ(at(rt, 10, 5), (Color{0, 0, 0, 0})) << "above the horizon nothing is drawn";
 }
 
+TEST_F(SceneRaster, PixelsOnSharedEdgesAreDrawnOnce) {
+    // A half-transparent grid of many small triangles: any pixel drawn twice would read 0.75,
+    // a hole 0 inside the covered area.
+    auto grid = Mesh::Grid(13, 11);
+    const SurfacePass& pass = SurfaceShaders::Find("Test/Glass")->passes[0];
+    Material m("Test/Glass");
+    m.SetColor("_Color", {1, 1, 1, 0.5f});
+    RenderTexture rt(64, 64, 0);
+    ASSERT_TRUE(rt.Create());
+    rt.Fill({0, 0, 0, 0});
+    KernelInput input(m, ScriptableRenderContext::current(), {}, 64, 64);
+    const Matrix4x4 model =
+        glm::rotate(glm::scale(Matrix4x4(1.0f), Vector3(1.3f, 1.1f, 1)), 0.5f, Vector3(0, 0, 1));
+    ASSERT_TRUE(
+        Rasteriser::Draw({&rt, nullptr, {}}, *grid, 0, model, Matrix4x4(1.0f), pass, pass.kernel(input), 1));
+    int half = 0, other = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const float r = at(rt, x, y).r;
+            half += r == 0.5f;
+            other += r != 0.5f && r != 0.0f;
+        }
+    EXPECT_EQ(other, 0);
+    // The rotated rectangle covers 1.3 x 1.1 of the 2 x 2 view: about 36 % of the pixels.
+    EXPECT_NEAR(half, 0.3575 * 64 * 64, 40);
+    EXPECT_EQ(at(rt, 32, 32).r, 0.5f);
+}
+
 TEST_F(SceneRaster, OneThreadAndThePoolGiveTheSameBits) {
     auto grid = Mesh::Grid(100, 100, 3);  // 20,000 triangles
     EXPECT_EQ(grid->triangleCount(), 20000u);
