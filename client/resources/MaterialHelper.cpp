@@ -20,7 +20,7 @@ engine::Material* MaterialHelper::AddMaterial(engine::Renderer* renderer, engine
         engine::Material* added = bClone ? cloneOf(material) : material;
         engine::GameObject* go = renderer->gameObject();
         auto* extra = go->GetComponent<engine::AdditionalMaterials>();
-        if (!extra) extra = go->AddComponent<engine::AdditionalMaterials>();
+        if (!extra) extra = engine::AdditionalMaterials::AddTo(go);
         extra->AddMaterial(added);
         return added;
     }

@@ -19,6 +19,7 @@
 #include "client/services/sdk/SDKManager.h"
 #include "client/startup/CameraEffectShowcase.h"
 #include "client/startup/EffectShowcase.h"
+#include "client/startup/SceneEffects.h"
 #include "client/update/DADav.h"
 #include "client/update/ResPackageManager.h"
 #include "client/update/ServerUrlManager.h"
@@ -216,6 +217,7 @@ void registerBuildScenes() {
              engine::GameObject::Create("DOZuvora")->AddComponent<DOZuvora>();
              buildSceneCameras();
              buildEffectShowcase(volume, engine::GameObject::Find("EffectCamera"));
+             buildSceneEffects();
          }},
     });
 }

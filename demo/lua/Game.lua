@@ -52,6 +52,7 @@ function Game.InitRes()
     require("demo.downloads").run()
     require("demo.bloom").run()
     require("demo.diagnostics").run()
+    require("demo.pip").run()
     Demo.started = true
 end
 

@@ -264,6 +264,9 @@ void ScriptableRenderContext::ExecuteCommandBuffer(const CommandBuffer& buffer) 
             case CommandOp::Kind::BeginSample:
             case CommandOp::Kind::EndSample:
                 break;
+            case CommandOp::Kind::Scene:
+                if (op.scene) op.scene->Run(*this);
+                break;
         }
     }
 }

@@ -20,8 +20,21 @@
 #include <vector>
 
 #include "engine/render/RenderTexture.h"
+#include "engine/render/SceneRenderer.h"
 
 namespace engine {
+
+class Mesh;
+class MaterialPropertyBlock;
+class Renderer;
+class ScriptableRenderContext;
+
+// A draw-state or mesh operation of a buffer (SceneCommands.cpp): run against the context's scene
+// state when the buffer is executed.
+struct SceneCommand {
+    virtual ~SceneCommand() = default;
+    virtual void Run(ScriptableRenderContext& context) const = 0;
+};
 
 // A render target as a command names it.
 struct RenderTargetIdentifier {
@@ -52,17 +65,19 @@ struct CommandOp {
         CopyTexture,  // exact copy between targets of one size
         BeginSample,
         EndSample,
+        Scene,  // `scene` runs
     };
     Kind kind{};
-    int nameId = 0;                            // temporaries, global values
-    RenderTextureDescriptor descriptor;        // GetTemporaryRT
-    FilterMode filter = FilterMode::Point;     // GetTemporaryRT
-    RenderTargetIdentifier source, dest;       // Blit, CopyTexture; SetGlobalTexture: source
-    std::shared_ptr<const Material> material;  // Blit: the snapshot; null for a plain copy
-    int pass = 0;                              // Blit: the pass, -1 for every pass in order
-    float value = 0;                           // SetGlobalFloat
-    Vector4 vector{0};                         // SetGlobalVector
-    std::string name;                          // samples, keywords
+    int nameId = 0;                             // temporaries, global values
+    RenderTextureDescriptor descriptor;         // GetTemporaryRT
+    FilterMode filter = FilterMode::Point;      // GetTemporaryRT
+    RenderTargetIdentifier source, dest;        // Blit, CopyTexture; SetGlobalTexture: source
+    std::shared_ptr<const Material> material;   // Blit: the snapshot; null for a plain copy
+    int pass = 0;                               // Blit: the pass, -1 for every pass in order
+    float value = 0;                            // SetGlobalFloat
+    Vector4 vector{0};                          // SetGlobalVector
+    std::string name;                           // samples, keywords
+    std::shared_ptr<const SceneCommand> scene;  // Scene
 };
 
 class CommandBuffer {
@@ -102,6 +117,25 @@ public:
     void BeginSample(const std::string& name);
     void EndSample(const std::string& name);
 
+    // Scene draws: they read the materials and renderers as they are when the buffer runs (a
+    // destroyed one draws nothing), into the targets bound at that point.
+    // Sub-mesh `submeshIndex` of the renderer's mesh with the material: pass `shaderPass`, or
+    // every pass for -1.
+    void DrawRenderer(Renderer* renderer, Material* material, int submeshIndex = 0, int shaderPass = -1);
+    // A mesh placed by `matrix`, with the block's values over the material's.
+    void DrawMesh(std::shared_ptr<const Mesh> mesh, const Matrix4x4& matrix, Material* material,
+                  int submeshIndex = 0, int shaderPass = -1,
+                  const MaterialPropertyBlock* properties = nullptr);
+    // Colour target (and its own depth when it has depth bits), or colour and a separate depth.
+    void SetRenderTarget(const RenderTargetIdentifier& color);
+    void SetRenderTarget(const RenderTargetIdentifier& color, const RenderTargetIdentifier& depth);
+    void ClearRenderTarget(bool clearDepth, bool clearColor, const Color& backgroundColor,
+                           float depth = 1.0f);
+    // In pixels of the bound target, y up from its bottom.
+    void SetViewport(const Rect& pixelRect);
+    void SetViewProjectionMatrices(const Matrix4x4& view, const Matrix4x4& projection);
+    void AddSceneCommand(std::shared_ptr<const SceneCommand> command);
+
     // The recorded operations of one kind, in order (for inspection).
     std::vector<const CommandOp*> opsOf(CommandOp::Kind kind) const;
 
@@ -131,6 +165,8 @@ public:
     unsigned threads = 0;
 
     void ExecuteCommandBuffer(const CommandBuffer& buffer);
+    // The culled renderers into the bound targets (SceneRenderer::DrawRenderers); the draw count.
+    int DrawRenderers(int cullingMask, const DrawingSettings& drawing, const FilteringSettings& filter);
 
     // The texture a target names now (a temporary while it is held); null when none.
     RenderTexture* Resolve(const RenderTargetIdentifier& id) const;
@@ -144,6 +180,10 @@ public:
 
     // The context that cameras draw with this frame.
     static ScriptableRenderContext& current();
+
+    // Where mesh draws go and how they are seen: the camera walk binds each camera's target and
+    // matrices before its passes run; buffers change them with SetRenderTarget and friends.
+    SceneDrawState scene;
 
 private:
     void draw(const CommandOp& op);

@@ -1,5 +1,7 @@
 #include "engine/render/Material.h"
 
+#include "engine/core/GameObject.h"
+
 #include <algorithm>
 #include <mutex>
 #include <unordered_set>
@@ -225,6 +227,23 @@ void AdditionalMaterials::RemoveMaterial(Material* material) {
     auto it = std::find_if(materials_.begin(), materials_.end(),
                            [&](const Ref<Material>& m) { return m.get() == material; });
     if (it != materials_.end()) materials_.erase(it);
+}
+
+namespace {
+std::function<AdditionalMaterials*(GameObject*)>& additionalMaker() {
+    static std::function<AdditionalMaterials*(GameObject*)> maker;
+    return maker;
+}
+}  // namespace
+
+AdditionalMaterials* AdditionalMaterials::AddTo(GameObject* gameObject) {
+    if (!gameObject) return nullptr;
+    if (additionalMaker()) return additionalMaker()(gameObject);
+    return gameObject->AddComponent<AdditionalMaterials>();
+}
+
+void AdditionalMaterials::SetMaker(std::function<AdditionalMaterials*(GameObject*)> maker) {
+    additionalMaker() = std::move(maker);
 }
 
 std::vector<Material*> AdditionalMaterials::materials() const {

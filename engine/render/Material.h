@@ -1,17 +1,20 @@
 #pragma once
 // Materials, textures and renderers as data: a material is a shader name with named properties, a
 // renderer draws its object with a list of materials. The renderer of the engine reads them.
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/core/Behaviour.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 
 namespace engine {
 
 class Shader;
+class Mesh;
 
 // How a texture is read between its texels, and beyond its edges.
 enum class FilterMode { Point, Bilinear, Trilinear };
@@ -41,6 +44,8 @@ public:
 
     std::string shader;
     bool enableInstancing = false;
+    // The draw order of the material; -1 takes its shader's queue.
+    int renderQueue = -1;
 
     void SetTexture(const std::string& property, Texture* texture) {
         textures_[property] = Ref<Texture>(texture);
@@ -124,16 +129,22 @@ public:
 
 class SkinnedMeshRenderer : public Renderer {
 public:
+    // Drawn in its bind pose at the object's transform.
+    std::shared_ptr<Mesh> sharedMesh;
     ENGINE_CLONEABLE(SkinnedMeshRenderer)
 };
 
 // Extra materials layered over a skinned mesh renderer on the same object. The render layer draws
-// them (and may extend this component); here only the list is kept.
-class AdditionalMaterials : public Component {
+// them: its class, registered with SetMaker, is what AddTo makes; without one only the list is kept.
+class AdditionalMaterials : public Behaviour {
 public:
     virtual void AddMaterial(Material* material);
     virtual void RemoveMaterial(Material* material);
     std::vector<Material*> materials() const;
+
+    // Adds the component the registered maker makes (this plain one when none is registered).
+    static AdditionalMaterials* AddTo(GameObject* gameObject);
+    static void SetMaker(std::function<AdditionalMaterials*(GameObject*)> maker);
 
     ENGINE_CLONEABLE(AdditionalMaterials)
 

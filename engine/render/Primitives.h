@@ -4,6 +4,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
 
 namespace engine {
 
@@ -12,6 +13,8 @@ enum class PrimitiveType { Quad = 0, Cube = 1 };
 class MeshFilter : public Component {
 public:
     std::string mesh;
+    // Geometry of its own; when null the built-in mesh named `mesh` is drawn.
+    std::shared_ptr<Mesh> sharedMesh;
     ENGINE_CLONEABLE(MeshFilter)
 };
 

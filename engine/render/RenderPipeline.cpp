@@ -7,6 +7,7 @@
 #include "engine/render/EngineBloom.h"
 #include "engine/render/Material.h"
 #include "engine/render/RenderStats.h"
+#include "engine/render/SceneFrame.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/Volume.h"
 
@@ -87,10 +88,24 @@ void drawCamera(Walk& w, Camera* camera, Camera* base, bool overlay) {
     r.rendererIndex = frame.rendererIndex;
     r.postProcessing = frame.postProcessing;
     r.passes.clear();
+    SceneFrame scene(frame);
     for (std::size_t i = 0; i < w.passes.size() && held; ++i) {
         RenderPass* pass = w.passes[i];
+        runGuarded("a render pass", [&] { pass->Configure(frame); });
+    }
+    if (held) scene.Begin();
+    for (std::size_t i = 0; i < w.passes.size() && held; ++i) {
+        RenderPass* pass = w.passes[i];
+        runGuarded("the scene's draws", [&] { scene.DrawUpTo(pass->renderPassEvent); });
+        if (!held) break;
         r.passes.push_back(pass->name());
+        scene.BindCamera();
         runGuarded("a render pass", [&] { pass->Execute(frame); });
+    }
+    if (held) runGuarded("the scene's draws", [&] { scene.DrawUpTo(RenderPassEvent::AfterRendering + 1); });
+    for (std::size_t i = 0; i < w.passes.size() && held; ++i) {
+        RenderPass* pass = w.passes[i];
+        runGuarded("a render pass", [&] { pass->FrameCleanup(frame); });
     }
     if (w.counting) {
         int64_t drawn = 0;
@@ -150,10 +165,27 @@ PipelineAsset::PipelineAsset() {
     renderers_.push_back(std::make_shared<RendererData>("OutlineRenderer", false));
 }
 
+namespace {
+std::vector<std::function<void(PipelineAsset&)>>& assetSetups() {
+    static std::vector<std::function<void(PipelineAsset&)>> setups;
+    return setups;
+}
+}  // namespace
+
 PipelineAsset& PipelineAsset::current() {
     Walk& w = walk();
-    if (!w.asset) w.asset.reset(new PipelineAsset());
+    if (!w.asset) {
+        w.asset.reset(new PipelineAsset());
+        for (const auto& setup : assetSetups())
+            runGuarded("a pipeline asset setup", [&] { setup(*w.asset); });
+    }
     return *w.asset;
+}
+
+void PipelineAsset::AddSetup(std::function<void(PipelineAsset&)> setup) {
+    if (!setup) return;
+    assetSetups().push_back(setup);
+    if (Walk& w = walk(); w.asset) runGuarded("a pipeline asset setup", [&] { setup(*w.asset); });
 }
 
 int PipelineAsset::resolveRendererIndex(int index) const {

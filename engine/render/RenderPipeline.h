@@ -9,12 +9,19 @@
 //
 //   beginCameraRendering(camera)
 //   each active feature of the camera's renderer: AddRenderPasses(frame)   <- features queue passes
-//   the queued passes, by renderPassEvent (equal events in the order queued): Execute(frame)
+//   the queued passes: Configure(frame)
+//   the clear of the camera's target (see SceneFrame.h)
+//   the queued passes, by renderPassEvent (equal events in the order queued): Execute(frame),
+//     with the scene's opaque objects drawn before the first pass of event 300 or later and the
+//     transparent ones before the first of 500 or later
+//   the queued passes: FrameCleanup(frame)
 //   endCameraRendering(camera)
 //
-// Nothing is rasterised: the walk records, per camera, what it drew with (`lastFrame`). Listeners,
+// Cameras with a target texture rasterise the scene into it; the walk records, per camera, what it
+// drew with (`lastFrame`). Listeners,
 // features and passes are guarded: a failure is logged and the walk goes on; a camera destroyed by
 // a listener ends its own turn.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,6 +68,11 @@ struct CameraRenderData {
     RendererData* renderer = nullptr;
     bool postProcessing = false;
     bool renderShadows = true;
+    // The colour target the scene is drawn into (the target texture; null for the screen), its
+    // depth, and the camera's matrices.
+    RenderTexture* colorTarget = nullptr;
+    std::vector<float>* depthTarget = nullptr;
+    Matrix4x4 view{1.0f}, projection{1.0f};
 };
 
 class RenderPass {
@@ -70,7 +82,11 @@ public:
     virtual ~RenderPass() = default;
     int renderPassEvent;
     const std::string& name() const { return name_; }
+    // Before any queued pass of the camera runs.
+    virtual void Configure(CameraRenderData&) {}
     virtual void Execute(CameraRenderData& camera) = 0;
+    // After every queued pass of the camera has run.
+    virtual void FrameCleanup(CameraRenderData&) {}
 
 private:
     std::string name_;
@@ -131,6 +147,10 @@ public:
     // The renderer at the index; an index out of range (or -1) names the default renderer.
     int resolveRendererIndex(int index) const;
     RendererData* renderer(int index) const;
+
+    // Runs on every asset made from now on, and on the one in use (how the render layer lists its
+    // features on the renderers).
+    static void AddSetup(std::function<void(PipelineAsset&)> setup);
 
     // World distance up to which shadows are drawn, and the number of shadow cascades (1 to 4).
     float shadowDistance = 50.0f;

@@ -1,5 +1,8 @@
 #include "engine/render/RenderTexture.h"
 
+#include <cmath>
+#include <cstring>
+
 #include "engine/core/Log.h"
 #include "engine/render/RenderTexturePool.h"
 
@@ -83,7 +86,40 @@ void RenderTexture::setActive(RenderTexture* texture) {
     activeTexture() = Ref<RenderTexture>(texture);
 }
 
-void RenderTexture::Fill(const Color& color) {
+namespace {
+// An unsigned float with `mantissa` bits and a 5-bit exponent, rounded to nearest.
+float smallFloat(float v, int mantissa, float max) {
+    if (!(v > 0)) return 0;  // negatives and NaN
+    if (v >= max) return max;
+    constexpr float kMinNormal = 1.0f / 16384.0f;  // 2^-14
+    if (v < kMinNormal) {
+        const float step = kMinNormal / static_cast<float>(1 << mantissa);
+        return std::round(v / step) * step;
+    }
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    const uint32_t drop = 23u - static_cast<uint32_t>(mantissa);
+    bits = (bits + (1u << (drop - 1))) & ~((1u << drop) - 1u);
+    float out;
+    std::memcpy(&out, &bits, 4);
+    return std::min(out, max);
+}
+}  // namespace
+
+Color RenderTexture::Quantise(const Color& c, RenderTextureFormat format) {
+    switch (format) {
+        case RenderTextureFormat::R8:
+            return {static_cast<float>(channel(c.r)) / 255.0f, 0, 0, 1};
+        case RenderTextureFormat::RGB111110Float:
+            return {smallFloat(c.r, 6, 65024.0f), smallFloat(c.g, 6, 65024.0f), smallFloat(c.b, 5, 64512.0f),
+                    1};
+        default:
+            return c;
+    }
+}
+
+void RenderTexture::Fill(const Color& fill) {
+    const Color color = Quantise(fill, format());
     colorStale_ = false;
     const uint8_t px[4] = {channel(color.r), channel(color.g), channel(color.b), channel(color.a)};
     for (std::size_t i = 0; i + 3 < color_.size(); i += 4)
@@ -93,8 +129,19 @@ void RenderTexture::Fill(const Color& color) {
         for (int c = 0; c < 4; ++c) pixels_[i + c] = f[c];
 }
 
+std::vector<float>& RenderTexture::depthValues() {
+    const std::size_t n = created_ ? static_cast<std::size_t>(width) * static_cast<std::size_t>(height) : 0;
+    if (depth_.size() != n) depth_.assign(n, 1.0f);
+    return depth_;
+}
+
 void RenderTexture::UpdateColorBuffer() {
     colorStale_ = true;
+    if (format() == RenderTextureFormat::R8 || format() == RenderTextureFormat::RGB111110Float)
+        for (std::size_t i = 0; i + 3 < pixels_.size(); i += 4) {
+            const Color q = Quantise({pixels_[i], pixels_[i + 1], pixels_[i + 2], pixels_[i + 3]}, format());
+            pixels_[i] = q.r, pixels_[i + 1] = q.g, pixels_[i + 2] = q.b, pixels_[i + 3] = q.a;
+        }
 }
 
 void RenderTexture::writeColorBuffer() const {

@@ -9,7 +9,9 @@
 
 namespace engine {
 
-enum class RenderTextureFormat { ARGB32, Depth, Default, ARGBHalf };
+// R8 keeps one 8-bit channel (green and blue read 0, alpha 1); RGB111110Float keeps small unsigned
+// floats of 6, 6 and 5 mantissa bits (alpha reads 1). Draws into them are quantised as they land.
+enum class RenderTextureFormat { ARGB32, Depth, Default, R8, RGB111110Float, ARGBHalf };
 
 // Everything that makes two render textures interchangeable: the temporary pool hands out a free
 // texture only for an equal descriptor.
@@ -82,6 +84,11 @@ public:
     const std::vector<float>& pixels() const { return pixels_; }
     void UpdateColorBuffer();
     void LoadColorBuffer();
+    // One depth value a pixel (0 near .. 1 far), made on first use at the far value: what scene
+    // draws into this texture test against.
+    std::vector<float>& depthValues();
+    // The value a pixel of `format` keeps of the colour.
+    static Color Quantise(const Color& color, RenderTextureFormat format);
 
     // The texture that clears draw into; null for the screen (or once the texture is gone).
     static RenderTexture* active();
@@ -94,6 +101,7 @@ private:
     mutable std::vector<uint8_t> color_;
     mutable bool colorStale_ = false;
     std::vector<float> pixels_;
+    std::vector<float> depth_;
 };
 
 // Immediate drawing commands on the active render target.

@@ -10,7 +10,8 @@
 #include "engine/core/Time.h"
 #include "engine/render/ParticleSystem.h"
 #include "game/scene/Fields.h"
-#include "render/cameras/GrabPassRendererFeature.h"
+#include "render/cameras/PIPCameras.h"
+#include "render/features/GrabPassRendererFeature.h"
 
 namespace Fishing {
 
@@ -23,6 +24,10 @@ ENGINE_REGISTER_COMPONENT(AutoRotate);
 
 namespace {
 const bool kFields = [] {
+    // A picture-in-picture view shows its effects at the lowest level.
+    PIPCameraManager::SetFxLevelLowering(&engine::ComponentType::of<FxLevel>(), [](engine::Component* c) {
+        if (auto* fx = dynamic_cast<FxLevel*>(c)) fx->SetFxLevel(EFxLevel::Low);
+    });
     fields::registerLoader<FxLevel>([](FxLevel& c, const fields::json& f, const engine::AssetResolver& r) {
         fields::readList(f, "_FxItem", c._FxItem, [&](const fields::json& e, const std::string&) {
             FxLevel::FxItem item;

@@ -1,5 +1,6 @@
 // The demo's game scene as fishclient draws it: the camera walk on the log at the first frame of
-// the scene and again once the effect camera has joined the base camera's stack.
+// the scene, again once the effect camera has joined the base camera's stack, and once the staged
+// picture-in-picture view starts.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -37,7 +38,8 @@ TEST(DemoCameras, TheWalkIsPrintedAtTheStartAndAfterTheEffectCameraJoins) {
     for (std::size_t at = out.find("fishclient: cameras"); at != std::string::npos;
          at = out.find("fishclient: cameras", at + 1))
         ++lines;
-    EXPECT_EQ(lines, 2u) << "printed when the walk changes, not every frame\n" << out;
+    // The third: the scripts start the staged picture-in-picture view.
+    EXPECT_EQ(lines, 3u) << "printed when the walk changes, not every frame\n" << out;
 }
 
 }  // namespace

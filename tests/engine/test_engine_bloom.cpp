@@ -39,6 +39,8 @@ protected:
         auto* c = go->AddComponent<Camera>();
         go->AddComponent<AdditionalCameraData>()->renderPostProcessing = postProcessing;
         c->setTargetTexture(&target);
+        // The picture the test paints stays: the camera clears nothing.
+        c->clearFlags = CameraClearFlags::Nothing;
         return c;
     }
     void spot(float value) {

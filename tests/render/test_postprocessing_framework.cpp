@@ -4,6 +4,8 @@
 // promises (exact copies, flat images, the same bits on one thread and on the pool).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <stdexcept>
 
@@ -249,7 +251,8 @@ TEST_F(PostProcessingFramework, FeatureQueuesItsPassOnlyForCamerasWithEnabledMar
     EXPECT_EQ(feature->pass().renderPassEvent, 550);
     marker->setEnabled(false);
     engine::RenderPipeline::RenderFrame();
-    EXPECT_EQ(engine::RenderPipeline::lastFrame().back().passes.size(), 0u);
+    const auto& passes = engine::RenderPipeline::lastFrame().back().passes;
+    EXPECT_EQ(std::count(passes.begin(), passes.end(), "CustomPostProcessPass"), 0);
     std::erase(renderers, feature);
 }
 

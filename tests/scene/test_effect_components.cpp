@@ -15,7 +15,7 @@
 #include "engine/core/Transform.h"
 #include "engine/render/ParticleSystem.h"
 #include "game/scene/EffectComponents.h"
-#include "render/cameras/GrabPassRendererFeature.h"
+#include "render/features/GrabPassRendererFeature.h"
 #include "tests/scene/SceneFixture.h"
 
 namespace {

@@ -116,4 +116,9 @@ end
 samples.CameraChromaticAberrationMgr = function() return CameraChromaticAberrationMgr.Instance end
 samples.CameraBloomManager = function() return CameraBloomManager.Instance end
 
+samples.PIPCameraManager = function() return object():AddComponent(PIPCameraManager) end
+samples.LaserEffect = function() return object():AddComponent(LaserEffect) end
+samples.CustomLaserEffect = function() return object():AddComponent(CustomLaserEffect) end
+samples.OnHitMaskTex = function() return object():AddComponent(OnHitMaskTex) end
+
 return samples

@@ -1,0 +1,37 @@
+// The demo's scene effects as fishclient runs them: the staged picture-in-picture view started by
+// the scripts, and the fish's laser whose hit point they sweep.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/Run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(DemoSceneEffects, ThePictureInPictureViewStartsAndTheLaserSweeps) {
+    fs::path dir = fs::temp_directory_path() / ("fishclient-effects-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::copy(std::string(FISH_DEMO_DIR) + "/data", dir / "data", fs::copy_options::recursive);
+    fishtest::ProgramRun run =
+        fishtest::runProgram(std::string(FISHCLIENT_PATH) + " --data " + (dir / "data").string() +
+                             " --content " + FISH_DEMO_DIR + "/content --frames 200 --fixed-step 0.05");
+    fs::remove_all(dir);
+    const std::string& out = run.output;
+    EXPECT_EQ(run.exitCode, 0) << out;
+    EXPECT_NE(out.find("[demo] pip: texture 256×128, 1 overlay cameras\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("| PIPView 0, PIPOverlay 5\n"), std::string::npos) << "the view joins the walk\n"
+                                                                          << out;
+    const std::size_t laser = out.find("[demo] laser: hit at (");
+    ASSERT_NE(laser, std::string::npos) << out;
+    EXPECT_NE(out.find(", 0.00, 10.00)\n", laser), std::string::npos) << out;
+    EXPECT_NE(out.find("[demo] laser: hit at (", laser + 1), std::string::npos) << "the point moves on\n"
+                                                                                << out;
+}
+
+}  // namespace
