@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/AppOptions.h"
+#include "app/FrameCapture.h"
 #include "client/core/app/ClientServices.h"
 #include "client/core/app/EventManager.h"
 #include "client/core/app/KeySettings.h"
@@ -104,6 +106,9 @@ int main(int argc, char** argv) {
     po.paths.data = opts->content;
     po.paths.temporaryCache = opts->data + "/cache";
     engine::Player player(po);
+    std::unique_ptr<fishclient::FrameCapture> capture;
+    if (opts->capture > 0)
+        capture = std::make_unique<fishclient::FrameCapture>(opts->data + "/frames", opts->capture);
 
     if (!ROZazuvi::KeySettings::LoadDefault())
         return fail(1, "the key settings of the packed files cannot be read");

@@ -4,8 +4,11 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/device/Screen.h"
 #include "engine/render/Material.h"
+#include "engine/render/Painter.h"
 #include "engine/render/RenderStats.h"
+#include "engine/render/RenderTexture.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/Volume.h"
 
@@ -64,6 +67,9 @@ void drawCamera(Walk& w, Camera* camera, Camera* base, bool overlay) {
     frame.renderShadows = !frame.additionalData || frame.additionalData->renderShadows;
     // The volumes this camera sees.
     VolumeManager::Update(frame.additionalData ? frame.additionalData->volumeLayerMask : 1);
+
+    // Painters stand in for the scene's geometry: the picture is there before any pass runs.
+    runGuarded("a painter", [&] { Painter::PaintCamera(*camera, frame.target); });
 
     w.passes.clear();
     if (frame.renderer) {
@@ -242,6 +248,20 @@ void RenderPipeline::reset() {
     w.bases.clear();
     w.passes.clear();
     w.frames = 0;
+}
+
+RenderTexture* RenderPipeline::screenTarget() {
+    static std::unique_ptr<RenderTexture> owned;
+    const int w = Screen::width(), h = Screen::height();
+    if (!owned || owned->width != w || owned->height != h) {
+        owned = std::make_unique<RenderTexture>(w, h, 0);
+        owned->setName("Screen");
+        if (!owned->Create()) {
+            owned.reset();
+            return nullptr;
+        }
+    }
+    return owned.get();
 }
 
 }  // namespace engine
