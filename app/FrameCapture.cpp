@@ -6,12 +6,15 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/render/Painter.h"
 #include "engine/render/RenderPipeline.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Texture2D.h"
 #include "render/cameras/MainCamera.h"
+#include "render/postprocessing/CustomPostProcess.h"
 #include "utility/systems/AtomicFile.h"
 
 namespace fishclient {
@@ -25,11 +28,30 @@ struct FrameCapture::State {
     int width = 0, height = 0;
     long long frame = -1;
 
+    bool capturing() const { return !failed && every > 0 && engine::Time::frameCount() % every == 0; }
+
     // The camera's colour as it is now; null for a camera that is not the main camera this frame.
     engine::RenderTexture* target(const engine::CameraRenderData& camera) const {
-        if (failed || camera.overlay || !camera.camera || camera.camera != MainCamera::main()) return nullptr;
-        if (engine::Time::frameCount() % every != 0) return nullptr;
+        if (!capturing() || camera.overlay || !camera.camera || camera.camera != MainCamera::main())
+            return nullptr;
         return camera.target ? camera.target : engine::RenderPipeline::screenTarget();
+    }
+
+    // At the frame's first camera: pictures on for a captured frame, off otherwise.
+    long long pictureFrame = -1;
+    bool pictures = true;
+    int listener = 0;
+    void beginFrame() {
+        if (pictureFrame == engine::Time::frameCount()) return;
+        pictureFrame = engine::Time::frameCount();
+        const bool on = capturing();
+        for (engine::Component* c :
+             engine::GameObject::FindObjectsOfType(engine::ComponentType::of<engine::Painter>(), true))
+            static_cast<engine::Painter*>(c)->enabled = on;
+        for (QKPostProcessing::CustomPostProcessFeature* f :
+             QKPostProcessing::CustomPostProcessFeature::RendererFeatures())
+            f->SetActive(on);
+        pictures = on;
     }
 
     bool write(const std::string& path, int w, int h, std::span<const uint8_t> rgba) {
@@ -108,11 +130,16 @@ struct CaptureFeature final : engine::RendererFeature {
 FrameCapture::FrameCapture(std::string folder, long long every) : state_(std::make_shared<State>()) {
     state_->folder = std::move(folder);
     state_->every = every;
+    state_->listener = engine::RenderPipeline::beginCameraRendering().Add(
+        [s = std::weak_ptr<State>(state_)](engine::Camera*) {
+            if (auto state = s.lock()) state->beginFrame();
+        });
     for (const auto& renderer : engine::PipelineAsset::current().rendererDataList())
         if (renderer) renderer->rendererFeatures.push_back(std::make_shared<CaptureFeature>(state_));
 }
 
 FrameCapture::~FrameCapture() {
+    engine::RenderPipeline::beginCameraRendering().Remove(state_->listener);
     for (const auto& renderer : engine::PipelineAsset::current().rendererDataList())
         if (renderer)
             std::erase_if(renderer->rendererFeatures, [this](const auto& f) {

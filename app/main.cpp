@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -106,9 +105,7 @@ int main(int argc, char** argv) {
     po.paths.data = opts->content;
     po.paths.temporaryCache = opts->data + "/cache";
     engine::Player player(po);
-    std::unique_ptr<fishclient::FrameCapture> capture;
-    if (opts->capture > 0)
-        capture = std::make_unique<fishclient::FrameCapture>(opts->data + "/frames", opts->capture);
+    fishclient::FrameCapture capture(opts->data + "/frames", opts->capture);
 
     if (!ROZazuvi::KeySettings::LoadDefault())
         return fail(1, "the key settings of the packed files cannot be read");

@@ -42,6 +42,7 @@ void buildScenePicture(engine::GameObject& globalVolume, engine::Camera& baseCam
     blur->enableEffect.Override(true);
     blur->BlurRadius.Override(0.5f);
     blur->Iteration.Override(1);
+    blur->RTDownScaling.Override(2);
     if (auto* manager = globalVolume.GetComponent<QKPostProcessing::QKPostProcessingManager>())
         manager->renderers = {"FastBloomRenderer", "QKLensDistortionRenderer", "BoxBlurRenderer"};
 

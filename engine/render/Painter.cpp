@@ -26,6 +26,7 @@ Painter::Painter() {
 
 Painter::Painter(const Painter& other)
     : Renderer(other),
+      enabled(other.enabled),
       top(other.top),
       bottom(other.bottom),
       discs(other.discs),
@@ -72,7 +73,8 @@ void Painter::Paint(RenderTexture& target) const {
 void Painter::PaintCamera(const Camera& camera, RenderTexture* target) {
     for (const Painter* p : painters()) {
         const GameObject* go = p->gameObject();
-        if (!go || !go->activeInHierarchy() || (camera.cullingMask & (1 << (go->layer() & 31))) == 0)
+        if (!p->enabled || !go || !go->activeInHierarchy() ||
+            (camera.cullingMask & (1 << (go->layer() & 31))) == 0)
             continue;
         // The screen's buffer is made only when something draws into it.
         if (!target) target = RenderPipeline::screenTarget();

@@ -19,6 +19,8 @@ public:
     ~Painter() override;
     ENGINE_CLONEABLE(Painter)
 
+    // A disabled painter draws nothing.
+    bool enabled = true;
     // The gradient, from the top row to the bottom row.
     Color top{0.05f, 0.10f, 0.30f, 1}, bottom{0.00f, 0.35f, 0.45f, 1};
     // Discs in texture coordinates (u right, v down), the radius a fraction of the target's height;
