@@ -5,6 +5,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/render/AdditionalCameraData.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Painter.h"
 #include "engine/render/RenderPipeline.h"
 #include "engine/render/Volume.h"
@@ -16,8 +17,15 @@
 
 namespace ROZazuvi::startup {
 
+namespace {
+// The layer of the scene's geometry (here its painter).
+constexpr int kSceneLayer = 8;
+}  // namespace
+
 void buildScenePicture(engine::GameObject& globalVolume, engine::Camera& baseCamera) {
-    auto* painter = engine::GameObject::Create("ScenePainter")->AddComponent<engine::Painter>();
+    auto* painterObject = engine::GameObject::Create("ScenePainter");
+    painterObject->setLayer(kSceneLayer);
+    auto* painter = painterObject->AddComponent<engine::Painter>();
     // Bright discs above the bloom threshold, of a few sizes, and one beside an edge for the lens.
     painter->discs = {{{0.25f, 0.30f}, 0.06f, {1.6f, 1.4f, 0.8f, 1}},
                       {{0.70f, 0.45f}, 0.10f, {0.9f, 1.2f, 1.6f, 1}},
@@ -46,6 +54,13 @@ void buildScenePicture(engine::GameObject& globalVolume, engine::Camera& baseCam
     if (auto* manager = globalVolume.GetComponent<QKPostProcessing::QKPostProcessingManager>())
         manager->renderers = {"FastBloomRenderer", "QKLensDistortionRenderer", "BoxBlurRenderer"};
 
+    // The scene's layer is the base cameras' alone: the overlays draw their own layers over the
+    // post-processed picture.
+    for (engine::Camera* c : engine::Camera::allCameras()) {
+        const auto* data = engine::AdditionalCameraData::Of(c);
+        if (data && data->renderType == engine::CameraRenderType::Overlay)
+            c->cullingMask &= ~(1 << kSceneLayer);
+    }
     // The base camera gathers the stack without touching post-processing: the scene marks it.
     if (auto* data = engine::AdditionalCameraData::Of(&baseCamera)) data->renderPostProcessing = true;
     if (!baseCamera.gameObject()->GetComponent<EnableCameraPostProcessing>())

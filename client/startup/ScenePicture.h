@@ -1,7 +1,7 @@
 #pragma once
-// The game scene's picture while there is no scene geometry: a painter on the default layer that
-// every camera seeing that layer draws, and the "Global Volume" with the post-processing the main
-// camera runs (fast bloom, lens distortion, a light box blur).
+// The game scene's picture while there is no scene geometry: a painter on the scene's layer, which
+// the base cameras see and the overlays do not, and the "Global Volume" with the post-processing
+// the main camera runs (fast bloom, lens distortion, a light box blur).
 namespace engine {
 class GameObject;
 class Camera;
