@@ -272,12 +272,18 @@ struct RowJob {
     std::mutex m;
     std::condition_variable cv;
     int done = 0;
+    std::atomic<bool> failed{false};
 
     void work() {
         for (;;) {
             const int b = next.fetch_add(1, std::memory_order_relaxed);
             if (b >= bands) return;
-            (*fn)(height * b / bands, height * (b + 1) / bands);
+            // A band that throws still counts as done, so the caller never waits for it.
+            try {
+                (*fn)(height * b / bands, height * (b + 1) / bands);
+            } catch (...) {
+                failed = true;
+            }
             std::lock_guard lock(m);
             if (++done == bands) cv.notify_all();
         }
@@ -303,8 +309,11 @@ void forRows(int width, int height, unsigned threads, const std::function<void(i
     job->fn = &fn;
     for (int i = 0; i < helpers; ++i) pool.post([job] { job->work(); });
     job->work();
-    std::unique_lock lock(job->m);
-    job->cv.wait(lock, [&] { return job->done == job->bands; });
+    {
+        std::unique_lock lock(job->m);
+        job->cv.wait(lock, [&] { return job->done == job->bands; });
+    }
+    if (job->failed) Debug::LogError("CommandBuffer: a kernel failed on some rows of a draw");
 }
 
 void runRows(const RowFunction& rows, RenderTexture& dest, unsigned threads) {
