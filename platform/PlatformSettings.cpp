@@ -1,7 +1,9 @@
 #include "platform/PlatformSettings.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <set>
@@ -68,6 +70,47 @@ public:
             auto n = v->get<long long>();
             if (n < INT32_MIN || n > INT32_MAX) fail(key, "a 32-bit integer");
             out = static_cast<int>(n);
+        }
+    }
+    void number(const char* key, double& out) {
+        if (const json* v = take(key)) {
+            if (!v->is_number() || !std::isfinite(v->get<double>())) fail(key, "a number");
+            out = v->get<double>();
+        }
+    }
+    // A number, or null for none.
+    void number(const char* key, std::optional<double>& out) {
+        if (const json* v = take(key)) {
+            if (v->is_null()) {
+                out.reset();
+                return;
+            }
+            if (!v->is_number() || !std::isfinite(v->get<double>()) || v->get<double>() < 0)
+                fail(key, "a number from 0 or null");
+            out = v->get<double>();
+        }
+    }
+    template <std::size_t N>
+    void integers(const char* key, std::array<int, N>& out, int min, int max) {
+        if (const json* v = take(key)) {
+            if (!v->is_array() || v->size() != N) fail(key, "an array of " + std::to_string(N) + " integers");
+            for (std::size_t i = 0; i < N; ++i) {
+                const json& e = (*v)[i];
+                if (!e.is_number_integer() || e.get<long long>() < min || e.get<long long>() > max)
+                    fail(key, "an array of integers from " + std::to_string(min) + " to " + std::to_string(max));
+                out[i] = static_cast<int>(e.get<long long>());
+            }
+        }
+    }
+    void integers(const char* key, std::vector<int>& out) {
+        if (const json* v = take(key)) {
+            if (!v->is_array()) fail(key, "an array of integers");
+            out.clear();
+            for (const json& e : *v) {
+                if (!e.is_number_integer() || e.get<long long>() < INT32_MIN || e.get<long long>() > INT32_MAX)
+                    fail(key, "an array of 32-bit integers");
+                out.push_back(static_cast<int>(e.get<long long>()));
+            }
         }
     }
     void boolean(const char* key, bool& out) {
@@ -150,7 +193,8 @@ std::optional<PlatformSettings> PlatformSettings::fromJson(const nlohmann::json&
         return std::nullopt;
     }
     static const std::set<std::string> ownSections = {"publisher", "appUpdate", "device",
-                                                      "servers",   "analytics", "crashReports"};
+                                                      "servers",   "analytics", "crashReports",
+                                                      "rooms",     "webView"};
     for (auto& [key, value] : doc.items()) {
         if (ownSections.count(key) ||
             std::find(otherSections.begin(), otherSections.end(), key) != otherSections.end())
@@ -236,6 +280,46 @@ std::optional<PlatformSettings> PlatformSettings::fromJson(const nlohmann::json&
         c.text("appId", s.crashReports.appId);
         if (s.crashReports.appId.empty()) throw SettingsError("\"crashReports.appId\" must not be empty");
         c.finish();
+
+        Section r(doc, "rooms");
+        auto& rs = s.rooms.script;
+        r.text("appId", s.rooms.appId);
+        if (s.rooms.appId.size() != 24 ||
+            !std::all_of(s.rooms.appId.begin(), s.rooms.appId.end(),
+                         [](char ch) { return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f'); }))
+            throw SettingsError("\"rooms.appId\" must be 24 lower-case hexadecimal characters");
+        r.integers("joinResults", rs.joinResults);
+        r.boolean("createRoomFails", rs.createRoomFails);
+        r.number("hostJoinAfter", rs.hostJoinAfter);
+        std::string publish = !rs.publish ? "none" : rtc::mediaTypeName(*rs.publish);
+        r.choice("publish", rs.publish,
+                 {{"none", std::optional<rtc::MediaType>()},
+                  {"audio", std::optional(rtc::MediaType::Audio)},
+                  {"video", std::optional(rtc::MediaType::Video)},
+                  {"both", std::optional(rtc::MediaType::Both)}});
+        r.boolean("screenAudio", rs.screenAudio);
+        r.integer("subscribeFailures", rs.subscribeFailures, 0);
+        r.number("bannedAfter", rs.bannedAfter);
+        r.number("hostLeaveAfter", rs.hostLeaveAfter);
+        r.number("tokenWillExpireAfter", rs.tokenWillExpireAfter);
+        r.integer("videoWidth", rs.videoWidth, 1);
+        r.integer("videoHeight", rs.videoHeight, 1);
+        r.integers("videoStrides", rs.videoStrides, 1, 16384);
+        r.integer("videoRotation", rs.videoRotation);
+        r.number("videoFrameRate", rs.videoFrameRate);
+        if (rs.videoWidth > 8192 || rs.videoHeight > 8192)
+            throw SettingsError("\"rooms.videoWidth\" and \"rooms.videoHeight\" must be at most 8192");
+        if (rs.videoRotation % 90 != 0 || rs.videoRotation < 0 || rs.videoRotation > 270)
+            throw SettingsError("\"rooms.videoRotation\" must be 0, 90, 180 or 270");
+        if (rs.videoFrameRate < 0 || rs.videoFrameRate > 240)
+            throw SettingsError("\"rooms.videoFrameRate\" must be from 0 to 240");
+        (void)publish;
+        r.finish();
+
+        Section w(doc, "webView");
+        w.integer("failLoads", s.webView.failLoads, 0);
+        w.integer("errorCode", s.webView.errorCode);
+        w.finish();
     } catch (const SettingsError& e) {
         error = e.what();
         return std::nullopt;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/RealtimeRooms.h"
+
 namespace platform {
 
 enum class PrivacyAnswer { Agree, Refuse, Never };
@@ -94,6 +96,19 @@ struct PlatformSettings {
         // The crash-reporting SDK's application id.
         std::string appId = "4c9e7a05b3";
     } crashReports;
+
+    // The real-time rooms service and its host (see RealtimeRooms.h); `appId` is the live-room
+    // viewer's account on that service.
+    struct Rooms {
+        std::string appId = "3e7f05d1c2b4a96e8d0f7c15";
+        rtc::RoomsScript script;
+    } rooms;
+
+    // How the web-view stand-in's pages load: the first `failLoads` loads of a view fail.
+    struct WebPages {
+        int failLoads = 0;
+        int errorCode = -1004;
+    } webView;
 
     // The whole document as read.
     nlohmann::json raw = nlohmann::json::object();

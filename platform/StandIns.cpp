@@ -6,6 +6,7 @@
 #include <random>
 
 #include "engine/core/Log.h"
+#include "platform/WebView.h"
 #include "engine/core/Player.h"
 #include "engine/device/Application.h"
 #include "engine/device/FileIO.h"
@@ -121,6 +122,8 @@ void installStandIns(const PlatformSettings& settings) {
     AnalyticsTracker::setDeviceId(settings.analytics.deviceId.empty() ? persistentDeviceId(data)
                                                                       : settings.analytics.deviceId);
 
+    rtc::RtcEngine::setScript(settings.rooms.script);
+    WebView::setScript({settings.webView.failLoads, settings.webView.errorCode});
     auto publisher = PublisherSdkStandIn::create(settings.publisher);
     auto appUpdate = AppUpdateStandIn::create(settings.appUpdate);
     // The device's package is the one the publisher SDK reports.
@@ -148,6 +151,8 @@ void installStandIns(const PlatformSettings& settings) {
 
 void removeStandIns() {
     engine::Player::setDeviceSync({});
+    rtc::RtcEngine::setScript({});
+    WebView::setScript({});
     std::shared_ptr<PublisherSdkStandIn> publisher;
     std::shared_ptr<AppUpdateStandIn> appUpdate;
     {

@@ -12,12 +12,14 @@
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/Assets.h"
 #include "engine/lua/Bind.h"
+#include "engine/lua/PathText.h"
 #include "engine/render/Material.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Shader.h"
 
 using engine::lua::LuaFunction;
 using engine::lua::LuaTable;
+using engine::lua::PathText;
 using ROZazuvi::MaterialHelper;
 using ROZazuvi::PackageDef;
 using ROZazuvi::QKRefObjects;
@@ -76,20 +78,33 @@ FISH_LUA_BINDINGS(Resources) {
                 })
         .staticFunction("FindShader", &ResourceManager::FindShader)
         .staticFunction("AddFGUIPackage", [](engine::AssetBundle* b) { ResourceManager::AddFGUIPackage(b); })
-        .staticFunction("AddFGUIPackage",
-                        [](const std::string& path) { ResourceManager::AddFGUIPackage(path); })
+        .staticFunction("AddFGUIPackage", [](const PathText& path) { ResourceManager::AddFGUIPackage(path); })
         .staticFunction("RemoveFGUIPackage", &ResourceManager::RemoveFGUIPackage)
-        .staticFunction("GetResourcesPath", &ResourceManager::GetResourcesPath)
-        .staticFunction("LoadResourceLua", &ResourceManager::LoadResourceLua, engine::lua::defaults(false))
-        .staticFunction("InstantiateResLua", &ResourceManager::InstantiateResLua,
-                        engine::lua::defaults(LuaTable(), false))
-        .staticFunction("InstantiateFGUIResLua", &ResourceManager::InstantiateFGUIResLua,
-                        engine::lua::defaults(int32_t{0}))
+        .staticFunction("GetResourcesPath",
+                        [](const PathText& res) { return ResourceManager::GetResourcesPath(res); })
+        .staticFunction(
+            "LoadResourceLua",
+            [](const PathText& res, LuaFunction fn, bool isAsync) {
+                ResourceManager::LoadResourceLua(res, std::move(fn), isAsync);
+            },
+            engine::lua::defaults(false))
+        .staticFunction(
+            "InstantiateResLua",
+            [](const PathText& res, LuaFunction fn, LuaTable callbackArg, bool async) {
+                ResourceManager::InstantiateResLua(res, std::move(fn), std::move(callbackArg), async);
+            },
+            engine::lua::defaults(LuaTable(), false))
+        .staticFunction(
+            "InstantiateFGUIResLua",
+            [](const PathText& res, LuaFunction fn, int32_t fguiID) {
+                ResourceManager::InstantiateFGUIResLua(res, std::move(fn), fguiID);
+            },
+            engine::lua::defaults(int32_t{0}))
         .staticFunction(
             "LoadSpriteLua",
-            [](std::optional<std::string> res, std::optional<std::string> sprite, LuaFunction fn,
-               bool isAsync) {
-                ResourceManager::LoadSpriteLua(res.value_or(""), sprite.value_or(""), std::move(fn), isAsync);
+            [](std::optional<PathText> res, std::optional<std::string> sprite, LuaFunction fn, bool isAsync) {
+                ResourceManager::LoadSpriteLua(res ? res->value : "", sprite.value_or(""), std::move(fn),
+                                               isAsync);
             },
             engine::lua::defaults(false))
         .staticFunction("SetParticleSprite", &ResourceManager::SetParticleSprite)
@@ -97,9 +112,13 @@ FISH_LUA_BINDINGS(Resources) {
         .staticFunction("ReleaseRes",
                         [](std::optional<std::string> res) { ResourceManager::ReleaseRes(res.value_or("")); })
         .staticFunction("GCCollect", &ResourceManager::GCCollect)
-        .staticFunction("LoadCRIPackage", &ResourceManager::LoadCRIPackage,
-                        engine::lua::defaults(LuaFunction()))
-        .staticFunction("LoadCRICUE", &ResourceManager::LoadCRICUE)
+        .staticFunction(
+            "LoadCRIPackage",
+            [](const PathText& package, LuaFunction onLoaded) {
+                ResourceManager::LoadCRIPackage(package, std::move(onLoaded));
+            },
+            engine::lua::defaults(LuaFunction()))
+        .staticFunction("LoadCRICUE", [](const PathText& cueSheet) { ResourceManager::LoadCRICUE(cueSheet); })
         .staticFunction("UnloadCRICUE", &ResourceManager::UnloadCRICUE);
 
     ROZazuvi::bindPlainSingleton(r.beginClass<SceneLoadManager>("SceneLoadManager"))
@@ -108,8 +127,9 @@ FISH_LUA_BINDINGS(Resources) {
         .method("GetActiveSceneName", &SceneLoadManager::GetActiveSceneName)
         .method("CreateEmptyScene", &SceneLoadManager::CreateEmptyScene)
         .method("LoadScene",
-                [](SceneLoadManager& m, const std::string& name, bool bAddition, LuaFunction fn,
-                   bool bActive) { m.LoadScene(name, bAddition, sceneCallback(std::move(fn)), bActive); })
+                [](SceneLoadManager& m, const PathText& name, bool bAddition, LuaFunction fn, bool bActive) {
+                    m.LoadScene(name, bAddition, sceneCallback(std::move(fn)), bActive);
+                })
         .method("UnloadScene", [](SceneLoadManager& m, const std::string& name, LuaFunction fn) {
             m.UnloadScene(name, sceneCallback(std::move(fn)));
         });

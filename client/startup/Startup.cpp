@@ -19,6 +19,7 @@
 #include "client/services/media/QKUVideoManager.h"
 #include "client/services/media/WViewManager.h"
 #include "client/services/sdk/SDKManager.h"
+#include "client/startup/EffectShowcase.h"
 #include "client/update/DADav.h"
 #include "client/update/ResPackageManager.h"
 #include "client/update/ServerUrlManager.h"
@@ -214,6 +215,7 @@ void registerBuildScenes() {
              volume->AddComponent<engine::Volume>();
              // Enabled by the resource loading once the shaders are in.
              volume->AddComponent<QKPostProcessing::QKPostProcessingManager>()->setEnabled(false);
+             volume->AddComponent<EffectShowcase>();
              engine::GameObject::Create("DOZuvora")->AddComponent<DOZuvora>();
              buildScenePicture(*volume, *buildSceneCameras());
          }},

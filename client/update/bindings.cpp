@@ -9,6 +9,7 @@
 #include "client/update/ServerUrlManager.h"
 #include "client/update/XZManager.h"
 #include "engine/lua/Bind.h"
+#include "engine/lua/PathText.h"
 
 namespace lua = engine::lua;
 using ROZazuvi::DADav;
@@ -79,10 +80,13 @@ FISH_LUA_BINDINGS(Update) {
     ROZazuvi::bindPlainSingleton(r.beginClass<ResPackageManager>("ResPackageManager"))
         .staticProperty("AppVersion", [] { return ResPackageManager::AppVersion(); })
         .method("ClearAllPackages", &ResPackageManager::ClearAllPackages)
-        .method("PackageHasUpdate", &ResPackageManager::PackageHasUpdate)
-        .method("GetPackageUpdateSize", &ResPackageManager::GetPackageUpdateSize)
+        .method("PackageHasUpdate",
+                [](ResPackageManager& m, const lua::PathText& name) { return m.PackageHasUpdate(name); })
+        .method("GetPackageUpdateSize",
+                [](ResPackageManager& m, const lua::PathText& name) { return m.GetPackageUpdateSize(name); })
         .method("GetResVersion", &ResPackageManager::GetResVersion)
-        .method("IsPackageExists", &ResPackageManager::IsPackageExists)
+        .method("IsPackageExists",
+                [](ResPackageManager& m, const lua::PathText& name) { return m.IsPackageExists(name); })
         .method("StopUpdate", &ResPackageManager::StopUpdate, lua::defaults(false))
         .method("GXPackage", &ResPackageManager::GXPackage,
                 lua::defaults(ResPackageManager::StartCallback{}, ResPackageManager::ProgressCallback{},

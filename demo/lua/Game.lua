@@ -48,6 +48,7 @@ function Game.InitRes()
     require("demo.fishanim").run()
     require("demo.video").run()
     require("demo.uivideo").run()
+    require("demo.live").run()
     require("demo.downloads").run()
     Demo.started = true
 end

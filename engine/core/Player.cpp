@@ -99,6 +99,7 @@ Player::~Player() {
     ui::UIConfig::current() = {};
     ui::UIContentScaler::setScaleFactor(1.0f);
     ui::GRoot::reset();
+    ui::Stage::reset();
     ui::UIPackage::RemoveAllPackages();
     ui::UIObjectFactory::Clear();
     ui::ShaderConfig::Reset();

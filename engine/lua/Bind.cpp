@@ -55,6 +55,10 @@ void pushErrorMessage(lua_State* L, const char* what) {
     lua_concat(L, 2);
 }
 
+void logRefusedPath(const std::string& member) {
+    Debug::LogError(member + ": " + kNulPathProblem);
+}
+
 const std::string& Callable::memberName() const {
     static const std::string anonymous = "function";
     return set ? set->name : anonymous;
@@ -661,13 +665,14 @@ void addGlobalFunction(Core& c, const std::string& name, std::unique_ptr<Callabl
 namespace {
 class RawMethod final : public Callable {
 public:
-    RawMethod(lua_CFunction fn, int least, int most) : fn_(fn), least_(least), most_(most) {}
+    RawMethod(lua_CFunction fn, int least, int most, int self = 1)
+        : fn_(fn), least_(least), most_(most), self_(self) {}
     bool matches(lua_State* L, bool) const override {
-        int n = lua_gettop(L) - 1;
+        int n = lua_gettop(L) - self_;
         return n >= least_ && n <= most_;
     }
     int call(lua_State* L) override {
-        int n = lua_gettop(L) - 1;
+        int n = lua_gettop(L) - self_;
         if (n < least_ || n > most_) arityError(n, least_, most_);
         return fn_(L);
     }
@@ -675,12 +680,16 @@ public:
 
 private:
     lua_CFunction fn_;
-    int least_, most_;
+    int least_, most_, self_;
 };
 }  // namespace
 
 std::unique_ptr<Callable> makeRawMethod(lua_CFunction fn, int least, int most) {
     return std::make_unique<RawMethod>(fn, least, most);
+}
+
+std::unique_ptr<Callable> makeRawStatic(lua_CFunction fn, int least, int most) {
+    return std::make_unique<RawMethod>(fn, least, most, 0);
 }
 
 void addRawGlobal(Core& c, const std::string& name, lua_CFunction fn) {

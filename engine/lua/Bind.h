@@ -43,6 +43,7 @@ Property& addProperty(ClassInfo& cls, std::map<std::string, std::unique_ptr<Prop
                       const std::string& name);
 void addGlobalFunction(Core& core, const std::string& name, std::unique_ptr<Callable> callable);
 std::unique_ptr<Callable> makeRawMethod(lua_CFunction fn, int least, int most);
+std::unique_ptr<Callable> makeRawStatic(lua_CFunction fn, int least, int most);
 void addRawGlobal(Core& core, const std::string& name, lua_CFunction fn);
 void addEnumeration(Core& core, std::string name, std::vector<std::pair<std::string, lua_Integer>> values);
 }  // namespace detail
@@ -66,6 +67,14 @@ public:
     // besides. It reports failures by throwing, never with lua_error.
     ClassBuilder& rawMethod(const std::string& name, lua_CFunction fn, int least = 0, int most = 0) {
         detail::addCallable(*cls_, cls_->methods, name, false, detail::makeRawMethod(fn, least, most));
+        return *this;
+    }
+
+    // A function of the class table as a Lua C function of least..most arguments, for results whose
+    // type the function picks (an object pushed as its most derived bound class). It reports
+    // failures by throwing, never with lua_error.
+    ClassBuilder& rawStaticFunction(const std::string& name, lua_CFunction fn, int least = 0, int most = 0) {
+        detail::addCallable(*cls_, cls_->statics, name, true, detail::makeRawStatic(fn, least, most));
         return *this;
     }
 

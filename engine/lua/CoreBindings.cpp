@@ -296,6 +296,36 @@ void bindEngineTypes(Registrar& r) {
     r.beginClass<ui::GGraph, ui::GComponent>("GGraph")
         .constructor<>()  // scripts make their own graphs
         .property("texture", &ui::GGraph::texture);
+    // Toolkit events: scripts add Lua functions that get the event's context.
+    r.beginValue<ui::EventContext>("EventContext")
+        .field("type", &ui::EventContext::type)
+        .field("data", &ui::EventContext::data)
+        .field("touchId", &ui::EventContext::touchId)
+        .field("x", &ui::EventContext::x)
+        .field("y", &ui::EventContext::y);
+    r.beginClass<ui::EventListener>("EventListener")
+        .property("type", &ui::EventListener::type)
+        .property("isEmpty", &ui::EventListener::isEmpty)
+        .method("Add",
+                [](ui::EventListener& l, std::function<void(ui::EventContext)> fn) {
+                    return l.Add([fn = std::move(fn)](ui::EventContext& c) {
+                        if (fn) fn(c);
+                    });
+                })
+        .method("Remove", &ui::EventListener::Remove)
+        .method("Clear", &ui::EventListener::Clear)
+        .method("Call", [](ui::EventListener& l, double data) { l.Call(data); }, defaults(0.0));
+    r.beginClass<ui::GLoader, ui::GComponent>("GLoader")
+        .constructor<>()
+        .field("scaleX", &ui::GLoader::scaleX)
+        .field("scaleY", &ui::GLoader::scaleY)
+        .field("color", &ui::GLoader::color)
+        .property("texture", [](const ui::GLoader& g) { return g.texture; });
+    // An image: its picture is drawn on its own scene object (nil once disposed) with its material.
+    r.beginClass<ui::GImage, ui::GComponent>("GImage")
+        .constructor<>()
+        .property("gameObject", &ui::GImage::gameObject)
+        .property("material", &ui::GImage::material, &ui::GImage::setMaterial);
     // A script's own wrapper of a texture has nothing to give back when it goes.
     r.beginClass<ui::NTexture>("NTexture")
         .constructor<Texture*>()

@@ -11,12 +11,14 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <tuple>
 #include <type_traits>
 #include <utility>
 
 #include "engine/lua/LuaRef.h"
 #include "engine/lua/LuaTypes.h"
+#include "engine/lua/PathText.h"
 #include "engine/lua/Stack.h"
 
 namespace engine::lua {
@@ -204,6 +206,37 @@ private:
         if constexpr (P::kOut) Stack<typename P::D>::push(L, std::get<I>(holders));
     }
 
+    // Whether argument I is a path text that holds a NUL byte.
+    template <std::size_t I, class Tuple>
+    static bool refusedPath(const Tuple& holders) {
+        using P = ArgAt<I>;
+        if constexpr (!P::kOut && std::is_same_v<typename P::D, PathText>)
+            return std::get<I>(holders).refused;
+        else if constexpr (!P::kOut && std::is_same_v<typename P::D, std::optional<PathText>>)
+            return std::get<I>(holders) && std::get<I>(holders)->refused;
+        else
+            return false;
+    }
+
+    // A refused path text: logged, and the member's empty result, with nil for each out parameter.
+    template <class R>
+    int refuse(lua_State* L) const {
+        logRefusedPath(displayName());
+        using D = std::remove_cvref_t<R>;
+        int results = kOutCount;
+        if constexpr (!std::is_void_v<R>) {
+            if constexpr (std::is_same_v<D, bool>)
+                lua_pushboolean(L, 0);
+            else if constexpr (std::is_same_v<D, std::string>)
+                lua_pushliteral(L, "");
+            else
+                lua_pushnil(L);
+            ++results;
+        }
+        for (int i = 0; i < kOutCount; ++i) lua_pushnil(L);
+        return results;
+    }
+
     template <std::size_t... I>
     int invoke(lua_State* L, [[maybe_unused]] int n, [[maybe_unused]] Self* self, std::index_sequence<I...>) {
         std::tuple<typename Arg<A>::Holder...> h{hold<I>(L, n)...};
@@ -217,6 +250,10 @@ private:
             else
                 return std::invoke(fn_, *self, Arg<A>::pass(std::get<I>(h))...);
         };
+        if constexpr (((std::is_same_v<typename Arg<A>::D, PathText> ||
+                        std::is_same_v<typename Arg<A>::D, std::optional<PathText>>) ||
+                       ...))
+            if ((refusedPath<I>(h) || ...)) return refuse<decltype(run())>(L);
         int results = kOutCount;
         if constexpr (std::is_void_v<decltype(run())>) {
             run();

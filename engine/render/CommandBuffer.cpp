@@ -488,9 +488,11 @@ float SampledImage::bilinearSplit(double position, int& first) {
 Color SampledImage::texel(int x, int y) const {
     x = wrapIndex(x, width, wrap);
     y = wrapIndex(y, height, wrap);
-    const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x) * 4;
-    if (floats) return {floats[i], floats[i + 1], floats[i + 2], floats[i + 3]};
+    const std::size_t p = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x;
     constexpr float k = 1.0f / 255.0f;
+    if (channels == 1 && !floats) return {0, 0, 0, bytes[p] * k};
+    const std::size_t i = p * 4;
+    if (floats) return {floats[i], floats[i + 1], floats[i + 2], floats[i + 3]};
     return {bytes[i] * k, bytes[i + 1] * k, bytes[i + 2] * k, bytes[i + 3] * k};
 }
 
@@ -549,8 +551,9 @@ SampledImage SampledImage::of(const Texture* texture) {
             s.height = rt->height;
         }
     } else if (auto* t2 = dynamic_cast<const Texture2D*>(texture)) {
-        if (t2->pixels().size() >= static_cast<std::size_t>(t2->width) * t2->height * 4) {
+        if (t2->pixels().size() >= static_cast<std::size_t>(t2->width) * t2->height * t2->bytesPerPixel()) {
             s.bytes = t2->pixels().data();
+            s.channels = t2->bytesPerPixel();
             s.width = t2->width;
             s.height = t2->height;
         }

@@ -102,6 +102,8 @@ public:
 
     // Drawing order among renderers of the same sorting layer; higher draws later.
     int sortingOrder = 0;
+    // A disabled renderer draws nothing.
+    bool enabled = true;
 
 private:
     std::vector<Ref<Material>> materials_;

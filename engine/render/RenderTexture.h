@@ -9,7 +9,7 @@
 
 namespace engine {
 
-enum class RenderTextureFormat { ARGB32, Depth, Default };
+enum class RenderTextureFormat { ARGB32, Depth, Default, ARGBHalf };
 
 // Everything that makes two render textures interchangeable: the temporary pool hands out a free
 // texture only for an equal descriptor.

@@ -23,13 +23,26 @@ struct Pool {
     uint64_t created = 0;
 };
 
+std::size_t bytesOf(const RenderTextureDescriptor& d) {
+    if (d.colorFormat == RenderTextureFormat::Depth) return 0;
+    return static_cast<std::size_t>(d.width) * static_cast<std::size_t>(d.height) * 4;
+}
+
+std::size_t bytesWhere(const Pool& p, bool inUse) {
+    std::size_t n = 0;
+    for (const auto& e : p.entries)
+        if (e.inUse == inUse) n += bytesOf(e.descriptor);
+    return n;
+}
+
 Pool& pool() {
     static Pool p;
     return p;
 }
 
 // Drops textures destroyed by someone else, free ones left unused too long, and the oldest free ones
-// beyond the cap. A frame count below a release stamp means a new player: all free ones are stale.
+// beyond the caps of count and bytes. A frame count below a release stamp means a new player: all free ones
+// are stale.
 void sweep(Pool& p) {
     const int64_t now = Time::frameCount();
     std::erase_if(p.entries, [now](const Entry& e) {
@@ -39,11 +52,13 @@ void sweep(Pool& p) {
     });
     std::size_t free = 0;
     for (const auto& e : p.entries) free += e.inUse ? 0 : 1;
-    while (free > RenderTexturePool::kMaxFree) {
+    std::size_t freeBytes = bytesWhere(p, false);
+    while (free > RenderTexturePool::kMaxFree || freeBytes > RenderTexturePool::kMaxFreeBytes) {
         auto oldest = p.entries.end();
         for (auto it = p.entries.begin(); it != p.entries.end(); ++it)
             if (!it->inUse && (oldest == p.entries.end() || it->releasedFrame < oldest->releasedFrame))
                 oldest = it;
+        freeBytes -= bytesOf(oldest->descriptor);
         p.entries.erase(oldest);
         --free;
     }
@@ -101,6 +116,14 @@ std::size_t RenderTexturePool::inUseCount() {
 
 std::size_t RenderTexturePool::freeCount() {
     return pool().entries.size() - inUseCount();
+}
+
+std::size_t RenderTexturePool::inUseBytes() {
+    return bytesWhere(pool(), true);
+}
+
+std::size_t RenderTexturePool::freeBytes() {
+    return bytesWhere(pool(), false);
 }
 
 uint64_t RenderTexturePool::createdCount() {

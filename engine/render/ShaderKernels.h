@@ -14,10 +14,12 @@ namespace engine {
 class RenderTexture;
 class ScriptableRenderContext;
 
-// A texture as kernels read it: RGBA floats (render textures) or 8-bit RGBA (Texture2D).
+// A texture as kernels read it: RGBA floats (render textures), 8-bit RGBA or 8-bit alpha (Texture2D;
+// an alpha texel reads as (0, 0, 0, a)).
 struct SampledImage {
     const float* floats = nullptr;
     const unsigned char* bytes = nullptr;
+    int channels = 4;  // of `bytes`: 4 or 1
     int width = 0, height = 0;
     FilterMode filter = FilterMode::Bilinear;
     TextureWrapMode wrap = TextureWrapMode::Clamp;

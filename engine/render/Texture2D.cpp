@@ -30,7 +30,30 @@ struct PngImage {
 
 Texture2D::Texture2D(std::string name, int width, int height) : Texture(std::move(name), width, height) {}
 
+Texture2D::Texture2D(std::string name, int w, int h, TextureFormat format)
+    : Texture(std::move(name), 0, 0), format_(format) {
+    if (w < 0 || h < 0 || w > kMaxImageSize || h > kMaxImageSize) {
+        Debug::LogError(fmt::format("Texture2D: a texture of {} x {} pixels is refused", w, h));
+        return;
+    }
+    width = w;
+    height = h;
+    pixels_.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * bytesPerPixel(), 0);
+}
+
+bool Texture2D::LoadRawTextureData(std::span<const uint8_t> data) {
+    const std::size_t need = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * bytesPerPixel();
+    if (data.size() < need) {
+        Debug::LogError(fmt::format("Texture2D.LoadRawTextureData: {} bytes given, the texture '{}' holds {}",
+                                    data.size(), name(), need));
+        return false;
+    }
+    pixels_.assign(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(need));
+    return true;
+}
+
 void Texture2D::SetImage(DecodedImage image) {
+    format_ = TextureFormat::RGBA32;
     width = image.width;
     height = image.height;
     pixels_ = std::move(image.rgba);

@@ -1,5 +1,6 @@
 #pragma once
-// Textures with their pixels on the CPU: RGBA, 8 bits a channel, rows top to bottom.
+// Textures with their pixels on the CPU: RGBA or a single alpha channel, 8 bits a channel, rows top
+// to bottom.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -14,6 +15,8 @@ struct DecodedImage {
     std::vector<uint8_t> rgba;
 };
 
+enum class TextureFormat { RGBA32, Alpha8 };
+
 class Texture2D : public Texture {
 public:
     // The largest width and height a decoded image may have; larger ones are refused before any
@@ -21,6 +24,18 @@ public:
     static constexpr int kMaxImageSize = 8192;
 
     explicit Texture2D(std::string name = {}, int width = 0, int height = 0);
+    // An empty (zeroed) texture of that format; a side past kMaxImageSize or below 0 leaves it 0 x 0.
+    Texture2D(std::string name, int width, int height, TextureFormat format);
+
+    TextureFormat format() const { return format_; }
+    int bytesPerPixel() const { return format_ == TextureFormat::Alpha8 ? 1 : 4; }
+    // Replaces the pixels with raw bytes in the texture's format, rows top to bottom; bytes past the
+    // texture's size are ignored. False (logged) when fewer bytes than the texture holds are given.
+    bool LoadRawTextureData(std::span<const uint8_t> data);
+    // Hands the pixels to the renderer; here it only counts, as the pixels are already where
+    // kernels read them.
+    void Apply() { ++applyCount_; }
+    int applyCount() const { return applyCount_; }
 
     const std::vector<uint8_t>& pixels() const { return pixels_; }
     // Takes over a decoded image: size and pixels.
@@ -37,6 +52,8 @@ public:
 
 private:
     std::vector<uint8_t> pixels_;
+    TextureFormat format_ = TextureFormat::RGBA32;
+    int applyCount_ = 0;
 };
 
 }  // namespace engine

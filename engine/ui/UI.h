@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "engine/core/Behaviour.h"
+#include "engine/render/BuiltinResources.h"
+#include "engine/render/Material.h"
 
 namespace engine::ui {
 
@@ -27,13 +29,21 @@ private:
 class Text : public Behaviour {
 public:
     std::string text;
+    // Null: the default font.
+    Ref<Font> font;
     ENGINE_CLONEABLE(Text)
 };
 
 class RawImage : public Behaviour {
 public:
     std::string texture;
+    // The material the image draws with; null: the default.
+    Material* material() const { return material_.get(); }
+    void setMaterial(Material* material) { material_ = material; }
     ENGINE_CLONEABLE(RawImage)
+
+private:
+    Ref<Material> material_;
 };
 
 class Slider : public Behaviour {

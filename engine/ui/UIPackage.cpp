@@ -1,6 +1,10 @@
 #include "engine/ui/UIPackage.h"
 
 #include <map>
+
+#include "engine/ui/UIToolkit.h"
+
+#include <map>
 #include <memory>
 
 #include <nlohmann/json.hpp>
@@ -67,7 +71,8 @@ UIPackage* UIPackage::add(const std::string& description, const std::string& ass
     for (const auto& item : j.value("items", nlohmann::json::array()))
         if (item.is_object() && item.contains("id") && item["id"].is_string() && item.contains("name") &&
             item["name"].is_string())
-            pkg->items_.push_back({item["id"].get<std::string>(), item["name"].get<std::string>()});
+            pkg->items_.push_back(
+                {item["id"].get<std::string>(), item["name"].get<std::string>(), item.dump()});
     if (UIPackage* existing = GetById(pkg->id_)) return existing;
     packages().push_back(std::move(pkg));
     return packages().back().get();
@@ -131,6 +136,53 @@ std::string UIPackage::GetItemURL(const std::string& packageName, const std::str
     for (const auto& item : pkg->items_)
         if (item.name == itemName) return std::string(URLPrefix) + pkg->id_ + item.id;
     return {};
+}
+
+std::shared_ptr<GComponent> UIPackage::CreateObject(const std::string& packageName,
+                                                    const std::string& itemName) {
+    UIPackage* pkg = GetByName(packageName);
+    const Item* item = nullptr;
+    if (pkg)
+        for (const auto& i : pkg->items_)
+            if (i.name == itemName) item = &i;
+    if (!item) {
+        Debug::LogError("UIPackage.CreateObject: no item \"" + itemName + "\" in package \"" + packageName +
+                        "\"");
+        return nullptr;
+    }
+    std::shared_ptr<GComponent> obj;
+    if (auto type = UIObjectFactory::GetPackageItemExtension(std::string(URLPrefix) + pkg->id_ + item->id)) {
+        obj = UIObjectFactory::NewObject(*type);
+        if (!obj) {
+            Debug::LogError("UIPackage.CreateObject: the extension class \"" + *type + "\" of \"" + itemName +
+                            "\" is not registered");
+            return nullptr;
+        }
+    } else {
+        obj = std::make_shared<GComponent>();
+    }
+    obj->name = item->name;
+    if (!obj->ConstructFromXML(item->description)) {
+        obj->Dispose();
+        return nullptr;
+    }
+    return obj;
+}
+
+namespace {
+std::map<std::string, UIObjectFactory::Factory>& types() {
+    static std::map<std::string, UIObjectFactory::Factory> t;
+    return t;
+}
+}  // namespace
+
+void UIObjectFactory::RegisterType(const std::string& typeName, Factory factory) {
+    types()[typeName] = std::move(factory);
+}
+
+std::shared_ptr<GComponent> UIObjectFactory::NewObject(const std::string& typeName) {
+    auto it = types().find(typeName);
+    return it == types().end() || !it->second ? nullptr : it->second();
 }
 
 void UIObjectFactory::SetPackageItemExtension(const std::string& url, const std::string& typeName) {

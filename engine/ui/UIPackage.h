@@ -6,6 +6,7 @@
 // An item is addressed by its URL "ui://" + package id + item id. Item extensions name the class the
 // toolkit makes for an item instead of its plain component. Main thread only.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,11 +20,15 @@ class Shader;
 
 namespace engine::ui {
 
+class GComponent;
+
 class UIPackage {
 public:
     struct Item {
         std::string id;
         std::string name;
+        // The item's whole description (JSON), what its object is built from.
+        std::string description;
     };
     static constexpr const char* DescriptionSuffix = "_fui";
     static constexpr const char* URLPrefix = "ui://";
@@ -49,6 +54,11 @@ public:
     static std::vector<UIPackage*> GetPackages();
     // The item's URL; empty when the package or the item is unknown.
     static std::string GetItemURL(const std::string& packageName, const std::string& itemName);
+    // The object of an item: of the class its extension names (a plain component without one),
+    // named after the item and built from its description. Null, logged, for an unknown package or
+    // item, an extension naming no registered class, or a description that does not build.
+    static std::shared_ptr<GComponent> CreateObject(const std::string& packageName,
+                                                    const std::string& itemName);
 
 private:
     static UIPackage* add(const std::string& description, const std::string& assetPath, AssetBundle* bundle);
@@ -63,6 +73,10 @@ public:
     static void SetPackageItemExtension(const std::string& url, const std::string& typeName);
     static std::optional<std::string> GetPackageItemExtension(const std::string& url);
     static void Clear();
+    // Classes that extensions may name; registered once per process by the layers that have them.
+    using Factory = std::function<std::shared_ptr<GComponent>()>;
+    static void RegisterType(const std::string& typeName, Factory factory);
+    static std::shared_ptr<GComponent> NewObject(const std::string& typeName);
 };
 
 // How the toolkit finds the shaders of its materials.

@@ -20,7 +20,45 @@ class GameObject;
 
 namespace engine::ui {
 
-class GComponent {
+class GComponent;
+
+// What a toolkit event hands its callbacks: the event's type, its sender, a number, and for touches
+// the finger and its position (screen pixels).
+struct EventContext {
+    std::string type;
+    GComponent* sender = nullptr;
+    double data = 0;
+    int touchId = -1;
+    float x = 0, y = 0;
+};
+
+// Callbacks of one event type, run in the order they were added. A callback may add or remove
+// callbacks; the ones removed before their turn are skipped. A failing callback is logged and the
+// rest still run.
+class EventListener {
+public:
+    using Callback = std::function<void(EventContext&)>;
+    explicit EventListener(std::string type = {}) : type_(std::move(type)) {}
+    const std::string& type() const { return type_; }
+    // An id for Remove.
+    int Add(Callback fn);
+    void Remove(int id);
+    void Clear() { state_->callbacks.clear(); }
+    bool isEmpty() const { return state_->callbacks.empty(); }
+    void Call(double data = 0, GComponent* sender = nullptr);
+    void Call(EventContext& context);
+
+private:
+    struct State {
+        int next = 1;
+        std::vector<std::pair<int, Callback>> callbacks;
+    };
+    std::string type_;
+    // Shared with a running Call, so that a callback may destroy the listener's owner.
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+class GComponent : public std::enable_shared_from_this<GComponent> {
 public:
     GComponent() = default;
     GComponent(const GComponent&) = delete;
@@ -59,7 +97,30 @@ public:
     // A point of this object's own space (origin at its (x, y)) in the root's space.
     Vector2 LocalToGlobal(Vector2 point) const;
 
+    // The size the package item was designed at (0 for objects not built from an item).
+    float initWidth = 0, initHeight = 0;
+    // Sets the size; objects that follow this one's size take it too.
+    void SetSize(float w, float h);
+    // This object takes `target`'s size now and whenever it changes.
+    void AddSizeRelation(GComponent* target);
+
+    // Builds the object from its package item's description (JSON): "width", "height" and
+    // "children", each with a "name" and a "type" ("component", "loader", "graph", "image").
+    // Refused (false, logged) when the description is not valid.
+    virtual bool ConstructFromXML(const std::string& description);
+    // The per-frame step of the toolkit.
+    virtual void OnUpdate() {}
+
+    // On the stage: under the toolkit's root.
+    bool onStage() const;
+    EventListener onTouchBegin{"onTouchBegin"};
+    EventListener onAddedToStage{"onAddedToStage"};
+    EventListener onRemovedFromStage{"onRemovedFromStage"};
+
 private:
+    void notifyStage(bool added);
+    std::vector<GComponent*> sizeFollowers_;
+    GComponent* sizeTarget_ = nullptr;
     GComponent* parent_ = nullptr;
     std::vector<std::shared_ptr<GComponent>> children_;
     bool disposed_ = false;
@@ -105,6 +166,45 @@ public:
 
 private:
     std::shared_ptr<NTexture> texture_;
+};
+
+// An image of the interface. Its picture is drawn by a mesh renderer on the image's own scene
+// object (made with the image, destroyed when it is disposed), with the image's material.
+class GImage : public GComponent {
+public:
+    GImage();
+    ~GImage() override;
+    // Null once disposed or destroyed.
+    GameObject* gameObject() const;
+    // The renderer's material; null when none is set.
+    Material* material() const;
+    void setMaterial(Material* material);
+    void Dispose() override;
+
+private:
+    Ref<GameObject> object_;
+};
+
+// Shows a texture inside the interface, scaled and tinted.
+class GLoader : public GComponent {
+public:
+    std::shared_ptr<NTexture> texture;
+    float scaleX = 1, scaleY = 1;
+    Color color{1, 1, 1, 1};
+};
+
+// The toolkit's stage: touches land on it and on the object under them. Tests and the input relay
+// feed touches in.
+class Stage {
+public:
+    static Stage& inst();
+    static void reset();
+    EventListener onTouchMove{"onTouchMove"};
+    EventListener onTouchEnd{"onTouchEnd"};
+    // A finger going down on `target` (its onTouchBegin fires, then its ancestors'), moving, lifting.
+    void TouchBegin(int touchId, float x, float y, GComponent* target);
+    void TouchMove(int touchId, float x, float y);
+    void TouchEnd(int touchId, float x, float y);
 };
 
 // Shows a 3D model inside the interface.

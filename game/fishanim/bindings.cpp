@@ -2,6 +2,7 @@
 // layer numbers of asset records.
 #include "client/core/lua/SingletonBindings.h"
 #include "engine/lua/Bind.h"
+#include "engine/lua/PathText.h"
 #include "game/fishanim/AnimManager.h"
 
 namespace lua = engine::lua;
@@ -10,14 +11,19 @@ using Fishing::FishAnim::AnimManager;
 
 FISH_LUA_BINDINGS(FishAnim) {
     ROZazuvi::bindComponentSingleton(r.beginClass<AnimManager, engine::Behaviour>("AnimManager"))
-        .method("LoadAnim", &AnimManager::LoadAnim, lua::defaults(lua::LuaTable(), lua::LuaFunction(), false))
+        .method(
+            "LoadAnim",
+            [](AnimManager& m, const std::string& uid, const lua::PathText& animId, lua::LuaTable lt,
+               lua::LuaFunction onCompleted,
+               bool isAsync) { m.LoadAnim(uid, animId, std::move(lt), std::move(onCompleted), isAsync); },
+            lua::defaults(lua::LuaTable(), lua::LuaFunction(), false))
         .method("RunDirector", &AnimManager::RunDirector)
         .method("StopAnim", &AnimManager::StopAnim)
         .method("StopAllAnim", &AnimManager::StopAllAnim)
-        .method("Preload", &AnimManager::Preload)
+        .method("Preload", [](AnimManager& m, const lua::PathText& animId) { m.Preload(animId); })
         .method("ReleasePreload", &AnimManager::ReleasePreload)
         .method("ReleaseAllPreload", &AnimManager::ReleaseAllPreload)
-        .method("EarlyLoad", &AnimManager::EarlyLoad)
+        .method("EarlyLoad", [](AnimManager& m, const lua::PathText& animId) { m.EarlyLoad(animId); })
         .method("SetNodeIndex", &AnimManager::SetNodeIndex)
         .method("SetAssetGameLayer", &AnimManager::SetAssetGameLayer)
         .method("SetDataValueInt", &AnimManager::SetDataValueInt)

@@ -80,7 +80,7 @@ void VideoPlayableBehaviour::StartupGateTimeout::update() {
 // ---- Set-up ----
 
 VideoPlayableBehaviour::~VideoPlayableBehaviour() {
-    OwnedVideoTextureBytes -= std::min(OwnedVideoTextureBytes, ownedTextureBytes_);
+    ReleaseRenderTexture();
 }
 
 engine::IExposedPropertyTable* VideoPlayableBehaviour::resolver() const {
@@ -208,7 +208,8 @@ void VideoPlayableBehaviour::ConfigureAudio() {
 void VideoPlayableBehaviour::ConfigureDisplay(engine::Camera* camera) {
     engine::VideoPlayer* p = videoPlayer_.get();
     DestroySurface();
-    EnsureRenderTexture();
+    // A texture of its own comes when the clip first plays.
+    if (renderTexture) EnsureRenderTexture();
     if (p) {
         p->renderMode = engine::VideoRenderMode::RenderTexture;
         p->setTargetTexture(videoRenderTexture.get());
@@ -225,31 +226,64 @@ void VideoPlayableBehaviour::ConfigureDisplay(engine::Camera* camera) {
 }
 
 void VideoPlayableBehaviour::EnsureRenderTexture() {
+    if (videoRenderTexture) return;
     if (engine::RenderTexture* shared = renderTexture.get()) {
         videoRenderTexture = engine::Ref<engine::RenderTexture>(shared);
         ownsRenderTexture = false;
         return;
     }
+    // Its pooled texture went with the pool: only its bytes are left to give back.
+    ReleaseRenderTexture();
+    if (textureRefused) return;
     int w = videoClip && videoClip->width > 0 ? static_cast<int>(videoClip->width) : 1920;
     int h = videoClip && videoClip->height > 0 ? static_cast<int>(videoClip->height) : 1080;
-    // Every clip of every built graph holds its texture: their sum is budgeted, since a small
-    // timeline file can list hundreds of clips of the largest size.
+    // The clips playing at one time hold their textures together: their sum is budgeted, since a
+    // small timeline file can run many clips of the largest size side by side.
     const std::size_t bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
     if (bytes > MaxVideoTextureBytes - std::min(OwnedVideoTextureBytes, MaxVideoTextureBytes)) {
+        textureRefused = true;
         engine::Debug::LogError(fmt::format(
             "Timeline video: clip '{0}' needs a {1}x{2} texture, which would take the video textures past "
             "{3} MB; it is not shown",
             clipName(), w, h, MaxVideoTextureBytes >> 20));
         return;
     }
+    engine::RenderTexture* rt = engine::RenderTexture::GetTemporary(
+        engine::RenderTextureDescriptor(w, h, engine::RenderTextureFormat::ARGB32, 0));
+    if (!rt) {
+        textureRefused = true;
+        return;
+    }
     OwnedVideoTextureBytes += bytes;
     ownedTextureBytes_ = bytes;
-    auto rt = std::make_unique<engine::RenderTexture>(w, h, 0, engine::RenderTextureFormat::ARGB32);
-    rt->hideFlags = engine::HideFlags::HideAndDontSave;
-    rt->Create();
-    videoRenderTexture = engine::Ref<engine::RenderTexture>(
-        static_cast<engine::RenderTexture*>(engine::Object::Adopt(std::move(rt))));
+    videoRenderTexture = engine::Ref<engine::RenderTexture>(rt);
     ownsRenderTexture = true;
+    // A texture back from an earlier user still holds what that one drew.
+    if (ShouldUseRuntimeStartupGate())
+        ClearVideoRenderTexture();
+    else
+        rt->Fill({0, 0, 0, 0});
+    if (engine::VideoPlayer* p = videoPlayer_.get()) {
+        p->renderMode = engine::VideoRenderMode::RenderTexture;
+        p->setTargetTexture(rt);
+    }
+    ApplyRenderTextureToMaterial();
+}
+
+void VideoPlayableBehaviour::ReleaseRenderTexture() {
+    if (!ownsRenderTexture) return;
+    if (engine::RenderTexture* rt = videoRenderTexture.get()) {
+        if (engine::VideoPlayer* p = videoPlayer_.get(); p && p->targetTexture() == rt)
+            p->setTargetTexture(nullptr);
+        if (engine::Material* m = videoMaterial.get())
+            for (const char* property : {"_BaseMap", "_MainTex"})
+                if (m->HasProperty(property) && m->GetTexture(property) == rt)
+                    m->SetTexture(property, nullptr);
+        engine::RenderTexture::ReleaseTemporary(rt);
+    }
+    videoRenderTexture = {};
+    ownsRenderTexture = false;
+    OwnedVideoTextureBytes -= std::min(OwnedVideoTextureBytes, std::exchange(ownedTextureBytes_, 0));
 }
 
 void VideoPlayableBehaviour::EnsureVideoSurface(engine::Camera* camera) {
@@ -405,20 +439,15 @@ uint16_t VideoPlayableBehaviour::GetAudioTrackCount() const {
 }
 
 void VideoPlayableBehaviour::DestroySurface() {
+    if (ownsRenderTexture)
+        ReleaseRenderTexture();
+    else if (videoRenderTexture)
+        ClearVideoRenderTexture();
+    videoRenderTexture = {};
     if (engine::GameObject* s = videoSurface.get(); s && ownsSurface) destroyObject(s);
     videoSurface = {};
     if (engine::Material* m = videoMaterial.get(); m && ownsMaterial) destroyObject(m);
     videoMaterial = {};
-    if (engine::RenderTexture* rt = videoRenderTexture.get()) {
-        if (ownsRenderTexture) {
-            rt->Release();
-            destroyObject(rt);
-        } else {
-            ClearVideoRenderTexture();
-        }
-    }
-    videoRenderTexture = {};
-    OwnedVideoTextureBytes -= std::min(OwnedVideoTextureBytes, std::exchange(ownedTextureBytes_, 0));
     ownsSurface = ownsMaterial = ownsRenderTexture = false;
 }
 
@@ -499,6 +528,7 @@ void VideoPlayableBehaviour::UpdateEditorPreview(double t, float weight, float s
         if (p && !p->isPaused()) p->Pause();
         return;
     }
+    EnsureRenderTexture();
     p->skipOnDrop = true;
     p->timeReference = engine::VideoTimeReference::Freerun;
     if (!p->isPrepared() && !preparing) PrepareVideo();
@@ -679,10 +709,16 @@ void VideoPlayableBehaviour::OnBehaviourPause(engine::Playable playable, const e
             MarkNeedsRenderTextureClearAfterSkip(info, true);
             ClearRenderTextureBeforePlaybackIfNeeded();
             ApplyVisibility(0);
+            // Left: its texture serves the next clip; a clip the budget refused may try again.
+            ReleaseRenderTexture();
+            textureRefused = false;
             return;
         }
         p->Pause();
         SyncVideoToPlayable(playable);
+    } else if (info.effectiveWeight <= 0) {
+        ReleaseRenderTexture();
+        textureRefused = false;
     }
     ApplyVisibility(info.effectiveWeight);
 }
@@ -698,6 +734,7 @@ void VideoPlayableBehaviour::UpdatePlayback(double t, float speed) {
     pendingPlaybackSpeed = std::clamp(std::isfinite(speed) ? speed : 1.0f, 0.1f, 10.0f);
     shouldPlayWhenReady = true;
     if (!EnsureVideoPlayer()) return;
+    EnsureRenderTexture();
     ClearRenderTextureBeforePlaybackIfNeeded();
     if (!ShouldUseRuntimeStartupGate()) {
         UpdateEditorPreview(t, 1, speed);
@@ -1028,6 +1065,7 @@ void VideoPlayableBehaviour::PrimeFirstFrame() {
             SkipPrimeAndMarkReady();
             return;
         }
+        EnsureRenderTexture();
         isPrimingFirstFrame = true;
         primeFrameWaitFrames = 0;
         MuteAudioForPrime();

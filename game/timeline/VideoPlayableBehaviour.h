@@ -2,7 +2,10 @@
 // The node behaviour of one video clip on a video track: it owns one video player on a hidden
 // object, has it render into a render texture and (in every render mode but texture-only) shows that
 // texture on a quad kept in front of a camera at the right distance and size. Visibility and sound
-// follow the clip's weight.
+// follow the clip's weight. A clip without a shared texture takes one of the video's size from the
+// temporary texture pool when it first plays or primes, and gives it back when the clip is left or
+// its graph goes: a timeline of hundreds of clips holds only the textures of the clips playing, and
+// clips of one size one after the other reuse one texture.
 //
 // In play mode it keeps the video in step with the timeline: the first time the clip wants to play,
 // a start-up gate pauses the director and silences the clip until the video is prepared (8 s at
@@ -75,8 +78,11 @@ public:
     bool ownsSurface = false;
     bool ownsMaterial = false;
     bool ownsRenderTexture = false;
-    // The bytes of the texture this clip made, counted in OwnedVideoTextureBytes until it goes.
+    // The bytes of the pooled texture this clip holds, counted in OwnedVideoTextureBytes until it
+    // goes back.
     std::size_t ownedTextureBytes_ = 0;
+    // Refused by the budget: not asked again until the clip is left.
+    bool textureRefused = false;
     bool preparing = false;
     bool hasPrimedFirstFrame = false;
     bool isPrimingFirstFrame = false;
@@ -114,7 +120,7 @@ public:
     static constexpr int32_t MinGateTimeoutFrames = 10;
     static constexpr int32_t PlaybackFrameTimeoutFrames = 90;
     static constexpr double EditorPreviewFrameEpsilon = 0.00001;
-    // The most bytes the textures that clips make for themselves take together (32 clips of the
+    // The most bytes the pooled textures that clips hold at one time take together (32 clips of the
     // default 1920 x 1080, four of the largest size); past it a clip is left without one.
     static constexpr std::size_t MaxVideoTextureBytes = std::size_t{256} << 20;
     static inline std::size_t OwnedVideoTextureBytes = 0;
@@ -140,7 +146,11 @@ public:
     void CreatePlayer(engine::Camera* camera);
     void ConfigureAudio();
     void ConfigureDisplay(engine::Camera* camera);
+    // The shared texture, or a pooled one of the video's size within the budget; at once when the
+    // clip has one already.
     void EnsureRenderTexture();
+    // Gives a pooled texture back (a shared one stays with its name).
+    void ReleaseRenderTexture();
     void EnsureVideoSurface(engine::Camera* camera);
     void UpdateSurfaceTransform(engine::Camera* camera);
     float GetSurfaceDistance(engine::Camera* camera) const;

@@ -2,6 +2,7 @@
 // with which a script puts an idle timeline on an object, and the facade of the staged timelines.
 #include "engine/core/GameObject.h"
 #include "engine/lua/Bind.h"
+#include "engine/lua/PathText.h"
 #include "engine/lua/ValueChecks.h"
 #include "engine/timeline/Director.h"
 #include "game/timeline/NewTimelineManager.h"
@@ -27,7 +28,8 @@ FISH_LUA_BINDINGS(Timeline) {
         "PlayState", {{"Paused", engine::PlayState::Paused}, {"Playing", engine::PlayState::Playing}});
 
     r.beginClass<TimelineAsset>("TimelineAsset")
-        .staticFunction("Load", &RAZoro::Timeline::TimelineAssets::Load)
+        .staticFunction(
+            "Load", [](const lua::PathText& path) { return RAZoro::Timeline::TimelineAssets::Load(path); })
         .property("name", [](const TimelineAsset& t) { return t.name; })
         .property("duration", [](const TimelineAsset& t) { return t.duration(); });
 
@@ -106,10 +108,16 @@ FISH_LUA_BINDINGS(Timeline) {
 
     r.beginClass<NewTimelineManager, engine::Behaviour>("NewTimelineManager")
         .staticProperty("Instance", [] { return NewTimelineManager::Instance(); })
-        .method("Preload", &NewTimelineManager::Preload)
-        .method("EarlyLoad", &NewTimelineManager::EarlyLoad)
-        .method("LoadTimeline", &NewTimelineManager::LoadTimeline,
-                lua::defaults(engine::lua::LuaTable{}, engine::lua::LuaFunction{}, false, int32_t{0}))
+        .method("Preload", [](NewTimelineManager& m, const lua::PathText& asset) { m.Preload(asset); })
+        .method("EarlyLoad", [](NewTimelineManager& m, const lua::PathText& asset) { m.EarlyLoad(asset); })
+        .method(
+            "LoadTimeline",
+            [](NewTimelineManager& m, const std::string& id, const lua::PathText& asset,
+               engine::lua::LuaTable lt, engine::lua::LuaFunction onCompleted, bool isAsync,
+               int32_t msgDelay) {
+                m.LoadTimeline(id, asset, std::move(lt), std::move(onCompleted), isAsync, msgDelay);
+            },
+            lua::defaults(engine::lua::LuaTable{}, engine::lua::LuaFunction{}, false, int32_t{0}))
         .method("SetPlaylist", &NewTimelineManager::SetPlaylist)
         .method("Play", &NewTimelineManager::Play, lua::defaults(false, false))
         .method("StopAnim", &NewTimelineManager::StopAnim)

@@ -128,6 +128,18 @@ TEST_F(TemporaryTextures, OnlyTexturesInUseGoBackAndUnusedOnesAreDestroyed) {
     for (auto* m : many) RenderTexture::ReleaseTemporary(m);
     EXPECT_EQ(RenderTexturePool::freeCount(), RenderTexturePool::kMaxFree);
 
+    // And so are their bytes: sizes named by content files may differ each time.
+    RenderTexturePool::Clear();
+    for (int height : {4096, 4095, 4094, 4093, 16}) {
+        RenderTexture* big = RenderTexture::GetTemporary(4096, height, 0, RenderTextureFormat::ARGB32);
+        ASSERT_NE(big, nullptr);
+        RenderTexture::ReleaseTemporary(big);
+        EXPECT_LE(RenderTexturePool::freeBytes(), RenderTexturePool::kMaxFreeBytes) << height;
+    }
+    EXPECT_EQ(RenderTexturePool::freeCount(), 4u) << "the oldest went";
+    EXPECT_EQ(RenderTexturePool::inUseBytes(), 0u);
+    RenderTexturePool::Clear();
+
     // A destroyed temporary texture is dropped by the pool, not handed out again.
     RenderTexture* gone = RenderTexture::GetTemporary(1, 1);
     Ref<RenderTexture> goneHandle(gone);

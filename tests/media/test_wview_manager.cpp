@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "client/services/media/WViewManager.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Player.h"
+#include "engine/core/Time.h"
 #include "engine/device/Input.h"
 #include "engine/device/Screen.h"
 #include "platform/WebView.h"
@@ -87,6 +89,89 @@ TEST_F(WViewTest, AFullScreenPageReplacesAFramedOneAndThenClosesOnTheBackKey) {
     frame(true);
     EXPECT_TRUE(manager().HandleBackPress());
     EXPECT_TRUE(shown().empty());
+}
+
+// Frames until `done` or `seconds` of game time; the time it took.
+double runUntil(engine::Player& player, const std::function<bool()>& done, double seconds) {
+    const double start = engine::Time::timeAsDouble();
+    while (engine::Time::timeAsDouble() - start < seconds) {
+        player.tick();
+        if (done()) break;
+    }
+    return engine::Time::timeAsDouble() - start;
+}
+
+class WViewReloads : public WViewTest {
+protected:
+    ~WViewReloads() override { WebView::setScript({}); }
+};
+
+TEST_F(WViewReloads, FailedLoadsAreRetriedAfterOneTwoAndFourSecondsThenLeft) {
+    WebView::setScript({100, -1004});
+    manager().LoadFullScreen("https://example.org/down");
+    WebView* view = shown().at(0);
+    std::vector<double> gaps;
+    for (int load = 2; load <= 4; ++load)
+        gaps.push_back(runUntil(
+            player, [&] { return view->loadCount() == load; }, 10));
+    ASSERT_EQ(view->loadCount(), 4);
+    // Each pause starts at the failure, one frame after the load.
+    const double expected[] = {1, 2, 4};
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(gaps[i], expected[i] + 0.02, 0.045) << "reload " << i + 1;
+    EXPECT_EQ(manager().retryCount(), 3);
+    runUntil(
+        player, [] { return false; }, 10);
+    EXPECT_EQ(view->loadCount(), 4) << "a fourth failure is not retried";
+    EXPECT_TRUE(view->visible()) << "the failing page stays open";
+}
+
+TEST_F(WViewReloads, AFinishedPageStartsTheCountAgain) {
+    WebView::setScript({1, -1004});
+    manager().LoadAndSetFrame("https://example.org/flaky", 0, 0, 100, 100);
+    WebView* view = shown().at(0);
+    runUntil(
+        player, [&] { return view->loadCount() == 2; }, 5);
+    player.tick();  // the reload finishes
+    EXPECT_EQ(manager().retryCount(), 0);
+    EXPECT_FALSE(manager().reloadPending());
+    // The next failure waits the first pause again.
+    view->RaiseLoadingError(-1009, "offline");
+    EXPECT_EQ(manager().retryCount(), 1);
+    EXPECT_NEAR(runUntil(
+                    player, [&] { return view->loadCount() == 3; }, 5),
+                1.0, 0.03);
+}
+
+TEST_F(WViewReloads, EventsOfAReplacedViewAndOtherMessagesChangeNothing) {
+    manager().LoadAndSetFrame("https://example.org/first", 0, 0, 100, 100);
+    WebView* first = shown().at(0);
+    manager().LoadFullScreen("https://example.org/second");
+    WebView* second = shown().at(0);
+    first->RaiseLoadingError(-1, "late");
+    EXPECT_FALSE(manager().reloadPending());
+    EXPECT_EQ(manager().retryCount(), 0);
+
+    for (const char* message :
+         {"fishview://other", "https://example.org/close", "close", "fishview:/close"}) {
+        second->RaiseMessage(message);
+        EXPECT_EQ(shown().size(), 1u) << message;
+    }
+    second->RaiseMessage("fishview://close?from=page");
+    EXPECT_TRUE(shown().empty());
+    frame(true);
+    EXPECT_FALSE(manager().HandleBackPress()) << "the closed page no longer takes the back key";
+}
+
+TEST_F(WViewReloads, ClosingStopsAPendingReload) {
+    WebView::setScript({100, -1004});
+    manager().LoadAndSetFrame("https://example.org/down", 0, 0, 100, 100);
+    player.tick();
+    ASSERT_TRUE(manager().reloadPending());
+    manager().Close();
+    EXPECT_FALSE(manager().reloadPending());
+    runUntil(
+        player, [] { return false; }, 3);
+    EXPECT_TRUE(views().empty());
 }
 
 TEST_F(WViewTest, CloseWithoutAPageDoesNothing) {

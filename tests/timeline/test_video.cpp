@@ -12,6 +12,7 @@
 #include "engine/core/Transform.h"
 #include "engine/device/Application.h"
 #include "engine/render/Primitives.h"
+#include "engine/render/RenderTexturePool.h"
 #include "engine/timeline/Playables.h"
 #include "game/timeline/VideoTrack.h"
 #include "render/cameras/MainCamera.h"
@@ -205,9 +206,10 @@ TEST_F(VideoTest, TheEarliestClipPrimesASharedTextureAndEachTrackElectsItsOwn) {
 // Each shared texture is full-screen: a timeline naming ever new ones is refused, not obeyed.
 TEST_F(VideoTest, ATimelineNamingTooManySharedTexturesIsRefused) {
     std::string clips;
-    for (int i = 0; i < 40; ++i)
-        clips += (i ? "," : "") +
-                 clip(i * 0.1, 0.1, kVideo, R"(, "renderTexture": "flood)" + std::to_string(i) + "\"");
+    for (int i = 0; i < 40; ++i) {
+        if (i) clips += ",";
+        clips += clip(i * 0.1, 0.1, kVideo, R"(, "renderTexture": "flood)" + std::to_string(i) + "\"");
+    }
     const std::string text =
         R"({"tracks": [{"type": "VideoTrack", "name": "Video", "clips": [)" + clips + "]}]}";
     EXPECT_FALSE(engine::TimelineJson::Parse(text));
@@ -226,28 +228,94 @@ TEST_F(VideoTest, ATimelineNamingTooManySharedTexturesIsRefused) {
                                     clip(0, 1, kVideo, R"(, "renderTexture": "afterFlood")") + "]}]}"));
 }
 
-// A small file may list many clips of the largest video: each one holds a texture from the graph's
-// start, so their sum is bounded, and the bytes come back with the graph.
-TEST_F(VideoTest, TheTexturesClipsMakeForThemselvesStayWithinABudget) {
+// A small file may run many clips of the largest video side by side: the textures the clips
+// playing at one time hold are bounded together, each refused clip says so once, and the bytes
+// come back with the graph.
+TEST_F(VideoTest, TheTexturesOfClipsPlayingTogetherStayWithinABudget) {
     const std::string big =
         R"({"name": "huge", "width": 4096, "height": 4096, "length": 2, "frameRate": 25})";
-    std::string clips;
-    for (int i = 0; i < 32; ++i) clips += (i ? "," : "") + clip(i * 0.1, 0.1, big);
+    std::string tracks;
+    for (int i = 0; i < 32; ++i)
+        tracks += std::string(i ? "," : "") + R"({"type": "VideoTrack", "name": "V)" + std::to_string(i) +
+                  R"(", "clips": [)" + clip(0, 1, big) + "]}";
+    auto t = engine::TimelineJson::Parse(
+        R"({"durationMode": "fixedLength", "fixedDuration": 2, "tracks": [)" + tracks + "]}");
+    ASSERT_TRUE(t);
     const std::size_t before = VideoPlayableBehaviour::OwnedVideoTextureBytes;
-    director->Play(timeline(clips));
-    tick(1);
+    director->Play(t);
+    tick(5);
     std::size_t with = 0;
     for (auto* b : behaviours())
         if (b->videoRenderTexture) ++with;
+    EXPECT_EQ(behaviours().size(), 32u);
     EXPECT_EQ(with, 4u) << "64 MB each under a 256 MB budget";
     EXPECT_LE(VideoPlayableBehaviour::OwnedVideoTextureBytes, VideoPlayableBehaviour::MaxVideoTextureBytes);
+    EXPECT_LE(engine::RenderTexturePool::inUseBytes(), VideoPlayableBehaviour::MaxVideoTextureBytes);
     EXPECT_EQ(log.count(LogSeverity::Error,
                         "needs a 4096x4096 texture, which would take the video textures past 256 MB"),
-              28u);
+              28u)
+        << "once each, not once a frame";
     director->Stop();
     director->setPlayableAsset(nullptr);
     tick(1);
     EXPECT_EQ(VideoPlayableBehaviour::OwnedVideoTextureBytes, before) << "given back with the graph";
+    EXPECT_EQ(engine::RenderTexturePool::inUseCount(), 0u);
+}
+
+// Hundreds of clips in a row: building the graph makes no texture, a clip takes one while it
+// plays and gives it back as it ends, so clips of one size pass one texture along.
+TEST_F(VideoTest, HundredsOfClipsInARowShareTheTexturesOfTheClipsPlaying) {
+    const int count = 300;
+    std::string clips;
+    for (int i = 0; i < count; ++i) {
+        if (i) clips += ",";
+        clips += clip(i * 0.5, 0.5, kVideo, R"(, "mute": true)");
+    }
+    auto t = timeline(clips, count * 0.5);
+    const std::size_t before = VideoPlayableBehaviour::OwnedVideoTextureBytes;
+    const uint64_t created = engine::RenderTexturePool::createdCount();
+    const std::size_t oneTexture = 1280u * 720u * 4u;
+    director->playOnAwake = false;
+    director->setPlayableAsset(t);
+    director->RebuildGraph();
+    ASSERT_EQ(behaviours().size(), static_cast<std::size_t>(count));
+    EXPECT_EQ(engine::RenderTexturePool::createdCount(), created) << "building makes no texture";
+    EXPECT_EQ(VideoPlayableBehaviour::OwnedVideoTextureBytes, before);
+    for (auto* b : behaviours()) EXPECT_FALSE(b->videoRenderTexture);
+
+    director->Play();
+    std::size_t most = 0;
+    for (int f = 0; f < 200; ++f) {
+        tick(1);
+        std::size_t holding = 0;
+        for (auto* b : behaviours()) holding += b->videoRenderTexture ? 1 : 0;
+        most = std::max(most, holding);
+        ASSERT_LE(VideoPlayableBehaviour::OwnedVideoTextureBytes - before, 2 * oneTexture) << "frame " << f;
+    }
+    EXPECT_GT(director->time(), 5.0) << "at least ten clips played";
+    EXPECT_LE(most, 2u) << "the clip playing, and the next one as it takes over";
+    EXPECT_LE(engine::RenderTexturePool::createdCount() - created, 2u) << "handed on, not made anew";
+
+    // The clip playing now still shows its frames.
+    VideoPlayableBehaviour* playing = nullptr;
+    for (auto* b : behaviours())
+        if (b->videoRenderTexture && b->videoPlayer()->isPlaying()) playing = b;
+    ASSERT_NE(playing, nullptr);
+    EXPECT_GT(playing->startTime, 4.0);
+    engine::RenderTexture* rt = playing->videoRenderTexture.get();
+    EXPECT_EQ(playing->videoPlayer()->targetTexture(), rt);
+    ASSERT_TRUE(playing->videoSurface);
+    EXPECT_TRUE(playing->videoSurface->activeSelf()) << "its surface shows";
+    const int64_t before1 = playing->videoPlayer()->framesDrawn();
+    tick(2);
+    EXPECT_GT(playing->videoPlayer()->framesDrawn(), before1);
+    EXPECT_EQ(rt->colorBuffer()[0], static_cast<uint8_t>(playing->videoPlayer()->frame() & 0xFF))
+        << "the frame shown is in the texture";
+
+    director->Stop();
+    director->setPlayableAsset(nullptr);
+    tick(1);
+    EXPECT_EQ(VideoPlayableBehaviour::OwnedVideoTextureBytes, before);
 }
 
 // ---- Surface ----

@@ -13,6 +13,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/device/Application.h"
 #include "engine/lua/Bind.h"
+#include "engine/lua/PathText.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Texture2D.h"
@@ -85,7 +86,7 @@ void bindUtility(lua::Registrar& r) {
                 return Utility::GetText(key, args.value_or(std::vector<std::string>{}));
             },
             lua::defaults(std::optional<std::vector<std::string>>{}))
-        .staticFunction("LoadTextRes", &Utility::LoadTextRes)
+        .staticFunction("LoadTextRes", [](const lua::PathText& path) { return Utility::LoadTextRes(path); })
         .staticFunction(
             "ResolveFileName",
             [](const std::string& path, const std::string& separator) {
@@ -96,18 +97,19 @@ void bindUtility(lua::Registrar& r) {
         .staticFunction("GetDirName", &Utility::GetDirName)
         .staticFunction("GetFileExt", &Utility::GetFileExt)
         .staticFunction("GetFilePathNoExt", &Utility::GetFilePathNoExt)
-        .staticFunction("IsFileExists", &Utility::IsFileExists)
+        .staticFunction("IsFileExists",
+                        [](const lua::StrictPathText& path) { return Utility::IsFileExists(path); })
         .staticFunction(
             "DeleteFile",
-            [](const std::string& path) {
+            [](const lua::StrictPathText& path) {
                 if (!Utility::IsInsideWritableRoot(path)) {
-                    ROZazuvi::DIDid::Error("DeleteFile refused outside the data folders: " + path);
+                    ROZazuvi::DIDid::Error("DeleteFile refused outside the data folders: " + path.value);
                     return;
                 }
                 Utility::DeleteFile(path);
             })
         .staticFunction("WalkDir",
-                        [](const std::string& dirRoot, const AppendList<std::string>& outFiles,
+                        [](const lua::StrictPathText& dirRoot, const AppendList<std::string>& outFiles,
                            const AppendList<std::string>& outPaths) {
                             std::vector<std::string> files, paths;
                             Utility::WalkDir(dirRoot, files, paths);
@@ -117,9 +119,10 @@ void bindUtility(lua::Registrar& r) {
         .staticFunction("CleanClientRes", &Utility::CleanClientRes)
         .staticFunction("GetTimeStamp", static_cast<Stamp>(&Utility::GetTimeStamp))
         // Digests and encodings; bytes are Lua strings.
-        .staticFunction("CalcFileMD5", &Utility::CalcFileMD5)
+        .staticFunction("CalcFileMD5",
+                        [](const lua::StrictPathText& path) { return Utility::CalcFileMD5(path); })
         .staticFunction("CalcFileMD5Async",
-                        [](const std::string& path,
+                        [](const lua::StrictPathText& path,
                            std::function<void(std::optional<std::string>, std::optional<std::string>)> done) {
                             answerWhenDone(Utility::CalcFileMD5Async(path), std::move(done));
                         })
@@ -141,7 +144,7 @@ void bindUtility(lua::Registrar& r) {
                             return Utility::CalcCrc32(in);
                         })
         .staticFunction("CalcFileCrc32",
-                        [](const std::string& path,
+                        [](const lua::StrictPathText& path,
                            std::function<void(std::optional<uint32_t>, std::optional<std::string>)> done) {
                             answerWhenDone(Utility::CalcFileCrc32(path), std::move(done));
                         })

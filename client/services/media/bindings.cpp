@@ -7,20 +7,28 @@
 #include "client/core/lua/SingletonBindings.h"
 #include "client/services/media/CriAudioCtrl.h"
 #include "client/services/media/QKUVideoManager.h"
+#include "client/services/media/RTCManager.h"
 #include "client/services/media/WViewManager.h"
 #include "engine/core/Math.h"
 #include "engine/lua/Bind.h"
+#include "engine/lua/PathText.h"
 
 namespace lua = engine::lua;
 using Fishing::WView::WViewManager;
 using ROZazuvi::CriAudioCtrl;
 using ROZazuvi::QKUVideoManager;
+using ROZazuvi::RTCManager;
 using ROZazuvi::VideoEventType;
 
 FISH_LUA_BINDINGS(Media) {
     ROZazuvi::bindComponentSingleton(r.beginClass<CriAudioCtrl, engine::Behaviour>("CriAudioCtrl"))
-        .method("LoadCRIPackage", &CriAudioCtrl::LoadCRIPackage, lua::defaults(std::function<void()>()))
-        .method("LoadCueSheet", &CriAudioCtrl::LoadCueSheet)
+        .method(
+            "LoadCRIPackage",
+            [](CriAudioCtrl& c, const lua::PathText& package, std::function<void()> onCompleted) {
+                return c.LoadCRIPackage(package, std::move(onCompleted));
+            },
+            lua::defaults(std::function<void()>()))
+        .method("LoadCueSheet", [](CriAudioCtrl& c, const lua::PathText& name) { c.LoadCueSheet(name); })
         .method("UnloadCueSheet", &CriAudioCtrl::UnloadCueSheet);
 
     r.enumeration<VideoEventType>("VideoEventType", {{"Started", VideoEventType::Started},
@@ -48,4 +56,12 @@ FISH_LUA_BINDINGS(Media) {
         .method("LoadAndSetFrame", static_cast<FramedXYWH>(&WViewManager::LoadAndSetFrame))
         .method("LoadFullScreen", &WViewManager::LoadFullScreen)
         .method("Close", &WViewManager::Close);
+
+    ROZazuvi::bindComponentSingleton(r.beginClass<RTCManager, engine::Behaviour>("RTCManager"))
+        .method("JoinChannel", &RTCManager::JoinChannel)
+        .method("SetToken", &RTCManager::SetToken)
+        .method("SetupRemoteView", &RTCManager::SetupRemoteView)
+        .method("LeaveChannel", &RTCManager::LeaveChannel)
+        .method("MuteRemoteAudio", &RTCManager::MuteRemoteAudio)
+        .method("ToggleRtcStats", &RTCManager::ToggleRtcStats);
 }

@@ -11,6 +11,8 @@
 #include "engine/core/Player.h"
 #include "engine/lua/Bind.h"
 #include "engine/lua/LuaState.h"
+#include "engine/render/BuiltinResources.h"
+#include "engine/ui/UIPackage.h"
 #include "platform/StandIns.h"
 #include "tests/support/Scratch.h"
 
@@ -57,6 +59,22 @@ protected:
     struct StandIns {
         StandIns() { platform::installStandIns({}); }
     } standIns;
+    // An interface package whose panel item is a model panel, for the samples.
+    struct Packages {
+        Packages() {
+            engine::BuiltinResources::addText(
+                "UI/UIModel_fui",
+                R"({"id": "m0d3", "name": "UIModel", "items": [{"id": "p1", "name": "ModelPanel", "width": 400,)"
+                R"( "height": 300, "children": [{"name": "holder", "type": "loader"}]}]})");
+            engine::ui::UIPackage::AddPackage("UI/UIModel");
+            engine::ui::UIObjectFactory::SetPackageItemExtension(
+                engine::ui::UIPackage::GetItemURL("UIModel", "ModelPanel"), "ModelPanelExtension");
+        }
+        ~Packages() {
+            engine::ui::UIPackage::RemoveAllPackages();
+            engine::ui::UIObjectFactory::Clear();
+        }
+    } packages;
     engine::lua::LuaState lua;
 };
 

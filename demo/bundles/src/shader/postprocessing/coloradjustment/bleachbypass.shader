@@ -1,0 +1,1 @@
+{"name": "Hidden/PostProcessing/ColorAdjustment/BleachBypass", "properties": ["_MainTex", "_Indensity"]}

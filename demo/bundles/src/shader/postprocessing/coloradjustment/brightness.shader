@@ -1,0 +1,1 @@
+{"name": "Hidden/PostProcessing/ColorAdjustment/Brightness", "properties": ["_MainTex", "_Brightness"]}

@@ -1,0 +1,1 @@
+{"name": "Hidden/PostProcessing/ColorAdjustment/Contrast", "properties": ["_MainTex", "_Contrast"]}

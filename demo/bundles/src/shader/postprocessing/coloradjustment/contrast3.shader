@@ -1,0 +1,1 @@
+{"name": "Hidden/PostProcessing/ColorAdjustment/Contrast3", "properties": ["_MainTex", "_Contrast"]}

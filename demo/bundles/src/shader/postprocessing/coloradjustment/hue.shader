@@ -1,0 +1,1 @@
+{"name": "Hidden/PostProcessing/ColorAdjustment/Hue", "properties": ["_MainTex", "_HueDegree"]}

@@ -1,0 +1,1 @@
+{"name": "Hidden/PostProcessing/ColorAdjustment/LensFilter", "properties": ["_MainTex", "_Indensity", "_LensColor"]}

@@ -1,0 +1,1 @@
+{"name": "Hidden/PostProcessing/ColorAdjustment/Saturation", "properties": ["_MainTex", "_Saturation"]}

@@ -1,0 +1,1 @@
+{"name": "Hidden/PostProcessing/ColorAdjustment/Technicolor", "properties": ["_MainTex", "_Exposure", "_ColorBalance", "_Indensity"]}

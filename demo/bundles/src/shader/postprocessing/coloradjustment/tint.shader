@@ -1,0 +1,1 @@
+{"name": "Hidden/PostProcessing/ColorAdjustment/Tint", "properties": ["_MainTex", "_Indensity", "_ColorTint"]}

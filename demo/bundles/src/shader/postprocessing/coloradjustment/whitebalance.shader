@@ -1,0 +1,1 @@
+{"name": "Hidden/PostProcessing/ColorAdjustment/WhiteBalance", "properties": ["_MainTex", "_Temperature", "_Tint"]}

@@ -1,0 +1,1 @@
+{"name": "Hidden/PostProcessing/EdgeDetection/Roberts", "properties": ["_MainTex", "_Params", "_EdgeColor", "_BackgroundColor"]}

@@ -1,0 +1,1 @@
+{"name": "Hidden/PostProcessing/EdgeDetection/RobertsNeon", "properties": ["_MainTex", "_Params", "_BackgroundColor"]}

@@ -1,0 +1,1 @@
+{"name": "Hidden/PostProcessing/EdgeDetection/Scharr", "properties": ["_MainTex", "_Params", "_EdgeColor", "_BackgroundColor"]}

@@ -1,0 +1,1 @@
+{"name": "Hidden/PostProcessing/Glitch/AnalogNoise", "properties": ["_MainTex", "_Params"]}

@@ -1,0 +1,1 @@
+{"name": "Hidden/PostProcessing/Glitch/RGBSplit", "properties": ["_MainTex", "_Params", "_Params2"]}

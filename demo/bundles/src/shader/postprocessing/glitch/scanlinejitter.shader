@@ -1,0 +1,1 @@
+{"name": "Hidden/PostProcessing/Glitch/ScanLineJitter", "properties": ["_MainTex", "_Params"]}

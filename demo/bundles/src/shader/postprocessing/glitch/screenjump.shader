@@ -1,0 +1,1 @@
+{"name": "Hidden/PostProcessing/Glitch/ScreenJump", "properties": ["_MainTex", "_Params"]}

@@ -1,0 +1,1 @@
+{"name": "Hidden/PostProcessing/Glitch/ScreenShake", "properties": ["_MainTex", "_ScreenShake"]}

@@ -1,0 +1,1 @@
+{"name": "Hidden/PostProcessing/Glitch/TileJitter", "properties": ["_MainTex", "_Params"]}

@@ -1,0 +1,1 @@
+{"name": "Hidden/PostProcessing/Glitch/WaveJitter", "properties": ["_MainTex", "_Params", "_Resolution"]}

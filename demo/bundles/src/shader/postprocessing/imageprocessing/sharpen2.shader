@@ -1,0 +1,1 @@
+{"name": "Hidden/PostProcessing/ImageProcessing/Sharpen2", "properties": ["_MainTex", "_Sharpness"]}

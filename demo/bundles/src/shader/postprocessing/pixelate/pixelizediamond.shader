@@ -1,0 +1,1 @@
+{"name": "Hidden/PostProcessing/Pixelate/PixelizeDiamond", "properties": ["_MainTex", "_PixelSize"]}

@@ -1,0 +1,1 @@
+{"name": "Hidden/PostProcessing/Pixelate/PixelizeHexagon", "properties": ["_MainTex", "_PixelSize", "_Params"]}

@@ -1,0 +1,1 @@
+{"name": "Hidden/PostProcessing/Pixelate/PixelizeHexagonGrid", "properties": ["_MainTex", "_Params"]}

@@ -1,0 +1,1 @@
+{"name": "Hidden/PostProcessing/Pixelate/PixelizeLeaf", "properties": ["_MainTex", "_Params"]}

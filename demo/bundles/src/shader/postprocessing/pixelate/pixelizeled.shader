@@ -1,0 +1,1 @@
+{"name": "Hidden/PostProcessing/Pixelate/PixelizeLed", "properties": ["_MainTex", "_Params", "_BackgroundColor"]}

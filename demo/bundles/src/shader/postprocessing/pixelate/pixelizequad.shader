@@ -1,0 +1,1 @@
+{"name": "Hidden/PostProcessing/Pixelate/PixelizeQuad", "properties": ["_MainTex", "_PixelSize", "_Params"]}

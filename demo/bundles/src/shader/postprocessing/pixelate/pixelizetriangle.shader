@@ -1,0 +1,1 @@
+{"name": "Hidden/PostProcessing/Pixelate/PixelizeTriangle", "properties": ["_MainTex", "_Params"]}

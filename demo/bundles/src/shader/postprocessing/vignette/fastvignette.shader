@@ -1,0 +1,1 @@
+{"name": "Hidden/PostProcessing/Vignette/FastVignette", "properties": ["_MainTex", "_VignetteIndensity", "_VignetteCenter", "_VignetteColor"]}

@@ -1,0 +1,1 @@
+{"name": "Hidden/PostProcessing/Vignette/OldTVVignette", "properties": ["_MainTex", "_VignetteIndensity", "_VignetteCenter", "_VignetteColor"]}

@@ -1,0 +1,36 @@
+// The demo's tour of post-processing looks as fishclient runs it: the five switches on the log, in
+// their order, once the game scene is up.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/Run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(DemoEffects, TheGlobalVolumeStepsThroughTheFiveLooks) {
+    fs::path dir = fs::temp_directory_path() / ("fishclient-effects-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::copy(std::string(FISH_DEMO_DIR) + "/data", dir / "data", fs::copy_options::recursive);
+    fishtest::ProgramRun run =
+        fishtest::runProgram(std::string(FISHCLIENT_PATH) + " --data " + (dir / "data").string() +
+                             " --content " + FISH_DEMO_DIR + "/content --frames 300 --fixed-step 0.05");
+    fs::remove_all(dir);
+    const std::string& out = run.output;
+    EXPECT_EQ(run.exitCode, 0) << out;
+    std::size_t at = 0;
+    for (const char* look : {"ColorAdjustmentTechnicolor", "EdgeDetectionSobel", "GlitchDigitalStripe",
+                             "PixelizeHexagon", "AuroraVignette"}) {
+        at = out.find(std::string("fishclient: effect ") + look + "\n", at);
+        ASSERT_NE(at, std::string::npos) << look << " after the one before\n" << out;
+    }
+    EXPECT_EQ(out.find("no renderer class named"), std::string::npos) << out;
+}
+
+}  // namespace
