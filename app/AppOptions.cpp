@@ -24,7 +24,8 @@ bool parseNumber(const std::string& text, T& out) {
 }  // namespace
 
 const char* usage() {
-    return "usage: fishclient [--data DIR] [--content DIR] [--platform FILE] [--frames N] [--fixed-step SECONDS]";
+    return "usage: fishclient [--data DIR] [--content DIR] [--platform FILE] [--frames N] [--fixed-step "
+           "SECONDS] [--capture N]";
 }
 
 std::optional<AppOptions> parseOptions(const std::vector<std::string>& args, std::string& error) {
@@ -60,12 +61,20 @@ std::optional<AppOptions> parseOptions(const std::vector<std::string>& args, std
                 error = "--fixed-step needs a number of seconds > 0, not '" + v + "'";
                 return std::nullopt;
             }
+        } else if (a == "--capture") {
+            if (!value(v)) return std::nullopt;
+            if (!parseNumber(v, o.capture) || o.capture < 1) {
+                error = "--capture needs a whole number >= 1, not '" + v + "'";
+                return std::nullopt;
+            }
         } else {
             error = "unknown option '" + a + "'";
             return std::nullopt;
         }
     }
-    auto absolute = [](std::string& p) { p = std::filesystem::absolute(p).lexically_normal().generic_string(); };
+    auto absolute = [](std::string& p) {
+        p = std::filesystem::absolute(p).lexically_normal().generic_string();
+    };
     absolute(o.data);
     absolute(o.content);
     if (!o.platform.empty()) absolute(o.platform);

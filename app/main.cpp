@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/AppOptions.h"
+#include "app/FrameCapture.h"
 #include "client/core/app/ClientServices.h"
 #include "client/core/app/EventManager.h"
 #include "client/core/app/KeySettings.h"
@@ -105,6 +106,7 @@ int main(int argc, char** argv) {
     po.paths.data = opts->content;
     po.paths.temporaryCache = opts->data + "/cache";
     engine::Player player(po);
+    fishclient::FrameCapture capture(opts->data + "/frames", opts->capture);
 
     if (!ROZazuvi::KeySettings::LoadDefault())
         return fail(1, "the key settings of the packed files cannot be read");

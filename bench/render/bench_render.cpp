@@ -4,10 +4,12 @@
 //   Render/copy:        one plain blit, source to target of one size
 //   Render/blur/pool:   the blur, kernels in row bands on the worker pool
 //   Render/blur/thread: the blur on the calling thread alone
+// After the table: each blur's time in copies.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
+#include "bench/support/RatioReporter.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Player.h"
 #include "engine/device/Screen.h"
@@ -75,4 +77,11 @@ BENCHMARK(Copy)->Name("Render/copy")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Blur, pool, 0u)->Name("Render/blur/pool")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Blur, thread, 1u)->Name("Render/blur/thread")->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    fishbench::RatioReporter reporter(std::vector<std::pair<std::string, std::string>>{
+        {"Render/blur/pool", "Render/copy"}, {"Render/blur/thread", "Render/copy"}});
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,5 +1,7 @@
 #include "client/startup/Startup.h"
 
+#include "client/startup/ScenePicture.h"
+
 #include <map>
 
 #include "client/core/app/ClientServices.h"
@@ -82,7 +84,7 @@ bool callLuaWithTexts(const std::string& fn, const std::vector<zozad::Text>& a) 
 // The cameras of a game scene: the base camera gathers the main view's overlays and the interface
 // camera into its stack; a stage camera draws into its own texture; a skill effect's camera joins
 // the base camera's stack two seconds in.
-void buildSceneCameras() {
+engine::Camera* buildSceneCameras() {
     using engine::CameraRenderType;
     auto camera = [](const char* name, float depth, CameraRenderType type) {
         auto* go = engine::GameObject::Create(name);
@@ -108,6 +110,7 @@ void buildSceneCameras() {
 
     engine::Camera* effect = camera("EffectCamera", 50, CameraRenderType::Overlay);
     effect->gameObject()->AddComponent<InsertToBaseCamera>()->delay = 2;
+    return base;
 }
 }  // namespace
 
@@ -144,6 +147,7 @@ void installResourceServices() {
     auto& r = ResourceManager::services();
     r.InstallPostProcessingShaderLookup = [](ResourceManager::ShaderLookup lookup) {
         QKPostProcessing::QKPostProcessingManager::GetShader = std::move(lookup);
+        enablePostProcessing();
     };
     r.LoadCRIPackage = [](const std::string& package, std::function<void()> onLoaded) {
         if (auto* audio = CriAudioCtrl::Instance()) audio->LoadCRIPackage(package, std::move(onLoaded));
@@ -215,9 +219,10 @@ void registerBuildScenes() {
              volume->AddComponent<QKPostProcessing::QKPostProcessingManager>()->setEnabled(false);
              volume->AddComponent<EffectShowcase>();
              engine::GameObject::Create("DOZuvora")->AddComponent<DOZuvora>();
-             buildSceneCameras();
+             engine::Camera* baseCamera = buildSceneCameras();
              buildEffectShowcase(volume, engine::GameObject::Find("EffectCamera"));
              buildSceneEffects();
+             buildScenePicture(*volume, *baseCamera);
          }},
     });
 }

@@ -1,8 +1,11 @@
 #include "engine/render/CommandBuffer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
+#include <memory>
 #include <mutex>
 
 #include "engine/async/Threading.h"
@@ -10,6 +13,7 @@
 #include "engine/render/RenderTexturePool.h"
 #include "engine/render/Shader.h"
 #include "engine/render/ShaderKernels.h"
+#include "engine/render/TapKernels.h"
 #include "engine/render/Texture2D.h"
 
 namespace engine {
@@ -272,33 +276,79 @@ void ScriptableRenderContext::ExecuteCommandBuffer(const CommandBuffer& buffer) 
 }
 
 namespace {
-// Runs fn(y0, y1) over row bands, on the pool or here; returns when every band is done.
-void forRows(int height, unsigned threads, const std::function<void(int, int)>& fn) {
+// Runs fn(y0, y1) over row bands on the pool or here; returns when every band is done. The calling
+// thread takes bands too, so a busy pool (or a draw from a worker) never waits on idle helpers;
+// helpers that start after the last band was taken find nothing left and touch only the shared job.
+struct RowJob {
+    std::atomic<int> next{0};
+    int bands = 0, height = 0;
+    const std::function<void(int, int)>* fn = nullptr;  // valid until every band is done
+    std::mutex m;
+    std::condition_variable cv;
+    int done = 0;
+    std::atomic<bool> failed{false};
+
+    void work() {
+        for (;;) {
+            const int b = next.fetch_add(1, std::memory_order_relaxed);
+            if (b >= bands) return;
+            // A band that throws still counts as done, so the caller never waits for it.
+            try {
+                (*fn)(height * b / bands, height * (b + 1) / bands);
+            } catch (...) {
+                failed = true;
+            }
+            std::lock_guard lock(m);
+            if (++done == bands) cv.notify_all();
+        }
+    }
+};
+
+void forRows(int width, int height, unsigned threads, const std::function<void(int, int)>& fn) {
+    // Small images are not worth waking threads for: one helper per this many pixels.
+    constexpr long long kPixelsPerThread = 1 << 15;
     ThreadPool& pool = ThreadPool::shared();
-    const int bands = threads == 1 ? 1 : std::min<int>(height, static_cast<int>(pool.size()) * 4);
-    if (bands <= 1) {
+    const long long pixels = static_cast<long long>(std::max(width, 1)) * std::max(height, 0);
+    const int helpers = threads == 1 ? 0
+                                     : static_cast<int>(std::min<long long>(
+                                           {static_cast<long long>(pool.size()), pixels / kPixelsPerThread,
+                                            static_cast<long long>(height) - 1}));
+    if (helpers <= 0) {
         fn(0, height);
         return;
     }
-    std::mutex m;
-    std::condition_variable cv;
-    int left = bands;
-    for (int b = 0; b < bands; ++b) {
-        const int y0 = height * b / bands, y1 = height * (b + 1) / bands;
-        pool.post([&, y0, y1] {
-            fn(y0, y1);
-            std::lock_guard lock(m);
-            if (--left == 0) cv.notify_one();
-        });
+    auto job = std::make_shared<RowJob>();
+    job->bands = std::min(height, (helpers + 1) * 4);
+    job->height = height;
+    job->fn = &fn;
+    for (int i = 0; i < helpers; ++i) pool.post([job] { job->work(); });
+    job->work();
+    {
+        std::unique_lock lock(job->m);
+        job->cv.wait(lock, [&] { return job->done == job->bands; });
     }
-    std::unique_lock lock(m);
-    cv.wait(lock, [&] { return left == 0; });
+    if (job->failed) Debug::LogError("CommandBuffer: a kernel failed on some rows of a draw");
+}
+
+void runRows(const RowFunction& rows, RenderTexture& dest, unsigned threads) {
+    const std::size_t stride = static_cast<std::size_t>(dest.width) * 4;
+    float* out = dest.pixels().data();
+    forRows(dest.width, dest.height, threads, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) rows(y, out + static_cast<std::size_t>(y) * stride);
+    });
+}
+
+// What a draw reads when it reads its own target: one buffer kept for the thread's draws.
+std::vector<float>& readCopy(const std::vector<float>& pixels) {
+    static thread_local std::vector<float> copy;
+    copy.assign(pixels.begin(), pixels.end());
+    return copy;
 }
 
 void runPass(const PixelFunction& pixel, RenderTexture& dest, unsigned threads) {
     const int w = dest.width, h = dest.height;
     float* out = dest.pixels().data();
-    forRows(h, threads, [&](int y0, int y1) {
+    forRows(w, h, threads, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y)
             for (int x = 0; x < w; ++x) {
                 const Color c = pixel((static_cast<float>(x) + 0.5f) / static_cast<float>(w),
@@ -335,11 +385,7 @@ void ScriptableRenderContext::draw(const CommandOp& op) {
         return;
     }
     // A draw that reads its own target reads a copy.
-    std::vector<float> selfCopy;
-    if (sourceTexture == dest && src.floats) {
-        selfCopy = dest->pixels();
-        src.floats = selfCopy.data();
-    }
+    if (sourceTexture == dest && src.floats) src.floats = readCopy(dest->pixels()).data();
     if (!op.material) {
         if (!src) {
             Debug::LogError("CommandBuffer.Blit: the source is not a live texture");
@@ -348,6 +394,8 @@ void ScriptableRenderContext::draw(const CommandOp& op) {
         auto* from = dynamic_cast<const RenderTexture*>(sourceTexture);
         if (from && from->width == dest->width && from->height == dest->height && from != dest) {
             dest->pixels() = from->pixels();  // exact
+        } else if (RowFunction rows = TapRows(src, dest->width, dest->height, {Tap{}}, src.filter)) {
+            runRows(rows, *dest, threads);
         } else {
             runPass([&src](float u, float v) { return src.sample(u, v); }, *dest, threads);
         }
@@ -366,16 +414,22 @@ void ScriptableRenderContext::draw(const CommandOp& op) {
         Debug::LogError("Shader \"" + op.material->shader + "\" has no pass " + std::to_string(op.pass));
         return;
     }
-    std::vector<float> previous;
+    const std::vector<RowKernel>* rowForms = ShaderKernels::FindRows(op.material->shader);
     for (int p = first; p <= last; ++p) {
         // Every pass after the first reads what the one before drew.
         if (p > first) {
-            previous = dest->pixels();
             src = SampledImage::of(dest);
-            src.floats = previous.data();
+            src.floats = readCopy(dest->pixels()).data();
         }
         KernelInput input(*op.material, *this, src, dest->width, dest->height);
-        PixelFunction pixel = (*passes)[static_cast<std::size_t>(p)](input);
+        const auto pass = static_cast<std::size_t>(p);
+        if (rowForms && pass < rowForms->size() && (*rowForms)[pass]) {
+            if (RowFunction rows = (*rowForms)[pass](input)) {
+                runRows(rows, *dest, threads);
+                continue;
+            }
+        }
+        PixelFunction pixel = (*passes)[pass](input);
         if (pixel) runPass(pixel, *dest, threads);
     }
     dest->UpdateColorBuffer();
@@ -389,7 +443,34 @@ std::map<std::string, std::vector<PassKernel>>& kernels() {
     return k;
 }
 
-int wrapIndex(int i, int n, TextureWrapMode mode) {
+}  // namespace
+
+void ShaderKernels::Register(const std::string& shader, std::vector<PassKernel> passes) {
+    kernels()[shader] = std::move(passes);
+}
+
+const std::vector<PassKernel>* ShaderKernels::Find(const std::string& shader) {
+    auto it = kernels().find(shader);
+    return it == kernels().end() ? nullptr : &it->second;
+}
+
+namespace {
+std::map<std::string, std::vector<RowKernel>>& rowKernels() {
+    static std::map<std::string, std::vector<RowKernel>> k;
+    return k;
+}
+}  // namespace
+
+void ShaderKernels::RegisterRows(const std::string& shader, std::vector<RowKernel> passes) {
+    rowKernels()[shader] = std::move(passes);
+}
+
+const std::vector<RowKernel>* ShaderKernels::FindRows(const std::string& shader) {
+    auto it = rowKernels().find(shader);
+    return it == rowKernels().end() ? nullptr : &it->second;
+}
+
+int SampledImage::wrapIndex(int i, int n, TextureWrapMode mode) {
     switch (mode) {
         case TextureWrapMode::Repeat:
             i %= n;
@@ -405,15 +486,17 @@ int wrapIndex(int i, int n, TextureWrapMode mode) {
     }
     return i < 0 ? 0 : (i >= n ? n - 1 : i);
 }
-}  // namespace
 
-void ShaderKernels::Register(const std::string& shader, std::vector<PassKernel> passes) {
-    kernels()[shader] = std::move(passes);
-}
-
-const std::vector<PassKernel>* ShaderKernels::Find(const std::string& shader) {
-    auto it = kernels().find(shader);
-    return it == kernels().end() ? nullptr : &it->second;
+float SampledImage::bilinearSplit(double position, int& first) {
+    const double f = position - 0.5;
+    first = floorIndex(f);
+    // In [0, 256]: truncation rounds the half-up value.
+    const int t = static_cast<int>((f - first) * 256.0 + 0.5);
+    if (t >= 256 || t < 0) {
+        first += t >= 256 ? 1 : 0;
+        return 0;
+    }
+    return static_cast<float>(t) / 256.0f;
 }
 
 Color SampledImage::texel(int x, int y) const {
@@ -434,24 +517,40 @@ Color SampledImage::sample(float u, float v) const {
 Color SampledImage::sample(float u, float v, FilterMode mode) const {
     if (!*this) return {0, 0, 0, 0};
     if (mode == FilterMode::Point)
-        return texel(static_cast<int>(std::floor(u * static_cast<float>(width))),
-                     static_cast<int>(std::floor(v * static_cast<float>(height))));
-    const double fx = static_cast<double>(u) * width - 0.5, fy = static_cast<double>(v) * height - 0.5;
-    const double x0 = std::floor(fx), y0 = std::floor(fy);
-    float tx = static_cast<float>(fx - x0), ty = static_cast<float>(fy - y0);
-    // Texel centres hit by rounding stay exact.
-    if (tx < 1e-5f) tx = 0;
-    if (ty < 1e-5f) ty = 0;
-    const int ix = static_cast<int>(x0), iy = static_cast<int>(y0);
-    const Color a = texel(ix, iy);
-    if (tx == 0 && ty == 0) return a;
-    const Color b = texel(ix + 1, iy), c = texel(ix, iy + 1), d = texel(ix + 1, iy + 1);
-    auto mix = [&](float p, float q, float r, float s) {
-        const float top = p + (q - p) * tx, bottom = r + (s - r) * tx;
-        return top + (bottom - top) * ty;
+        return texel(floorIndex(u * static_cast<float>(width)), floorIndex(v * static_cast<float>(height)));
+    int ix = 0, iy = 0;
+    const float tx = bilinearSplit(static_cast<double>(u) * width, ix),
+                ty = bilinearSplit(static_cast<double>(v) * height, iy);
+    // Down first, then across; a zero weight reads no second texel.
+    auto mix = [](const Color& p, const Color& q, float t) {
+        return Color{p.r + (q.r - p.r) * t, p.g + (q.g - p.g) * t, p.b + (q.b - p.b) * t,
+                     p.a + (q.a - p.a) * t};
     };
-    return {mix(a.r, b.r, c.r, d.r), mix(a.g, b.g, c.g, d.g), mix(a.b, b.b, c.b, d.b),
-            mix(a.a, b.a, c.a, d.a)};
+    if (floats && ix >= 0 && iy >= 0 && ix + 1 < width && iy + 1 < height) {
+        // Inside the texture: no wrapping, the four texels read directly, four channels at once.
+        typedef float Pixel __attribute__((vector_size(16)));
+        auto load = [](const float* q) {
+            Pixel r;
+            std::memcpy(&r, q, sizeof r);
+            return r;
+        };
+        const float* p0 = floats + (static_cast<std::size_t>(iy) * static_cast<std::size_t>(width) + ix) * 4;
+        const float* p1 = p0 + static_cast<std::size_t>(width) * 4;
+        Pixel l = load(p0);
+        if (ty != 0) l = l + (load(p1) - l) * ty;
+        if (tx != 0) {
+            Pixel r = load(p0 + 4);
+            if (ty != 0) r = r + (load(p1 + 4) - r) * ty;
+            l = l + (r - l) * tx;
+        }
+        return {l[0], l[1], l[2], l[3]};
+    }
+    const Color a = texel(ix, iy);
+    const Color l = ty == 0 ? a : mix(a, texel(ix, iy + 1), ty);
+    if (tx == 0) return l;
+    const Color b = texel(ix + 1, iy);
+    const Color r = ty == 0 ? b : mix(b, texel(ix + 1, iy + 1), ty);
+    return mix(l, r, tx);
 }
 
 SampledImage SampledImage::of(const Texture* texture) {

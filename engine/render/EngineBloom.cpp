@@ -68,7 +68,7 @@ std::function<RenderTexture*()>& EngineBloomPass::screenTarget() {
 }
 
 bool EngineBloomPass::Wanted(const CameraRenderData& camera) {
-    return camera.postProcessing && VolumeManager::stack().GetComponent<Bloom>()->IsActive();
+    return enabled && camera.postProcessing && VolumeManager::stack().GetComponent<Bloom>()->IsActive();
 }
 
 void EngineBloomPass::Record(CommandBuffer& cmd, RenderTexture* target) {

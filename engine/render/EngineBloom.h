@@ -24,8 +24,10 @@ public:
     EngineBloomPass() : RenderPass("EngineBloom", kEvent) {}
     void Execute(CameraRenderData& camera) override;
 
-    // Whether the camera gets the pass: post-processing on and the blended bloom active.
+    // Whether the camera gets the pass: enabled, post-processing on and the blended bloom active.
     static bool Wanted(const CameraRenderData& camera);
+    // Off: no camera gets the pass (a headless run switches it off in the frames it shows nobody).
+    static inline bool enabled = true;
     // The colour target of cameras that draw to the screen (the post-processing layer installs it);
     // without it such cameras get no bloom.
     static std::function<RenderTexture*()>& screenTarget();

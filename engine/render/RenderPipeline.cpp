@@ -5,9 +5,12 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/render/EngineBloom.h"
+#include "engine/device/Screen.h"
 #include "engine/render/Material.h"
+#include "engine/render/Painter.h"
 #include "engine/render/RenderStats.h"
 #include "engine/render/SceneFrame.h"
+#include "engine/render/RenderTexture.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/Volume.h"
 
@@ -94,6 +97,9 @@ void drawCamera(Walk& w, Camera* camera, Camera* base, bool overlay) {
         runGuarded("a render pass", [&] { pass->Configure(frame); });
     }
     if (held) scene.Begin();
+    // Painters stand in for scene geometry: the picture is there, over the camera's clear, before any
+    // pass runs.
+    if (held) runGuarded("a painter", [&] { Painter::PaintCamera(*camera, frame.target); });
     for (std::size_t i = 0; i < w.passes.size() && held; ++i) {
         RenderPass* pass = w.passes[i];
         runGuarded("the scene's draws", [&] { scene.DrawUpTo(pass->renderPassEvent); });
@@ -281,6 +287,20 @@ void RenderPipeline::reset() {
     w.bases.clear();
     w.passes.clear();
     w.frames = 0;
+}
+
+RenderTexture* RenderPipeline::screenTarget() {
+    static std::unique_ptr<RenderTexture> owned;
+    const int w = Screen::width(), h = Screen::height();
+    if (!owned || owned->width != w || owned->height != h) {
+        owned = std::make_unique<RenderTexture>(w, h, 0);
+        owned->setName("Screen");
+        if (!owned->Create()) {
+            owned.reset();
+            return nullptr;
+        }
+    }
+    return owned.get();
 }
 
 }  // namespace engine

@@ -191,6 +191,10 @@ public:
 
     // A new pipeline asset, no listeners, no record (the player's teardown).
     static void reset();
+
+    // The screen's colour buffer (Screen size, made again when the size changes), for cameras that
+    // draw to the screen; null when it cannot be created.
+    static RenderTexture* screenTarget();
 };
 
 }  // namespace engine

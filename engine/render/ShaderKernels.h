@@ -27,7 +27,20 @@ struct SampledImage {
     explicit operator bool() const { return (floats || bytes) && width > 0 && height > 0; }
     // The texel at integer coordinates after wrapping.
     Color texel(int x, int y) const;
-    // Point: the texel under (u, v); bilinear/trilinear: the four nearest texels weighted.
+    // A texel index in [0, n) for any index, by the wrap mode.
+    static int wrapIndex(int i, int n, TextureWrapMode mode);
+    // Bilinear filtering along one axis at `position` in texels (texel centres at i + 0.5): sets the
+    // first of the two texels and gives the weight of the second, in steps of 1/256 as texture units
+    // filter, so a position within half a step of a texel centre reads that texel alone.
+    static float bilinearSplit(double position, int& first);
+    // floor(x) as a texel index, without a library call; NaN and values beyond +-1e9 are held there.
+    static int floorIndex(double x) {
+        if (!(x > -1e9 && x < 1e9)) x = x > 0 ? 1e9 : -1e9;
+        const int i = static_cast<int>(x);
+        return x < i ? i - 1 : i;
+    }
+    // Point: the texel under (u, v); bilinear/trilinear: the four nearest texels weighted (see
+    // bilinearSplit).
     Color sample(float u, float v) const;
     Color sample(float u, float v, FilterMode mode) const;
 
@@ -57,12 +70,21 @@ public:
 using PixelFunction = std::function<Color(float u, float v)>;
 using PassKernel = std::function<PixelFunction(const KernelInput&)>;
 
+// The row form of a pass, where one is registered: fills the output row y (width RGBA floats) with
+// what the pixel function gives for that row, only faster. The executor runs it instead of the
+// pixel function when the pass kernel gives one; an empty result falls back to the pixel function.
+using RowFunction = std::function<void(int y, float* row)>;
+using RowKernel = std::function<RowFunction(const KernelInput&)>;
+
 class ShaderKernels {
 public:
     // Replaces the shader's kernels.
     static void Register(const std::string& shader, std::vector<PassKernel> passes);
     // Null when the shader has no kernels.
     static const std::vector<PassKernel>* Find(const std::string& shader);
+    // Row forms by pass (an empty entry: none for that pass); replaces the shader's row forms.
+    static void RegisterRows(const std::string& shader, std::vector<RowKernel> passes);
+    static const std::vector<RowKernel>* FindRows(const std::string& shader);
 };
 
 // Kernels and shaders register at start-up from static objects:
@@ -70,6 +92,11 @@ public:
 struct KernelRegistration {
     KernelRegistration(const std::string& shader, std::vector<PassKernel> passes) {
         ShaderKernels::Register(shader, std::move(passes));
+    }
+    KernelRegistration(const std::string& shader, std::vector<PassKernel> passes,
+                       std::vector<RowKernel> rows) {
+        ShaderKernels::Register(shader, std::move(passes));
+        ShaderKernels::RegisterRows(shader, std::move(rows));
     }
 };
 

@@ -5,6 +5,7 @@
 
 #include "engine/device/Screen.h"
 #include "engine/render/ShaderKernels.h"
+#include "engine/render/TapKernels.h"
 
 namespace QKPostProcessing {
 
@@ -92,114 +93,112 @@ Color radial(const SampledImage& s, float u, float v, float cx, float cy, float 
     }
     return acc.mean();
 }
-// Five-tap Gaussian (binomial 1 4 6 4 1) along (dx, dy) uv.
-Color gauss5(const SampledImage& s, float u, float v, float dx, float dy) {
-    Acc acc;
-    const float w[5] = {1, 4, 6, 4, 1};
-    for (int i = -2; i <= 2; ++i)
-        acc.add(s.sample(u + dx * i, v + dy * i, engine::FilterMode::Bilinear), w[i + 2]);
-    return acc.mean();
-}
-// Four diagonal taps `d` texels away.
-Color diagonal4(const SampledImage& s, float u, float v, float d) {
-    const float dx = d * texelX(s), dy = d * texelY(s);
-    Acc acc;
-    for (float sx : {-1.0f, 1.0f})
-        for (float sy : {-1.0f, 1.0f})
-            acc.add(s.sample(u + sx * dx, v + sy * dy, engine::FilterMode::Bilinear));
-    return acc.mean();
-}
-
 using Fn = PixelFunction;
 }  // namespace
 
 // ---- kernels (one function per pass; the formula beside each)
 
-// BoxBlur: the 3 x 3 mean at _BlurOffset.xy uv steps.
-static const engine::KernelRegistration kBox("Hidden/PostProcessing/Blur/BoxBlur",
-                                             {[](const KernelInput& in) {
-                                                 const Vector4 o = in.Vector("_BlurOffset");
-                                                 return Fn([s = in.source, o](float u, float v) {
-                                                     Acc acc;
-                                                     for (int y = -1; y <= 1; ++y)
-                                                         for (int x = -1; x <= 1; ++x)
-                                                             acc.add(s.sample(u + o.x * x, v + o.y * y,
-                                                                              engine::FilterMode::Bilinear));
-                                                     return acc.mean();
-                                                 });
-                                             }});
-// GaussianBlur: the five-tap binomial along _BlurOffset.xy.
-static const engine::KernelRegistration kGaussian("Hidden/PostProcessing/Blur/GaussianBlur",
-                                                  {[](const KernelInput& in) {
-                                                      const Vector4 o = in.Vector("_BlurOffset");
-                                                      return Fn([s = in.source, o](float u, float v) {
-                                                          return gauss5(s, u, v, o.x, o.y);
-                                                      });
-                                                  }});
-// KawaseBlur: four diagonal taps _Offset + 0.5 source texels away.
-static const engine::KernelRegistration kKawase("Hidden/PostProcessing/Blur/KawaseBlur",
-                                                {[](const KernelInput& in) {
-                                                    const float d = in.Float("_Offset") + 0.5f;
-                                                    return Fn([s = in.source, d](float u, float v) {
-                                                        return diagonal4(s, u, v, d);
-                                                    });
-                                                }});
-// Dual blurs: pass 0 the down kernel (centre x 4 plus four diagonal taps, over 8), pass 1 the up
-// kernel (eight taps of a ring, diagonals weighted 2, over 12); offsets in texels: _BlurOffset as a
-// float (Kawase, Tent) or its x in screen uv (Box).
-static PassKernel dualDown(bool vectorOffset) {
-    return [vectorOffset](const KernelInput& in) {
-        const float o = vectorOffset ? in.Vector("_BlurOffset").x * static_cast<float>(in.source.width)
-                                     : in.Float("_BlurOffset");
-        return Fn([s = in.source, o](float u, float v) {
+// The blurs that average fixed taps: one tap list per pass, sampled bilinearly, both as a pixel
+// function and as the row form (the same values).
+using TapList = std::vector<engine::Tap>;
+using MakeTaps = TapList (*)(const KernelInput&);
+static PassKernel tapPixels(MakeTaps make) {
+    return [make](const KernelInput& in) {
+        return Fn([s = in.source, taps = make(in)](float u, float v) {
             Acc acc;
-            acc.add(s.sample(u, v, engine::FilterMode::Bilinear), 4);
-            const float dx = (o + 0.5f) * texelX(s), dy = (o + 0.5f) * texelY(s);
-            for (float sx : {-1.0f, 1.0f})
-                for (float sy : {-1.0f, 1.0f})
-                    acc.add(s.sample(u + sx * dx, v + sy * dy, engine::FilterMode::Bilinear));
+            for (const engine::Tap& t : taps)
+                acc.add(s.sample(u + t.du, v + t.dv, engine::FilterMode::Bilinear), t.weight);
             return acc.mean();
         });
     };
 }
-static PassKernel dualUp(bool vectorOffset) {
-    return [vectorOffset](const KernelInput& in) {
-        const float o = vectorOffset ? in.Vector("_BlurOffset").x * static_cast<float>(in.source.width)
-                                     : in.Float("_BlurOffset");
-        return Fn([s = in.source, o](float u, float v) {
-            Acc acc;
-            const float dx = (o + 0.5f) * texelX(s), dy = (o + 0.5f) * texelY(s);
-            acc.add(s.sample(u - 2 * dx, v, engine::FilterMode::Bilinear));
-            acc.add(s.sample(u + 2 * dx, v, engine::FilterMode::Bilinear));
-            acc.add(s.sample(u, v - 2 * dy, engine::FilterMode::Bilinear));
-            acc.add(s.sample(u, v + 2 * dy, engine::FilterMode::Bilinear));
-            for (float sx : {-1.0f, 1.0f})
-                for (float sy : {-1.0f, 1.0f})
-                    acc.add(s.sample(u + sx * dx, v + sy * dy, engine::FilterMode::Bilinear), 2);
-            return acc.mean();
-        });
+static engine::RowKernel tapRows(MakeTaps make) {
+    return [make](const KernelInput& in) {
+        return engine::TapRows(in.source, in.width, in.height, make(in), engine::FilterMode::Bilinear);
     };
 }
-static const engine::KernelRegistration kDualBox("Hidden/PostProcessing/Blur/DualBoxBlur",
-                                                 {dualDown(true), dualUp(true)});
-static const engine::KernelRegistration kDualKawase("Hidden/PostProcessing/Blur/DualKawaseBlur",
-                                                    {dualDown(false), dualUp(false)});
-static const engine::KernelRegistration kDualTent("Hidden/PostProcessing/Blur/DualTentBlur",
-                                                  {dualDown(false), dualUp(false)});
+// A shader whose passes all average taps.
+struct TapShader {
+    TapShader(const char* shader, std::initializer_list<MakeTaps> passes) {
+        std::vector<PassKernel> pixels;
+        std::vector<engine::RowKernel> rows;
+        for (MakeTaps m : passes) {
+            pixels.push_back(tapPixels(m));
+            rows.push_back(tapRows(m));
+        }
+        engine::ShaderKernels::Register(shader, std::move(pixels));
+        engine::ShaderKernels::RegisterRows(shader, std::move(rows));
+    }
+};
+
+// The 3 x 3 mean at _BlurOffset.xy uv steps.
+static TapList box3(const KernelInput& in) {
+    const Vector4 o = in.Vector("_BlurOffset");
+    TapList t;
+    for (int y = -1; y <= 1; ++y)
+        for (int x = -1; x <= 1; ++x)
+            t.push_back({o.x * static_cast<float>(x), o.y * static_cast<float>(y), 1});
+    return t;
+}
+// The five-tap binomial (1 4 6 4 1) along _BlurOffset.xy.
+static TapList gauss5(const KernelInput& in) {
+    const Vector4 o = in.Vector("_BlurOffset");
+    const float w[5] = {1, 4, 6, 4, 1};
+    TapList t;
+    for (int i = -2; i <= 2; ++i)
+        t.push_back({o.x * static_cast<float>(i), o.y * static_cast<float>(i), w[i + 2]});
+    return t;
+}
+// Four diagonal taps _Offset + 0.5 source texels away.
+static TapList kawase4(const KernelInput& in) {
+    const float d = in.Float("_Offset") + 0.5f;
+    const float dx = d * texelX(in.source), dy = d * texelY(in.source);
+    TapList t;
+    for (float sx : {-1.0f, 1.0f})
+        for (float sy : {-1.0f, 1.0f}) t.push_back({sx * dx, sy * dy, 1});
+    return t;
+}
+// The dual blurs' offset in source texels: _BlurOffset as a float (Kawase, Tent) or its x in screen
+// uv (Box).
+template <bool VectorOffset>
+static float dualOffset(const KernelInput& in) {
+    return VectorOffset ? in.Vector("_BlurOffset").x * static_cast<float>(in.source.width)
+                        : in.Float("_BlurOffset");
+}
+// Down: the centre x 4 plus four diagonal taps, over 8.
+template <bool VectorOffset>
+static TapList dualDown(const KernelInput& in) {
+    const float o = dualOffset<VectorOffset>(in);
+    const float dx = (o + 0.5f) * texelX(in.source), dy = (o + 0.5f) * texelY(in.source);
+    TapList t{{0, 0, 4}};
+    for (float sx : {-1.0f, 1.0f})
+        for (float sy : {-1.0f, 1.0f}) t.push_back({sx * dx, sy * dy, 1});
+    return t;
+}
+// Up: eight taps of a ring, the diagonals weighted 2, over 12.
+template <bool VectorOffset>
+static TapList dualUp(const KernelInput& in) {
+    const float o = dualOffset<VectorOffset>(in);
+    const float dx = (o + 0.5f) * texelX(in.source), dy = (o + 0.5f) * texelY(in.source);
+    TapList t{{-2 * dx, 0, 1}, {2 * dx, 0, 1}, {0, -2 * dy, 1}, {0, 2 * dy, 1}};
+    for (float sx : {-1.0f, 1.0f})
+        for (float sy : {-1.0f, 1.0f}) t.push_back({sx * dx, sy * dy, 2});
+    return t;
+}
+// A bilinear sample where the output texel is.
+static TapList centre(const KernelInput&) {
+    return {{0, 0, 1}};
+}
+
+static const TapShader kBox("Hidden/PostProcessing/Blur/BoxBlur", {box3});
+static const TapShader kGaussian("Hidden/PostProcessing/Blur/GaussianBlur", {gauss5});
+static const TapShader kKawase("Hidden/PostProcessing/Blur/KawaseBlur", {kawase4});
+static const TapShader kDualBox("Hidden/PostProcessing/Blur/DualBoxBlur", {dualDown<true>, dualUp<true>});
+static const TapShader kDualKawase("Hidden/PostProcessing/Blur/DualKawaseBlur",
+                                   {dualDown<false>, dualUp<false>});
+static const TapShader kDualTent("Hidden/PostProcessing/Blur/DualTentBlur", {dualDown<false>, dualUp<false>});
 // DualGaussianBlur: pass 0 the five-tap binomial along _BlurOffset.xy; pass 1 a bilinear upsample.
-static const engine::KernelRegistration kDualGaussian("Hidden/PostProcessing/Blur/DualGaussianBlur",
-                                                      {[](const KernelInput& in) {
-                                                           const Vector4 o = in.Vector("_BlurOffset");
-                                                           return Fn([s = in.source, o](float u, float v) {
-                                                               return gauss5(s, u, v, o.x, o.y);
-                                                           });
-                                                       },
-                                                       [](const KernelInput& in) {
-                                                           return Fn([s = in.source](float u, float v) {
-                                                               return s.sample(u, v,
-                                                                               engine::FilterMode::Bilinear);
-                                                           });
-                                                       }});
+static const TapShader kDualGaussian("Hidden/PostProcessing/Blur/DualGaussianBlur", {gauss5, centre});
 // Bokeh: the golden spiral of _Params.x taps reaching _Params.y screen texels (_Params.zw).
 static const engine::KernelRegistration kBokeh("Hidden/PostProcessing/Blur/BokehBlur",
                                                {[](const KernelInput& in) {

@@ -29,17 +29,7 @@ std::string typeName(const AbstractVolumeRenderer& r) {
 }  // namespace
 
 engine::RenderTexture* ScreenColorTarget() {
-    static std::unique_ptr<engine::RenderTexture> owned;
-    const int w = engine::Screen::width(), h = engine::Screen::height();
-    if (!owned || owned->width != w || owned->height != h) {
-        owned = std::make_unique<engine::RenderTexture>(w, h, 0);
-        owned->setName("Screen");
-        if (!owned->Create()) {
-            owned.reset();
-            return nullptr;
-        }
-    }
-    return owned.get();
+    return engine::RenderPipeline::screenTarget();
 }
 
 // Screen cameras get the engine's bloom on the same colour target as their effects.

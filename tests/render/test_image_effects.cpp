@@ -305,7 +305,14 @@ TEST_F(ImageEffects, OnPixelsZeroStrengthIsTheIdentityAndThreadsAgree) {
         {"FastVignette", [](ImageEffects& t) { t.on<FastVignette>(); }, true},
         {"OldTVVignette", [](ImageEffects& t) { t.on<OldTVVignette>(); }, true},
         {"AuroraVignette", [](ImageEffects& t) { t.on<AuroraVignette>()->vignetteFading.Override(0); }, true},
-        {"Sharpen1", [](ImageEffects& t) { t.on<Sharpen1>()->Strength.Override(2); }, false},
+        // Below the threshold nothing sharpens: this picture's details need a low one.
+        {"Sharpen1",
+         [](ImageEffects& t) {
+             auto* s = t.on<Sharpen1>();
+             s->Strength.Override(2);
+             s->Threshold.Override(0.01f);
+         },
+         false},
         {"Sharpen2", [](ImageEffects& t) { t.on<Sharpen2>()->Sharpness.Override(2); }, false},
         {"Sharpen3", [](ImageEffects& t) { t.on<Sharpen3>()->Sharpness.Override(2); }, false},
         {"PixelizeCircle", [](ImageEffects& t) { t.on<PixelizeCircle>()->pixelSize.Override(0.98f); }, false},

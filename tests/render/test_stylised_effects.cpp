@@ -498,6 +498,10 @@ TEST_F(StylisedEffects, OnPixelsEveryKernelGivesTheSameBitsOnOneThreadAndOnThePo
         m.SetFloat("_Speed", 0.7f);
         m.EnableKeyword("_ANIMATE_ON");
         m.EnableKeyword("_PAN_FLOWMAP_ON");
+        // Lines shown whatever the clock says (without it they show half of each period): narrow cells
+        // that all pass the threshold, so the picture changes whatever the hash draws.
+        m.EnableKeyword("USING_FREQUENCY_INFINITE");
+        if (std::string(p.shader) == "Line") m.SetVector("_Params", {0.05f, -1, 0, 0});
         m.SetVector("_FlowmapUVSpeed", {0.1f, 0.2f, 0, 0});
         for (const char* t : {"_BumpTex", "_NoiseTex", "_Flowmap"}) m.SetTexture(t, &tex);
         engine::RenderTexture one(96, 64, 0), pool(96, 64, 0);

@@ -1,0 +1,29 @@
+#pragma once
+// `--capture N`: every N frames the main camera's picture is written twice as PNG, as the scene left
+// it before post-processing and as post-processing left it, to "frames/" in the data folder:
+// "frames/<frame>-before.png" and "frames/<frame>-after.png", each pair on the log. A folder that
+// cannot be written gives one error line and ends the capturing; the run goes on.
+//
+// The headless player has no display: nobody sees a picture it does not capture. So pictures
+// (painters and the post-processing features) are drawn only in the frames that are captured, and
+// never without --capture; everything else of the camera walk runs every frame.
+#include <memory>
+#include <string>
+
+namespace fishclient {
+
+class FrameCapture {
+public:
+    // Adds the capture to every renderer of the pipeline in use; `every` 0 captures nothing.
+    FrameCapture(std::string folder, long long every);
+    ~FrameCapture();
+    FrameCapture(const FrameCapture&) = delete;
+    FrameCapture& operator=(const FrameCapture&) = delete;
+
+    struct State;
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace fishclient
