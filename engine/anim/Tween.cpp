@@ -6,6 +6,7 @@
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/Time.h"
 
 namespace engine {
@@ -171,6 +172,15 @@ Tween& Tween::SetAutoKill(bool kill) {
     return *this;
 }
 
+Tween& Tween::OnUpdate(std::function<void()> fn) {
+    onUpdate_ = std::move(fn);
+    return *this;
+}
+Tween& Tween::OnComplete(std::function<void()> fn) {
+    onComplete_ = std::move(fn);
+    return *this;
+}
+
 Tween& Tween::Play() {
     if (playing_ || complete_) return *this;
     playing_ = true;
@@ -240,12 +250,21 @@ void Tween::Apply(float e) {
     }
 }
 
+void Tween::Notify(const std::function<void()>& fn, const char* what) {
+    // A callback may replace itself or the tween's others: run a copy.
+    if (!fn) return;
+    auto run = fn;
+    runGuarded(what, run);
+}
+
 void Tween::Complete() {
     if (complete_) return;
     if (!playing_) Play();
     Apply(Eased(1));
     complete_ = true;
     playing_ = false;
+    Notify(onUpdate_, "a tween's update callback");
+    Notify(onComplete_, "a tween's completion callback");
 }
 
 bool Tween::Step(float dt) {
@@ -258,7 +277,8 @@ bool Tween::Step(float dt) {
         return !autoKill_;
     }
     Apply(Eased(elapsed_ / duration_));
-    return true;
+    Notify(onUpdate_, "a tween's update callback");
+    return !killed_;
 }
 
 // ---- the running set ----
@@ -316,6 +336,16 @@ void Tweens::Step(float dt) {
     auto& list = running();
     for (std::size_t i = now.size(); i < list.size(); ++i) keep.push_back(list[i]);
     list = std::move(keep);
+}
+
+int Tweens::Kill(const Transform* target) {
+    int stopped = 0;
+    for (auto& t : running())
+        if (!t->killed_ && target && t->target_.get() == target) {
+            t->Kill();
+            ++stopped;
+        }
+    return stopped;
 }
 
 int Tweens::count() {

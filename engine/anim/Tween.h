@@ -2,6 +2,7 @@
 // Tweens of a transform's world position, local rotation and local scale, eased by code or by
 // a key-frame curve. They advance every frame on the scaled frame time and are discarded once
 // complete when marked so; a tween whose target is destroyed just stops.
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -68,6 +69,10 @@ public:
     Tween& SetEase(int code);
     Tween& SetEase(AnimationCurve curve);
     Tween& SetAutoKill(bool kill = true);
+    // Run after each step that changed the value (the last included), and once at completion; a
+    // failing callback is logged and the tween goes on.
+    Tween& OnUpdate(std::function<void()> fn);
+    Tween& OnComplete(std::function<void()> fn);
     // Starts it; the start value is taken now.
     Tween& Play();
 
@@ -86,6 +91,7 @@ private:
     Tween(Kind kind, Transform* target, Vector3 to, float duration, RotateMode mode);
     float Eased(float t) const;
     void Apply(float e);
+    static void Notify(const std::function<void()>& fn, const char* what);
 
     Kind kind_;
     Ref<Transform> target_;
@@ -101,6 +107,7 @@ private:
     bool playing_ = false;
     bool complete_ = false;
     bool killed_ = false;
+    std::function<void()> onUpdate_, onComplete_;
 };
 
 // The running tweens; stepped once per frame by a component the first tween creates.
@@ -110,6 +117,9 @@ public:
     static std::shared_ptr<Tween> DOLocalRotate(Transform* target, Vector3 to, float duration,
                                                 RotateMode mode = RotateMode::Fast);
     static std::shared_ptr<Tween> DOScale(Transform* target, Vector3 to, float duration);
+
+    // Stops the running tweens of this target where they are; the number stopped.
+    static int Kill(const Transform* target);
 
     static void Step(float dt);
     static int count();

@@ -9,7 +9,6 @@ namespace engine::ui {
 
 ENGINE_REGISTER_COMPONENT(EventTrigger);
 ENGINE_REGISTER_COMPONENT(Canvas);
-ENGINE_REGISTER_COMPONENT(RectTransform);
 
 namespace {
 std::string objectName(const Ref<GameObject>& go) {
@@ -126,12 +125,6 @@ Event<>& Canvas::willRenderCanvases() {
 
 void Canvas::ForceUpdateCanvases() {
     runGuarded("the canvas before-render event", [] { willRenderCanvases().Invoke(); });
-}
-
-void RectTransform::setSizeDelta(const Vector2& size) {
-    if (size == sizeDelta_) return;
-    sizeDelta_ = size;
-    Behaviour::Notify(gameObject(), Behaviour::Notice::RectTransformDimensionsChange);
 }
 
 }  // namespace engine::ui

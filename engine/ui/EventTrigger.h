@@ -1,7 +1,6 @@
 #pragma once
 // The interface's event delivery to scene objects: event data, the event trigger that runs the
-// reactions configured for each kind of event, the canvas' before-render event and the rectangle whose
-// size changes are announced to the object's behaviours.
+// reactions configured for each kind of event, and the canvas with its before-render event.
 //
 //   auto* trigger = go->AddComponent<engine::ui::EventTrigger>();
 //   trigger->AddReaction(engine::ui::EventTriggerType::PointerClick, [](BaseEventData& e) { ... });
@@ -14,6 +13,7 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/Event.h"
 #include "engine/core/Math.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/RectTransform.h"
 
 namespace engine::ui {
@@ -54,6 +54,8 @@ public:
     float clickTime = 0;
     bool eligibleForClick = false, dragging = false, useDragThreshold = true;
     Ref<GameObject> pointerEnter, pointerPress, pointerDrag;
+    // The camera of the canvas that received the press; null for a screen overlay.
+    Ref<Camera> pressEventCamera;
 };
 
 // The trigger's kinds of event, in the event system's order.
@@ -115,9 +117,16 @@ private:
     void Execute(EventTriggerType id, BaseEventData& eventData);
 };
 
-// The canvas system: its before-render event is raised once per frame before the interface is drawn.
+// An interface's root: how it is drawn, and the canvas system's before-render event, raised once per
+// frame before the interface is drawn.
 class Canvas : public Behaviour {
 public:
+    // Drawn over the screen in its pixels, or placed in front of a camera, or in the scene.
+    enum class RenderMode { ScreenSpaceOverlay = 0, ScreenSpaceCamera = 1, WorldSpace = 2 };
+    RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
+    // The camera that shows a canvas that is not a screen overlay.
+    Ref<Camera> worldCamera;
+
     static Event<>& willRenderCanvases();
     // Raises the before-render event (a failing listener is logged).
     static void ForceUpdateCanvases();

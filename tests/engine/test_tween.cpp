@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 
 #include "engine/anim/Tween.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/Player.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
@@ -119,6 +121,40 @@ TEST_F(Tweening, CurveEaseAndDestroyedTarget) {
     engine::Object::Destroy(go);
     player.tick();
     player.tick();
+    EXPECT_EQ(engine::Tweens::count(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Tweening, CallbacksRunEachStepAndAtTheEndAndAFailingOneIsLogged) {
+    engine::LogCapture log;
+    int updates = 0, completions = 0;
+    engine::Tweens::DOScale(go->transform(), {2, 2, 2}, 1)
+        ->SetEase(1)
+        .OnUpdate([&] {
+            ++updates;
+            throw std::runtime_error("update failed");
+        })
+        .OnComplete([&] { ++completions; })
+        .Play();
+    for (int i = 0; i < 6; ++i) player.tick();
+    EXPECT_EQ(updates, 4);  // 0.25, 0.5, 0.75 and the completing step
+    EXPECT_EQ(completions, 1);
+    EXPECT_NEAR(go->transform()->localScale().x, 2, 1e-5);
+    EXPECT_EQ(log.count(engine::LogSeverity::Error, "update failed"), 4u);
+}
+
+TEST_F(Tweening, KillStopsOnlyTheTargetsTweensWhereTheyAre) {
+    auto* other = engine::GameObject::Create("other");
+    engine::Tweens::DOScale(go->transform(), {3, 3, 3}, 1)->SetEase(1).Play();
+    engine::Tweens::DOScale(other->transform(), {3, 3, 3}, 1)->SetEase(1).Play();
+    player.tick();
+    EXPECT_EQ(engine::Tweens::Kill(go->transform()), 1);
+    for (int i = 0; i < 5; ++i) player.tick();
+    EXPECT_NEAR(go->transform()->localScale().x, 1.5f, 1e-5);
+    EXPECT_NEAR(other->transform()->localScale().x, 3, 1e-5);
     EXPECT_EQ(engine::Tweens::count(), 0);
 }
 
