@@ -9,6 +9,18 @@
 
 namespace engine {
 
+std::string cameraTypeName(CameraType type) {
+    switch (type) {
+        case CameraType::Game:
+            return "Game";
+        case CameraType::SceneView:
+            return "SceneView";
+        case CameraType::Preview:
+            return "Preview";
+    }
+    return std::to_string(static_cast<int>(type));
+}
+
 ENGINE_REGISTER_COMPONENT(Camera);
 
 namespace {

@@ -2,6 +2,7 @@
 // A camera renders the scene into the screen or, when it has a target texture, into that texture.
 // It looks along its local +z axis with +y up; viewport points run from (0, 0) at the bottom left
 // to (1, 1) at the top right, with z the distance in front of the camera in world units.
+#include <string>
 #include <vector>
 
 #include "engine/core/Behaviour.h"
@@ -14,6 +15,8 @@ enum class CameraClearFlags { Skybox = 1, SolidColor = 2, Depth = 3, Nothing = 4
 
 // What a camera is for: the game's own, or an editor's scene view or preview.
 enum class CameraType { Game = 1, SceneView = 2, Preview = 4 };
+// "Game", "SceneView", "Preview"; the number for any other value.
+std::string cameraTypeName(CameraType type);
 
 class Camera : public Behaviour {
 public:

@@ -4,13 +4,13 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
-#include "engine/render/EngineBloom.h"
 #include "engine/device/Screen.h"
+#include "engine/render/EngineBloom.h"
 #include "engine/render/Material.h"
 #include "engine/render/Painter.h"
 #include "engine/render/RenderStats.h"
-#include "engine/render/SceneFrame.h"
 #include "engine/render/RenderTexture.h"
+#include "engine/render/SceneFrame.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/Volume.h"
 
@@ -19,8 +19,13 @@ namespace engine {
 namespace {
 struct Walk final : RenderPassQueue {
     std::unique_ptr<PipelineAsset> asset;
+    Event<const std::vector<Camera*>&> frameBegin;
     Event<Camera*> begin, end;
     Event<> frameEnd;
+    // Passes queued by begin-camera listeners for the camera about to be drawn.
+    bool beginningCamera = false;
+    std::vector<RenderPass*> early;
+    std::vector<Camera*> frameCameras;
     std::vector<RenderedCamera> record;
     std::size_t recorded = 0;
     std::vector<Ref<Camera>> bases;
@@ -53,7 +58,10 @@ bool isOverlay(const AdditionalCameraData* data) {
 void drawCamera(Walk& w, Camera* camera, Camera* base, bool overlay) {
     Ref<Camera> held(camera), heldBase(base);
     auto alive = [&held] { return static_cast<bool>(held); };
+    w.early.clear();
+    w.beginningCamera = true;
     runGuarded("a begin-camera-rendering listener", [&] { w.begin.InvokeWhile(alive, camera); });
+    w.beginningCamera = false;
     if (!held) return;
     CameraRenderData frame;
     frame.camera = camera;
@@ -71,6 +79,9 @@ void drawCamera(Walk& w, Camera* camera, Camera* base, bool overlay) {
     VolumeManager::Update(frame.additionalData ? frame.additionalData->volumeLayerMask : 1);
 
     w.passes.clear();
+    if (frame.renderer)
+        for (RenderPass* p : w.early) w.EnqueuePass(p);
+    w.early.clear();
     if (frame.renderer) {
         // A copy of the handles: a feature may change the list while it adds its passes.
         auto features = frame.renderer->rendererFeatures;
@@ -230,6 +241,18 @@ void RenderPipeline::RenderFrame() {
     for (std::size_t i = 1; i < w.bases.size(); ++i)
         for (std::size_t j = i; j > 0 && w.bases[j]->depth < w.bases[j - 1]->depth; --j)
             std::swap(w.bases[j], w.bases[j - 1]);
+    w.frameCameras.clear();
+    for (const Ref<Camera>& base : w.bases) {
+        w.frameCameras.push_back(base.get());
+        const AdditionalCameraData* data = AdditionalCameraData::Of(base.get());
+        const CameraStack* stack = data ? data->cameraStack() : nullptr;
+        for (std::size_t i = 0; stack && i < stack->size(); ++i) {
+            Camera* overlay = stack->at(i);
+            if (overlay && overlay->isActiveAndEnabled() && isOverlay(AdditionalCameraData::Of(overlay)))
+                w.frameCameras.push_back(overlay);
+        }
+    }
+    runGuarded("a begin-frame-rendering listener", [&] { w.frameBegin.Invoke(w.frameCameras); });
     // Handles: a listener may destroy cameras further down the walk.
     for (const Ref<Camera>& base : w.bases) {
         Camera* camera = base.get();
@@ -263,6 +286,17 @@ long long RenderPipeline::framesRendered() {
     return walk().frames;
 }
 
+Event<const std::vector<Camera*>&>& RenderPipeline::beginFrameRendering() {
+    return walk().frameBegin;
+}
+
+bool RenderPipeline::EnqueuePass(RenderPass* pass) {
+    Walk& w = walk();
+    if (!w.beginningCamera || !pass) return false;
+    w.early.push_back(pass);
+    return true;
+}
+
 Event<Camera*>& RenderPipeline::beginCameraRendering() {
     return walk().begin;
 }
@@ -278,6 +312,7 @@ Event<>& RenderPipeline::endFrameRendering() {
 void RenderPipeline::reset() {
     Walk& w = walk();
     w.asset.reset();
+    w.frameBegin.Clear();
     w.begin.Clear();
     w.end.Clear();
     w.frameEnd.Clear();

@@ -1,7 +1,8 @@
 #pragma once
 // The forward render pipeline: the pipeline asset with its renderers, and the frame's camera walk.
 //
-// Each frame, in the player's rendering step, the walk draws every enabled base camera in ascending
+// Each frame, in the player's rendering step, beginFrameRendering gets the cameras of the walk (each
+// base followed by its stack's overlays); then the walk draws every enabled base camera in ascending
 // depth (ties in the order the cameras were enabled), each followed by the enabled overlay cameras
 // of its stack in stack order; stack entries that are none, destroyed, disabled or not overlays are
 // skipped. A base camera draws into its target texture or the screen; its overlays draw into the
@@ -184,7 +185,12 @@ public:
     static const std::vector<RenderedCamera>& lastFrame();
     static long long framesRendered();
 
+    // Before the first camera, with the cameras the walk is about to draw, in walk order.
+    static Event<const std::vector<Camera*>&>& beginFrameRendering();
     static Event<Camera*>& beginCameraRendering();
+    // From a begin-camera listener: queues a pass on the renderer of the camera about to be drawn,
+    // as its features do (the pass must live until the camera has been drawn). False outside one.
+    static bool EnqueuePass(RenderPass* pass);
     static Event<Camera*>& endCameraRendering();
     // After every camera of the frame has been drawn.
     static Event<>& endFrameRendering();

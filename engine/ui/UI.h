@@ -46,6 +46,28 @@ private:
     Ref<Material> material_;
 };
 
+// A choice among text options: the selected index and its change event.
+class Dropdown : public Behaviour {
+public:
+    std::vector<std::string> options;
+    int value() const { return value_; }
+    // Clamped to the options (0 without any); raises onValueChanged when the index changes.
+    void setValue(int v) {
+        const int last = options.empty() ? 0 : static_cast<int>(options.size()) - 1;
+        v = v < 0 ? 0 : (v > last ? last : v);
+        if (v == value_) return;
+        value_ = v;
+        auto listeners = onValueChanged;
+        for (auto& fn : listeners)
+            if (fn) fn(v);
+    }
+    std::vector<std::function<void(int)>> onValueChanged;
+    ENGINE_CLONEABLE(Dropdown)
+
+private:
+    int value_ = 0;
+};
+
 class Slider : public Behaviour {
 public:
     float minValue = 0, maxValue = 1;
