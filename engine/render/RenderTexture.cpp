@@ -1,5 +1,6 @@
 #include "engine/render/RenderTexture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -112,6 +113,10 @@ Color RenderTexture::Quantise(const Color& c, RenderTextureFormat format) {
             return {static_cast<float>(channel(c.r)) / 255.0f, 0, 0, 1};
         case RenderTextureFormat::RFloat:
             return {c.r, 0, 0, 1};
+        case RenderTextureFormat::R16: {
+            const float r = std::isnan(c.r) ? 0.0f : std::clamp(c.r, 0.0f, 1.0f);
+            return {std::round(r * 65535.0f) / 65535.0f, 0, 0, 1};
+        }
         case RenderTextureFormat::RGB111110Float:
             return {smallFloat(c.r, 6, 65024.0f), smallFloat(c.g, 6, 65024.0f), smallFloat(c.b, 5, 64512.0f),
                     1};
@@ -139,8 +144,8 @@ std::vector<float>& RenderTexture::depthValues() {
 
 void RenderTexture::UpdateColorBuffer() {
     colorStale_ = true;
-    if (format() == RenderTextureFormat::R8 || format() == RenderTextureFormat::RGB111110Float ||
-        format() == RenderTextureFormat::RFloat)
+    if (format() == RenderTextureFormat::R8 || format() == RenderTextureFormat::R16 ||
+        format() == RenderTextureFormat::RGB111110Float || format() == RenderTextureFormat::RFloat)
         for (std::size_t i = 0; i + 3 < pixels_.size(); i += 4) {
             const Color q = Quantise({pixels_[i], pixels_[i + 1], pixels_[i + 2], pixels_[i + 3]}, format());
             pixels_[i] = q.r, pixels_[i + 1] = q.g, pixels_[i + 2] = q.b, pixels_[i + 3] = q.a;

@@ -9,10 +9,10 @@
 
 namespace engine {
 
-// R8 keeps one 8-bit channel (green and blue read 0, alpha 1); RGB111110Float keeps small unsigned
-// floats of 6, 6 and 5 mantissa bits (alpha reads 1); RFloat keeps one 32-bit float channel (green
-// and blue read 0, alpha 1). Draws into them are quantised as they land.
-enum class RenderTextureFormat { ARGB32, Depth, Default, R8, RGB111110Float, ARGBHalf, RFloat };
+// R8 and R16 keep one 8-bit / 16-bit channel (green and blue read 0, alpha 1); RGB111110Float keeps
+// small unsigned floats of 6, 6 and 5 mantissa bits (alpha reads 1); RFloat keeps one 32-bit float
+// channel (green and blue read 0, alpha 1). Draws into them are quantised as they land.
+enum class RenderTextureFormat { ARGB32, Depth, Default, R8, RGB111110Float, ARGBHalf, RFloat, R16 };
 
 // Everything that makes two render textures interchangeable: the temporary pool hands out a free
 // texture only for an equal descriptor.

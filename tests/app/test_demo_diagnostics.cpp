@@ -37,8 +37,8 @@ std::vector<std::string> keysOf(const ordered_json& object) {
 }
 
 // Frames under a fixed step run much faster than real time while the connection takes real time:
-// enough of them (200 s of game time, a sample every 10 s) that a loaded machine is ready and has sent
-// a sample before the run ends.
+// enough of them (50 s of game time, a sample every 10 s) that a loaded machine is ready and has sent
+// a sample before the run ends, and few enough for the sanitizer build's time limit.
 TEST(DemoDiagnostics, TheRecorderStreamsSamplesInTheDeclaredOrderToTheMonitorTheSettingsName) {
     localmonitor::LocalMonitor monitor({});
     ASSERT_TRUE(monitor.start());
@@ -50,7 +50,7 @@ TEST(DemoDiagnostics, TheRecorderStreamsSamplesInTheDeclaredOrderToTheMonitorThe
         << ordered_json{{"servers", {{"monitorDiscovery", monitor.discoveryUrl()}}}}.dump();
     const std::string out = runFishclient(
         "--data " + (dir / "data").string() + " --content " + FISH_DEMO_DIR + "/content --platform " +
-        (dir / "platform.json").string() + " --frames 12000 --fixed-step 0.016666667");
+        (dir / "platform.json").string() + " --frames 3000 --fixed-step 0.016666667");
     EXPECT_NE(out.find("[demo] diagnostics: the load recorder runs on 'runtime load recorder'"),
               std::string::npos)
         << out;

@@ -145,25 +145,28 @@ TEST_F(ModelPanel, ModelsArePlacedOnTheLayerAndHandedBack) {
     EXPECT_EQ(p->go.get(), a);
     EXPECT_EQ(a->transform()->localScale(), engine::Vector3(2));
 
+    const engine::Ref<engine::GameObject> aRef(a);
     auto* b = model("b");
+    const engine::Ref<engine::GameObject> bRef(b);
     p->SetModel(b, 1, 0);
     player.tick();
-    EXPECT_TRUE(engine::isNull(a)) << "the old model is handed back";
+    EXPECT_FALSE(aRef) << "the old model is handed back";
     auto* slotted = model("x");
     p->SetModel("weapon", slotted, 1, 0);
     EXPECT_EQ(slotted->name(), "weapon");
     EXPECT_EQ(p->go.get(), b) << "a named slot leaves the current model";
     p->SetModel(0, 0);
     player.tick();
-    EXPECT_TRUE(engine::isNull(b));
+    EXPECT_FALSE(bRef);
     EXPECT_EQ(p->go.get(), nullptr);
 
     p->Dispose();
     player.tick();
     auto* late = model("late");
+    const engine::Ref<engine::GameObject> lateRef(late);
     p->SetModel(late, 1, 0);
     player.tick();
-    EXPECT_TRUE(engine::isNull(late)) << "without a wrapper a model goes back at once";
+    EXPECT_FALSE(lateRef) << "without a wrapper a model goes back at once";
 }
 
 TEST_F(ModelPanel, ANarrowPanelGetsNoTextureUntilItHasAWidth) {

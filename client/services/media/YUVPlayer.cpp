@@ -3,8 +3,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -74,7 +76,83 @@ engine::PixelFunction yuvToColour(const engine::KernelInput& in) {
     };
 }
 
-const engine::KernelRegistration yuvKernel(kYUVShader, {yuvToColour});
+// The row form of the same conversion: each plane's horizontal taps are planned once per draw and
+// each row blends its two source rows, so a pixel costs a few loads and multiply-adds.
+struct PlaneRows {
+    const uint8_t* bytes = nullptr;
+    int stride = 0, rows = 0, height = 0;
+    std::vector<int> x0, x1;
+    std::vector<float> tx;
+
+    static PlaneRows of(const Plane& p, int outWidth, int outHeight) {
+        PlaneRows r;
+        r.bytes = p.bytes;
+        r.stride = p.stride;
+        r.rows = p.rows;
+        r.height = outHeight;
+        const int last = std::max(static_cast<int>(std::ceil(p.width)) - 1, 0);
+        r.x0.resize(static_cast<std::size_t>(outWidth));
+        r.x1.resize(r.x0.size());
+        r.tx.resize(r.x0.size());
+        for (int x = 0; x < outWidth; ++x) {
+            const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(outWidth);
+            const float fx = std::clamp(u * p.width - 0.5f, 0.0f, static_cast<float>(last));
+            const int i0 = static_cast<int>(fx);
+            r.x0[static_cast<std::size_t>(x)] = i0;
+            r.x1[static_cast<std::size_t>(x)] = std::min(i0 + 1, last);
+            r.tx[static_cast<std::size_t>(x)] = fx - static_cast<float>(i0);
+        }
+        return r;
+    }
+    // The plane's values along output row y, 0..1.
+    void row(int y, float* out) const {
+        const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(height);
+        const float fy = std::clamp(v * static_cast<float>(rows) - 0.5f, 0.0f, static_cast<float>(rows - 1));
+        const int y0 = static_cast<int>(fy), y1 = std::min(y0 + 1, rows - 1);
+        const float ty = fy - static_cast<float>(y0);
+        const uint8_t* r0 = bytes + static_cast<std::size_t>(y0) * stride;
+        const uint8_t* r1 = bytes + static_cast<std::size_t>(y1) * stride;
+        for (std::size_t x = 0; x < x0.size(); ++x) {
+            const float a = r0[x0[x]] + (r0[x1[x]] - r0[x0[x]]) * tx[x];
+            const float b = r1[x0[x]] + (r1[x1[x]] - r1[x0[x]]) * tx[x];
+            out[x] = (a + (b - a) * ty) * (1.0f / 255.0f);
+        }
+    }
+};
+
+engine::RowFunction yuvRows(const engine::KernelInput& in) {
+    const Plane y = Plane::of(in, "_YTex", "_YCutPercent");
+    const Plane u = Plane::of(in, "_UTex", "_UCutPercent");
+    const Plane v = Plane::of(in, "_VTex", "_VCutPercent");
+    if (!y || !u || !v || in.width <= 0 || in.height <= 0) return {};
+    auto planes = std::make_shared<std::array<PlaneRows, 3>>(
+        std::array<PlaneRows, 3>{PlaneRows::of(y, in.width, in.height), PlaneRows::of(u, in.width, in.height),
+                                 PlaneRows::of(v, in.width, in.height)});
+    const int width = in.width;
+    return [planes, width](int row, float* out) {
+        // Each band's own scratch: rows run on several threads at once.
+        thread_local std::vector<float> scratch;
+        scratch.resize(static_cast<std::size_t>(width) * 3);
+        float* ys = scratch.data();
+        float* us = ys + width;
+        float* vs = us + width;
+        (*planes)[0].row(row, ys);
+        (*planes)[1].row(row, us);
+        (*planes)[2].row(row, vs);
+        for (int x = 0; x < width; ++x) {
+            const float luma = (ys[x] - 16.0f / 255.0f) * (255.0f / 219.0f);
+            const float cb = (us[x] - 128.0f / 255.0f) * (255.0f / 224.0f);
+            const float cr = (vs[x] - 128.0f / 255.0f) * (255.0f / 224.0f);
+            float* px = out + static_cast<std::size_t>(x) * 4;
+            px[0] = std::clamp(luma + 1.402f * cr, 0.0f, 1.0f);
+            px[1] = std::clamp(luma - 0.344136f * cb - 0.714136f * cr, 0.0f, 1.0f);
+            px[2] = std::clamp(luma + 1.772f * cb, 0.0f, 1.0f);
+            px[3] = 1.0f;
+        }
+    };
+}
+
+const engine::KernelRegistration yuvKernel(kYUVShader, {yuvToColour}, {yuvRows});
 
 engine::Texture2D* makePlaneTexture(const char* name, int stride, int rows) {
     auto tex = std::make_unique<engine::Texture2D>(name, stride, rows, engine::TextureFormat::Alpha8);

@@ -4,6 +4,9 @@
 // loaders do (logged, and false, the empty text or nil), the file operations raise an argument error.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <filesystem>
 #include <set>
 #include <string>
@@ -154,6 +157,12 @@ TEST_F(PathTexts, APlainNameStillReachesTheMember) {
         const std::string outcome = lua.Invoke<std::string>("try", std::string(c.call), std::string("name"));
         EXPECT_EQ(outcome.find("NUL"), std::string::npos) << outcome;
         EXPECT_FALSE(cap.contains("a path with a NUL byte is refused"));
+    }
+    // The asynchronous members finish on the workers and answer on the main thread: let them, so
+    // that no call is left half done when the state goes.
+    for (int i = 0; i < 100; ++i) {
+        player.tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
 
