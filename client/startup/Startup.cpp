@@ -21,6 +21,7 @@
 #include "client/services/sdk/SDKManager.h"
 #include "client/startup/CameraEffectShowcase.h"
 #include "client/startup/EffectShowcase.h"
+#include "client/startup/ReflectingFloor.h"
 #include "client/startup/SceneEffects.h"
 #include "client/update/DADav.h"
 #include "client/update/ResPackageManager.h"
@@ -222,6 +223,7 @@ void registerBuildScenes() {
              engine::Camera* baseCamera = buildSceneCameras();
              buildEffectShowcase(volume, engine::GameObject::Find("EffectCamera"));
              buildSceneEffects();
+             buildReflectingFloor("StageCamera");
              buildScenePicture(*volume, *baseCamera);
          }},
     });
