@@ -13,13 +13,12 @@ namespace ROZazuvi::startup {
 
 namespace {
 constexpr float kFloorHeight = -2.5f;
-constexpr int kFloorLayer = 4;    // "Water": the floor is not in its own reflection
+constexpr int kFloorLayer = 4;  // "Water": the floor is not in its own reflection
+constexpr int kUILayer = 5;
 constexpr int kPainterLayer = 8;  // the scene painter paints screen space, not geometry
 }  // namespace
 
-void buildReflectingFloor(const char* cameraName) {
-    engine::GameObject* cameraObject = engine::GameObject::Find(cameraName);
-    engine::Camera* camera = cameraObject ? cameraObject->GetComponent<engine::Camera>() : nullptr;
+void buildReflectingFloor(engine::Camera* camera) {
     if (!camera) return;
     // The reflecting object stays upright: its up axis is the plane's normal.
     auto* floor = engine::GameObject::Create("ReflectingFloor");
@@ -41,8 +40,7 @@ void buildReflectingFloor(const char* cameraName) {
 
     auto* reflection = floor->AddComponent<PlanarReflection>();
     reflection->TargetCamera = engine::Ref<engine::Camera>(camera);
-    reflection->Settings.ReflectLayers = ~((1 << kFloorLayer) | (1 << kPainterLayer));
-    reflection->Settings.ResolutionMultiplier = PlanarReflection::ResolutionMulltiplier::Half;
+    reflection->Settings.ReflectLayers = ~((1 << kFloorLayer) | (1 << kUILayer) | (1 << kPainterLayer));
     reflection->ReflectionMaterials.emplace_back(mirror);
 }
 

@@ -1,8 +1,12 @@
 #pragma once
-// The demo scene's polished floor: a planar reflection of what the camera of that name sees, on a
-// floor below the fish that shows the mirrored view. Nothing when there is no such camera.
+// The demo scene's polished floor: a planar reflection of what `camera` sees, on a floor below the
+// fish that shows the mirrored view. Nothing without a camera.
+namespace engine {
+class Camera;
+}
+
 namespace ROZazuvi::startup {
 
-void buildReflectingFloor(const char* cameraName);
+void buildReflectingFloor(engine::Camera* camera);
 
 }  // namespace ROZazuvi::startup

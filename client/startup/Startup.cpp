@@ -223,8 +223,8 @@ void registerBuildScenes() {
              engine::Camera* baseCamera = buildSceneCameras();
              buildEffectShowcase(volume, engine::GameObject::Find("EffectCamera"));
              buildSceneEffects();
-             buildReflectingFloor("StageCamera");
              buildScenePicture(*volume, *baseCamera);
+             buildReflectingFloor(baseCamera);
          }},
     });
 }

@@ -624,8 +624,9 @@ TEST_F(PlanarBlur, BlurredTextureSizeFollowsTheScreenAndTheDownsample) {
         EXPECT_EQ(blurred->height, s.h) << s.screenH << " / " << s.downsample;
         EXPECT_EQ(engine::Shader::GetGlobalTexture("_PlanarReflectionTex_Blur"), blurred);
         EXPECT_EQ(blurredReceiver->GetTexture("_PlanarReflectionTex"), blurred);
-        if (last && last->width == s.w && last->height == s.h)
+        if (last && last->width == s.w && last->height == s.h) {
             EXPECT_EQ(blurred, last) << "kept while its size is";
+        }
         last = blurred;
     }
     EXPECT_EQ(engine::RenderTexturePool::inUseCount(), 2u);
@@ -711,8 +712,8 @@ TEST_F(PlanarReflectionTest, AMarkedObjectShowsInTheReflectionAtTheMirroredPlace
         const Vector4 direct = cam->projectionMatrix() * cam->worldToCameraMatrix() * Vector4(red, 1.0f);
         const int dx = static_cast<int>((direct.x / direct.w + 1) * 32),
                   dy = static_cast<int>((1 - direct.y / direct.w) * 32);
-        if (dx >= 0 && dx < 64 && dy >= 0 && dy < 64 && std::abs(dy - ry) > 4)
-            EXPECT_LT(at(*rt, dx, dy).r, 0.1f);
+        ASSERT_TRUE(dx >= 0 && dx < 64 && dy >= 0 && dy < 64 && std::abs(dy - ry) > 4) << dx << "," << dy;
+        EXPECT_LT(at(*rt, dx, dy).r, 0.1f);
         // Nothing blue anywhere: what lies under the floor is clipped.
         int blueish = 0;
         for (int y = 0; y < 64; ++y)
@@ -726,6 +727,34 @@ TEST_F(PlanarReflectionTest, AMarkedObjectShowsInTheReflectionAtTheMirroredPlace
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x) blueDirect += at(target, x, y).b > 0.5f;
     EXPECT_GT(blueDirect, 0);
+}
+
+TEST_F(PlanarReflectionTest, AMirrorFloorShowsTheReflectionWhereTheCameraSeesIt) {
+    engine::RenderTexture target(64, 64, 24);
+    ASSERT_TRUE(target.Create());
+    Camera* cam = camera({0, 4, -4}, 45, &target);
+    const Vector3 red(0.3f, 1.2f, 2.5f);
+    cube(red, {1, 0, 0, 1});
+    // The floor faces up (a quad faces -z), on a layer its own reflection leaves out.
+    GameObject* floor = engine::CreatePrimitive(engine::PrimitiveType::Quad);
+    floor->setLayer(4);
+    floor->transform()->setEulerAngles({90, 0, 0});
+    floor->transform()->setLocalScale({12, 12, 1});
+    engine::Material* mirror = material(SceneShaders::kMirror, {1, 1, 1, 1});
+    floor->GetComponent<engine::MeshRenderer>()->setSharedMaterials({mirror});
+    PlanarReflection* p = reflection(cam);
+    p->Settings.ResolutionMultiplier = Mult::Full;
+    p->Settings.ReflectLayers = ~(1 << 4);
+    p->ReflectionMaterials.emplace_back(mirror);
+    player.tick();
+    ASSERT_EQ(mirror->GetTexture("_PlanarReflectionTex"), p->reflectionTexture());
+    const Vector4 clip =
+        cam->projectionMatrix() * cam->worldToCameraMatrix() * Vector4(red.x, -red.y, red.z, 1);
+    const int x = static_cast<int>((clip.x / clip.w + 1) * 32),
+              y = static_cast<int>((1 - clip.y / clip.w) * 32);
+    const Color seen = at(target, x, y);
+    EXPECT_GT(seen.r, 0.9f) << x << "," << y;
+    EXPECT_LT(seen.g + seen.b, 0.1f);
 }
 
 // --- the render request -------------------------------------------------------------------------
