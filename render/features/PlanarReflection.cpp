@@ -53,6 +53,19 @@ void releaseTemporary(Ref<RenderTexture>& texture) {
     if (RenderTexture* rt = texture.get()) RenderTexture::ReleaseTemporary(rt);
     texture = Ref<RenderTexture>();
 }
+
+// A texture given back to the pool may be handed to anyone: the materials and the global that
+// named it forget it, so that they never show another user's picture.
+void withdraw(Ref<RenderTexture>& texture, const std::vector<Ref<Material>>& materials,
+              const std::string& property, const std::string& global) {
+    RenderTexture* rt = texture.get();
+    if (!rt) return;
+    for (const Ref<Material>& m : materials)
+        if (Material* material = m.get(); material && material->GetTexture(property) == rt)
+            material->SetTexture(property, nullptr);
+    if (Shader::GetGlobalTexture(global) == rt) Shader::SetGlobalTexture(global, nullptr);
+    releaseTemporary(texture);
+}
 }  // namespace
 
 // --- the settings snapshot ---------------------------------------------------------------------
@@ -123,8 +136,9 @@ void PlanarReflection::Cleanup() {
     // Forgotten at once: a deferred destruction leaves the object alive until the frame's end, and
     // the next Update of any instance makes a new one.
     shared = Ref<Camera>();
-    releaseTemporary(mReflectionTexture);
-    releaseTemporary(mBlurredReflectionTexture);
+    const std::string& name = Settings.ReflectionTexture;
+    withdraw(mReflectionTexture, ReflectionMaterials, name, name);
+    withdraw(mBlurredReflectionTexture, BlurReflectionMaterials, name, name + "_Blur");
 }
 
 void PlanarReflection::SafeDestroy(Object* obj) {
@@ -252,10 +266,12 @@ std::pair<int, int> PlanarReflection::ReflectionResolution(const Camera* cam, fl
 RenderTexture* PlanarReflection::reflectionTargetOf(int width, int height) {
     if (Settings.ResolutionMultiplier != mOldRes) {
         mOldRes = Settings.ResolutionMultiplier;
-        releaseTemporary(mReflectionTexture);
+        withdraw(mReflectionTexture, ReflectionMaterials, Settings.ReflectionTexture,
+                 Settings.ReflectionTexture);
     }
     if (RenderTexture* rt = mReflectionTexture.get(); rt && (rt->width != width || rt->height != height))
-        releaseTemporary(mReflectionTexture);
+        withdraw(mReflectionTexture, ReflectionMaterials, Settings.ReflectionTexture,
+                 Settings.ReflectionTexture);
     if (mReflectionTexture) return mReflectionTexture.get();
 
     RenderTextureDescriptor desc(width, height);
@@ -295,7 +311,8 @@ void PlanarReflection::update() {
 
         const auto [width, height] = ReflectionResolution(target, PipelineAsset::current().renderScale());
         if (width <= 0 || height <= 0) {
-            releaseTemporary(mReflectionTexture);
+            withdraw(mReflectionTexture, ReflectionMaterials, Settings.ReflectionTexture,
+                     Settings.ReflectionTexture);
             if (!mWarnedNoPixels)
                 Debug::LogWarning("PlanarReflection: the target camera \"" + target->name() +
                                   "\" has no pixels (" + std::to_string(width) + " x " +
@@ -327,7 +344,8 @@ void PlanarReflection::ExecuteAfterCamera(ScriptableRenderContext& context, Came
     desc.height = h;
 
     if (RenderTexture* blurred = mBlurredReflectionTexture.get(); blurred && !(blurred->descriptor() == desc))
-        releaseTemporary(mBlurredReflectionTexture);
+        withdraw(mBlurredReflectionTexture, BlurReflectionMaterials, Settings.ReflectionTexture,
+                 Settings.ReflectionTexture + "_Blur");
     if (!mBlurredReflectionTexture) {
         RenderTexture* blurred = RenderTexture::GetTemporary(desc);
         if (!blurred) {

@@ -270,7 +270,8 @@ TEST_F(PlanarReflectionTest, TheTextureIsMadeAgainWhenItsSizeChanges) {
         {"multiplier", 1920, 1080, 1, Mult::Half, 960, 540, true},
         {"screen size", 1280, 720, 1, Mult::Half, 640, 360, true},
         {"render scale", 1280, 720, 0.5f, Mult::Half, 320, 180, true},
-        {"multiplier that gives the same size", 1280, 720, 1, Mult::Quarter, 320, 180, false},
+        {"another multiplier, the same size: the pool hands the texture back", 1280, 720, 1, Mult::Quarter,
+         320, 180, false},
     };
     engine::RenderTexture* last = nullptr;
     for (const Step& s : steps) {
@@ -319,9 +320,15 @@ TEST_F(PlanarReflectionTest, ATargetCameraWithoutPixelsMakesNoTextureAndWarnsOnc
     PlanarReflection* p = reflection(cam);
     player.tick();
     ASSERT_NE(p->reflectionTexture(), nullptr);
+    engine::Material* receiver = material("Test/Receiver");
+    receiver->SetTexture("_PlanarReflectionTex", p->reflectionTexture());
+    p->ReflectionMaterials.emplace_back(receiver);
     cam->rect = {0, 0, 0, 1};
     for (int i = 0; i < 3; ++i) player.tick();
     EXPECT_EQ(p->reflectionTexture(), nullptr);
+    // The texture went back to the pool: nothing names it any more.
+    EXPECT_EQ(receiver->GetTexture("_PlanarReflectionTex"), nullptr);
+    EXPECT_EQ(engine::Shader::GetGlobalTexture("_PlanarReflectionTex"), nullptr);
     EXPECT_EQ(log.count(engine::LogSeverity::Warning, kNoPixels), 1u);
     EXPECT_EQ(engine::RenderTexturePool::inUseCount(), 0u);
     EXPECT_FALSE(engine::GL::invertCulling());
@@ -462,9 +469,13 @@ TEST_F(PlanarReflectionTest, DisablingOneOfTwoDestroysTheSharedCameraAndTheOther
     ASSERT_TRUE(first);
     EXPECT_NE(first->gameObject()->name().find("id" + std::to_string(a->GetInstanceID()) + " "),
               std::string::npos);
+    engine::Material* receiver = material("Test/Receiver");
+    receiver->SetTexture("_PlanarReflectionTex", a->reflectionTexture());
+    a->ReflectionMaterials.emplace_back(receiver);
     a->setEnabled(false);
     EXPECT_EQ(PlanarReflection::reflectionCamera(), nullptr);
     EXPECT_EQ(a->reflectionTexture(), nullptr);
+    EXPECT_EQ(receiver->GetTexture("_PlanarReflectionTex"), nullptr) << "released, so withdrawn";
     player.tick();
     EXPECT_FALSE(first) << "destroyed at the end of the frame";
     Camera* second = PlanarReflection::reflectionCamera();
