@@ -13,12 +13,14 @@
 namespace engine {
 
 Matrix4x4 CameraViewMatrix(const Camera& camera) {
+    if (const Matrix4x4* set = camera.customWorldToCameraMatrix()) return *set;
     const Transform* t = camera.transform();
     const Matrix4x4 pose = glm::translate(Matrix4x4(1.0f), t->position()) * glm::mat4_cast(t->rotation());
     return glm::scale(Matrix4x4(1.0f), Vector3(1, 1, -1)) * glm::inverse(pose);
 }
 
 Matrix4x4 CameraProjectionMatrix(const Camera& camera, float aspect) {
+    if (const Matrix4x4* set = camera.customProjectionMatrix()) return *set;
     if (!(aspect > 0) || !std::isfinite(aspect)) aspect = 1;
     const float n = camera.nearClipPlane > 0 ? camera.nearClipPlane : 0.01f;
     const float f = camera.farClipPlane > n ? camera.farClipPlane : n + 1;
