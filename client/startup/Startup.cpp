@@ -21,6 +21,7 @@
 #include "client/services/sdk/SDKManager.h"
 #include "client/startup/CameraEffectShowcase.h"
 #include "client/startup/EffectShowcase.h"
+#include "client/startup/OverdrawShowcase.h"
 #include "client/startup/SceneEffects.h"
 #include "client/update/DADav.h"
 #include "client/update/ResPackageManager.h"
@@ -223,6 +224,7 @@ void registerBuildScenes() {
              buildEffectShowcase(volume, engine::GameObject::Find("EffectCamera"));
              buildSceneEffects();
              buildScenePicture(*volume, *baseCamera);
+             buildOverdrawShowcase();
          }},
     });
 }
