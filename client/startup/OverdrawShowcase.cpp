@@ -78,7 +78,13 @@ void OverdrawShowcase::update() {
 void OverdrawShowcase::setSampling(bool sampling) {
     sampling_ = sampling;
     if (sampling) hideQuadsFromOtherCameras(camera.get());
-    if (camera) camera->setEnabled(sampling);
+    // The camera stays in the walk whatever the setting (the walk changes only with the scene's own
+    // cameras) and draws on the counted frame alone: in between it sees nothing and clears nothing.
+    if (camera) {
+        camera->cullingMask = sampling ? 1 << kLayer : 0;
+        camera->clearFlags =
+            sampling ? engine::CameraClearFlags::SolidColor : engine::CameraClearFlags::Nothing;
+    }
     if (monitor) monitor->setEnabled(sampling);
 }
 
@@ -108,8 +114,8 @@ void buildOverdrawShowcase() {
     auto* camera = cameraObject->AddComponent<engine::Camera>();
     camera->orthographic = true;
     camera->orthographicSize = 1;
-    camera->clearFlags = engine::CameraClearFlags::SolidColor;
-    camera->cullingMask = 1 << OverdrawShowcase::kLayer;
+    camera->clearFlags = engine::CameraClearFlags::Nothing;
+    camera->cullingMask = 0;
     // After every other base camera: the counting texture ends the frame at this camera's size.
     camera->depth = 1000;
     auto* target =
@@ -119,7 +125,6 @@ void buildOverdrawShowcase() {
     target->Create();
     camera->setTargetTexture(target);
     cameraObject->AddComponent<engine::AdditionalCameraData>()->renderType = engine::CameraRenderType::Base;
-    camera->setEnabled(false);
     hideQuadsFromOtherCameras(camera);
 
     auto* canvas = GameObject::Create("OverDrawCanvas");

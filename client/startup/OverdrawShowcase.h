@@ -6,8 +6,8 @@
 // "fishclient: overdraw <line>". M toggles the one-layer full-screen allowance, R clears the figures.
 //
 // The monitor measures every game camera and resizes its counting texture to each one it meets, so
-// running it every frame would cost a reallocation per camera per frame: it and its camera are
-// switched on for the sampled frame alone.
+// running it every frame would cost a reallocation per camera per frame: it is switched on, and its
+// camera shown the quads, for the sampled frame alone.
 #include <string>
 
 #include "diagnostics/tools/OverDrawMonitor.h"
