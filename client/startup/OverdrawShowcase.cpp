@@ -30,6 +30,13 @@ bool truthful(const std::string& value) {
     return v == "true" || v == "1";
 }
 
+std::optional<bool> gameSetting() {
+    if (!GameManager::HasInstance()) return std::nullopt;
+    const auto config = GameManager::Instance().GameConfig();
+    if (!config) return std::nullopt;
+    return truthful(config->Get(OverdrawShowcase::kSetting).value_or(""));
+}
+
 constexpr auto keyOf(char letter) {
     return static_cast<engine::KeyCode>(letter);
 }
@@ -44,11 +51,10 @@ void hideQuadsFromOtherCameras(const engine::Camera* monitored) {
 
 void OverdrawShowcase::update() {
     if (!decided_) {
-        if (!GameManager::HasInstance()) return;
-        const auto config = GameManager::Instance().GameConfig();
-        if (!config) return;
+        const std::optional<bool> wanted = setting ? setting() : gameSetting();
+        if (!wanted) return;
         decided_ = true;
-        on_ = truthful(config->Get(kSetting).value_or(""));
+        on_ = *wanted;
         if (!on_ || !monitor || !camera) {
             setEnabled(false);
             return;

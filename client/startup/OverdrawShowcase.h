@@ -8,6 +8,8 @@
 // The monitor measures every game camera and resizes its counting texture to each one it meets, so
 // running it every frame would cost a reallocation per camera per frame: it is switched on, and its
 // camera shown the quads, for the sampled frame alone.
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "diagnostics/tools/OverDrawMonitor.h"
@@ -24,6 +26,9 @@ public:
     static constexpr int kTextureWidth = 320, kTextureHeight = 180;
 
     int interval = 60;
+    // Whether the setting switches the monitor on; none while the game's settings are not loaded
+    // yet. By default the game manager's settings.
+    std::function<std::optional<bool>()> setting;
     engine::Ref<OverDrawTools::OverDrawMonitor> monitor;
     engine::Ref<engine::Camera> camera;
 
