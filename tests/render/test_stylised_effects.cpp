@@ -543,6 +543,49 @@ TEST_F(StylisedEffects, OnPixelsAFlowOffsetThatIsNotANumberReadsNothing) {
     for (float f : dst.pixels()) EXPECT_EQ(f, 0.0f);
 }
 
+// An 8-bit alpha flow map reads as (0, 0, 0, a), within its one byte a texel: the same picture as
+// a four-channel map of those texels, through the row form and through the pixel function.
+TEST_F(StylisedEffects, OnPixelsAnAlphaFlowMapReadsAsBlackWithItsAlpha) {
+    engine::RenderTexture picture(40, 24, 0);
+    ASSERT_TRUE(picture.Create());
+    fillRamp(picture);
+    std::vector<uint8_t> alpha(5 * 3), rgba(5 * 3 * 4, 0);
+    for (std::size_t i = 0; i < alpha.size(); ++i)
+        rgba[i * 4 + 3] = alpha[i] = static_cast<uint8_t>(40 + 13 * i);
+    engine::Texture2D a("alpha", 5, 3, engine::TextureFormat::Alpha8), four("four", 5, 3);
+    ASSERT_TRUE(a.LoadRawTextureData(alpha));
+    ASSERT_TRUE(four.LoadRawTextureData(rgba));
+    auto draw = [&](engine::Texture& flow, unsigned threads) {
+        engine::Material m("Hidden/PostProcessing/Else/Flowmap");
+        m.SetFloat("_UVOffsetScale", 1);
+        m.EnableKeyword("_RG_ONLY");
+        m.SetTexture("_Flowmap", &flow);
+        engine::RenderTexture out(40, 24, 0);
+        EXPECT_TRUE(out.Create());
+        engine::CommandBuffer cmd;
+        cmd.Blit(&picture, &out, &m, 0);
+        engine::ScriptableRenderContext context;
+        context.threads = threads;
+        context.ExecuteCommandBuffer(cmd);
+        return out.pixels();
+    };
+    const auto want = draw(four, 1);
+    EXPECT_EQ(draw(a, 1), want);
+    EXPECT_EQ(draw(a, 0), want);
+    EXPECT_NE(want, picture.pixels()) << "the flow moves the picture";
+    // The pixel function alone, at one texel centre.
+    engine::Material m("Hidden/PostProcessing/Else/Flowmap");
+    m.SetFloat("_UVOffsetScale", 1);
+    m.EnableKeyword("_RG_ONLY");
+    m.SetTexture("_Flowmap", &a);
+    engine::ScriptableRenderContext context;
+    const engine::KernelInput input(m, context, engine::SampledImage::of(&picture), 40, 24);
+    const Color c = (*engine::ShaderKernels::Find(m.shader))[0](input)(10.5f / 40, 7.5f / 24);
+    const float* w = &want[(7 * 40 + 10) * 4];
+    EXPECT_EQ(c.r, w[0]);
+    EXPECT_EQ(c.g, w[1]);
+}
+
 // The flow map draws through a row form: the same bits as its pixel function, over clamped,
 // repeating, mirrored and point-filtered sources, byte and float flow maps, still and animated,
 // panned forwards and backwards, with and without the blue channel, on one thread and on the pool.
