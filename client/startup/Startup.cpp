@@ -22,6 +22,7 @@
 #include "client/startup/CameraEffectShowcase.h"
 #include "client/startup/EffectShowcase.h"
 #include "client/startup/ReflectingFloor.h"
+#include "client/startup/OverdrawShowcase.h"
 #include "client/startup/SceneEffects.h"
 #include "client/update/DADav.h"
 #include "client/update/ResPackageManager.h"
@@ -225,6 +226,7 @@ void registerBuildScenes() {
              buildSceneEffects();
              buildScenePicture(*volume, *baseCamera);
              buildReflectingFloor(baseCamera);
+             buildOverdrawShowcase();
          }},
     });
 }
