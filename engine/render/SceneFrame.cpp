@@ -3,15 +3,36 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
 #include "engine/render/CommandBuffer.h"
+#include "engine/render/LineRenderer.h"
 
 namespace engine {
+
+namespace {
+// Whether anything on the culling mask has geometry to draw: the screen's buffers are made and
+// cleared only then, so a screen camera over painters alone costs what it did without drawing.
+bool seesGeometry(int cullingMask) {
+    for (Component* c : GameObject::FindObjectsOfType(ComponentType::of<Renderer>())) {
+        auto* r = static_cast<const Renderer*>(c);
+        const GameObject* go = r->gameObject();
+        if (!go || !r->enabled || (cullingMask & (1 << (go->layer() & 31))) == 0) continue;
+        if (auto* line = dynamic_cast<const LineRenderer*>(r)) {
+            if (line->positionCount() >= 2 && !line->sharedMaterials().empty()) return true;
+        } else if (const Mesh* mesh = MeshOf(r); mesh && mesh->subMeshCount() > 0) {
+            return true;
+        }
+    }
+    return false;
+}
+}  // namespace
 
 SceneFrame::SceneFrame(CameraRenderData& frame) : frame_(frame) {
     Camera* camera = frame.camera;
     RenderTexture* rt = frame.target;
+    if (!rt && drawScreenCameras && seesGeometry(camera->cullingMask)) rt = RenderPipeline::screenTarget();
     if (rt && rt->IsCreated() && !rt->pixels().empty()) {
         frame.colorTarget = rt;
         frame.depthTarget = &rt->depthValues();
@@ -22,7 +43,7 @@ SceneFrame::SceneFrame(CameraRenderData& frame) : frame_(frame) {
     frame.projection = CameraProjectionMatrix(*camera, aspect);
     state_.target.color = frame.colorTarget;
     state_.target.depth = frame.depthTarget;
-    if (rt) {
+    if (frame.colorTarget) {
         const int x = static_cast<int>(std::lround(px.x)), w = static_cast<int>(std::lround(px.width));
         const int h = static_cast<int>(std::lround(px.height));
         const int yTop = rt->height - static_cast<int>(std::lround(px.y)) - h;
