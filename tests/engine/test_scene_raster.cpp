@@ -9,12 +9,14 @@
 #include "engine/core/Player.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
+#include "engine/device/Screen.h"
 #include "engine/render/CommandBuffer.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/render/MaterialPropertyBlock.h"
 #include "engine/render/Primitives.h"
 #include "engine/render/Rasteriser.h"
 #include "engine/render/RenderPipeline.h"
+#include "engine/render/SceneFrame.h"
 #include "engine/render/SceneRenderer.h"
 
 namespace {
@@ -96,6 +98,44 @@ TEST_F(SceneRaster, AKnownQuadFillsItsPixelsAndNearerSurfacesWinByDepth) {
     EXPECT_EQ(at(target, 4, 4), red);
     EXPECT_EQ(at(target, 12, 3), green);
     EXPECT_EQ(at(target, 3, 3), (Color{0, 0, 0, 1})) << "outside both: the clear colour";
+}
+
+TEST_F(SceneRaster, AScreenCameraDrawsIntoTheScreenWithinItsRectWhileScreenDrawingIsOn) {
+    Screen::setResolution(32, 16);
+    auto* cam = GameObject::Create("ScreenCam")->AddComponent<Camera>();
+    cam->orthographic = true;
+    cam->orthographicSize = 1;
+    cam->clearFlags = CameraClearFlags::SolidColor;
+    cam->backgroundColor = {0, 0, 0, 1};
+    cam->rect = {0.5f, 0, 0.5f, 1};  // the right half: 16 x 16 pixels
+    cam->setAspect(1);
+    const Color red{1, 0, 0, 1};
+    quad("Test/Flat", red, {0, 0, 5});
+    struct Case {
+        bool on;
+        int red;
+    } cases[] = {{true, 64}, {false, 0}, {true, 64}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.on);
+        RenderTexture* screen = RenderPipeline::screenTarget();
+        ASSERT_NE(screen, nullptr);
+        screen->Fill({0, 1, 0, 1});
+        SceneFrame::drawScreenCameras = c.on;
+        player.tick();
+        SceneFrame::drawScreenCameras = true;
+        EXPECT_EQ(countOf(*screen, red), c.red);
+        if (!c.on) {
+            EXPECT_EQ(countOf(*screen, {0, 1, 0, 1}), 32 * 16) << "switched off: the screen untouched";
+            continue;
+        }
+        // The quad's 8 x 8 pixels in the middle of the right half, the rest of that half cleared.
+        EXPECT_EQ(at(*screen, 20, 4), red);
+        EXPECT_EQ(at(*screen, 27, 11), red);
+        EXPECT_EQ(at(*screen, 19, 4), (Color{0, 0, 0, 1}));
+        EXPECT_EQ(countOf(*screen, {0, 0, 0, 1}), 16 * 16 - 64);
+        EXPECT_EQ(countOf(*screen, {0, 1, 0, 1}), 16 * 16) << "the left half is outside the camera";
+    }
+    Screen::setResolution(1920, 1080);
 }
 
 TEST_F(SceneRaster, TransparentsBlendBackToFrontOverOpaquesAndPassesSeeTheirStage) {
