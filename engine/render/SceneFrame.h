@@ -13,6 +13,7 @@ class SceneFrame {
 public:
     // Whether screen cameras draw the scene. On by default; a headless player that shows no
     // picture switches it off for the frames nobody looks at (a full-screen clear and draw each).
+    // Offscreen pictures that only feed the screen (a floor's reflection) follow it too.
     static inline bool drawScreenCameras = true;
 
     explicit SceneFrame(CameraRenderData& frame);

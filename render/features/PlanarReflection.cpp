@@ -14,6 +14,7 @@
 #include "engine/render/AdditionalCameraData.h"
 #include "engine/render/RenderPipeline.h"
 #include "engine/render/RenderSettings.h"
+#include "engine/render/SceneFrame.h"
 #include "engine/render/Shader.h"
 
 using namespace engine;
@@ -294,7 +295,8 @@ RenderTexture* PlanarReflection::reflectionTargetOf(int width, int height) {
 
 void PlanarReflection::update() {
     Camera* target = TargetCamera.get();
-    if (!enabled() || !target) return;
+    // The reflection is seen only through the screen: not drawn while the screen is not.
+    if (!enabled() || !target || !engine::SceneFrame::drawScreenCameras) return;
     {
         PlanarReflectionSettingData data;
         data.Set();

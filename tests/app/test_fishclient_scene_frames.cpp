@@ -1,6 +1,6 @@
 // fishclient --capture: the main camera draws to the screen, and its captured pictures hold the
-// scene drawn over the painted background: the banded fish, the swimming fish's trail and the
-// screen showing the staged picture-in-picture view.
+// scene drawn over the painted background: the banded fish, its reflection in the floor, the
+// swimming fish's trail and the screen showing the staged picture-in-picture view.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -66,8 +66,11 @@ TEST(SceneFrames, TheMainCamerasCapturedPictureShowsTheSceneOverThePaintedBackgr
     ASSERT_EQ(before.height, 1080);
 
     // The painted background is blue to teal everywhere: more blue than red.
-    EXPECT_GT(share(before, 0, 900, 1920, 1080, 37, [](Pixel p) { return p.b > p.r; }), 0.95)
-        << "the bottom of the picture is the painter's";
+    EXPECT_GT(share(before, 0, 0, 1920, 60, 37, [](Pixel p) { return p.b > p.r; }), 0.95)
+        << "the top of the picture is the painter's";
+    // The reflecting floor shows the banded fish mirrored below it: red above blue there too.
+    EXPECT_GT(share(before, 780, 870, 1140, 1040, 20, [](Pixel p) { return p.r > p.b + 20; }), 0.95)
+        << "the floor reflects the fish";
     // The banded fish fills the middle (x -3..3, y -1.5..1.5 at depth 10 under a 60 degree view):
     // orange and yellow bands under a light blue sheen, red above blue everywhere.
     EXPECT_GT(share(before, 780, 420, 1140, 660, 20, [](Pixel p) { return p.r > p.b + 40; }), 0.95);

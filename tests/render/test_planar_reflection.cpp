@@ -21,6 +21,7 @@
 #include "engine/render/RenderPipeline.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/RenderTexturePool.h"
+#include "engine/render/SceneFrame.h"
 #include "engine/render/Shader.h"
 #include "render/features/PlanarReflection.h"
 #include "render/features/SceneShaders.h"
@@ -250,6 +251,17 @@ TEST_F(PlanarReflectionTest, ReflectionResolutionByMultiplierAndRenderScale) {
         GameObject::DestroyImmediate(p->gameObject());
         GameObject::DestroyImmediate(cam->gameObject());
     }
+}
+
+// A player that draws no screen this frame draws no reflection either: it is seen only there.
+TEST_F(PlanarReflectionTest, NoReflectionIsRenderedWhileScreenCamerasDrawNothing) {
+    PlanarReflection* p = reflection(camera({0, 3, 0}));
+    engine::SceneFrame::drawScreenCameras = false;
+    player.tick();
+    EXPECT_EQ(p->reflectionTexture(), nullptr);
+    engine::SceneFrame::drawScreenCameras = true;
+    player.tick();
+    EXPECT_NE(p->reflectionTexture(), nullptr);
 }
 
 TEST_F(PlanarReflectionTest, TheTextureIsMadeAgainWhenItsSizeChanges) {
