@@ -439,8 +439,8 @@ void RuntimeDeepMonitorClient::SendLoopAsync(std::shared_ptr<NetworkStream> stre
         sent.clear();
     };
     while (!token.stop_requested()) {
-        // Everything queued so far goes out, several frames to a write; then, after a pause in which
-        // more may gather, what came meanwhile, until the queue is found empty and the loop waits.
+        // Everything queued so far goes out, several frames to a write; then what came meanwhile,
+        // until the queue is found empty and the loop waits.
         if (!TryDequeueMessage(batch)) {
             if (!mSendSignal.acquire(token)) return;
             continue;
@@ -461,7 +461,13 @@ void RuntimeDeepMonitorClient::SendLoopAsync(std::shared_ptr<NetworkStream> stre
         }
         batch.clear();
         if (!payloads.empty()) flush();
-        if (!engine::waitFor(token, std::chrono::milliseconds(SendGatherMilliseconds))) return;
+        // A caller queueing many samples keeps the loop busy: it looks again for a moment before it
+        // goes idle, rather than be woken for each sample (a sleep would also lose its turn for the
+        // processor on a busy machine).
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(SendPollMicroseconds);
+        while (!mOutboundMessages.load(std::memory_order_relaxed) && !token.stop_requested() &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
     }
 }
 
