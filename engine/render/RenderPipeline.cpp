@@ -1,6 +1,7 @@
 #include "engine/render/RenderPipeline.h"
 
 #include <algorithm>
+#include <array>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -34,9 +35,12 @@ struct Walk final : RenderPassQueue {
     long long frames = 0;
     bool walking = false;
     bool requesting = false;
-    // The renderers of the frame, gathered only while the render counters are read.
+    // The renderers of the frame by layer, gathered only while the render counters are read, and
+    // again only when the scenes have changed since.
     bool counting = false;
-    std::vector<Component*> renderers;
+    std::array<int64_t, 32> renderersByLayer{};
+    bool renderersCounted = false;
+    uint64_t renderersVersion = 0;
 
     void EnqueuePass(RenderPass* pass) override {
         if (!pass) return;
@@ -130,10 +134,8 @@ void drawCamera(Walk& w, Camera* camera, Camera* base, bool overlay, bool record
     }
     if (w.counting && record) {
         int64_t drawn = 0;
-        for (Component* r : w.renderers) {
-            const GameObject* go = r ? r->gameObject() : nullptr;
-            if (go && (camera->cullingMask & (1 << (go->layer() & 31))) != 0) ++drawn;
-        }
+        for (std::size_t layer = 0; layer < w.renderersByLayer.size(); ++layer)
+            if ((camera->cullingMask & (1 << layer)) != 0) drawn += w.renderersByLayer[layer];
         RenderStats::addCamera(drawn, static_cast<int64_t>(w.passes.size()));
     }
     w.passes.clear();
@@ -228,13 +230,19 @@ void RenderPipeline::RenderFrame() {
     w.walking = true;
     w.recorded = 0;
     w.counting = RenderStats::counting();
-    w.renderers.clear();
     if (w.counting) {
         RenderStats::beginFrame();
-        // The renderers of objects active in a loaded scene (templates belong to none).
-        for (Renderer* r : Renderer::allLive()) {
-            const GameObject* go = r->alive() ? r->gameObject() : nullptr;
-            if (go && go->activeInHierarchy() && go->scene()) w.renderers.push_back(r);
+        // The renderers of objects active in a loaded scene (templates belong to none), counted once
+        // per layer so that each camera sums the layers of its mask.
+        const uint64_t version = detail::sceneVersion();
+        if (!w.renderersCounted || w.renderersVersion != version) {
+            w.renderersByLayer.fill(0);
+            Component::forEachLoaded(ComponentType::of<Renderer>(), [&](Component* r) {
+                const GameObject* go = r->gameObject();
+                if (go && go->activeInHierarchy() && go->scene()) ++w.renderersByLayer[go->layer() & 31];
+            });
+            w.renderersCounted = true;
+            w.renderersVersion = version;
         }
     }
     w.bases.clear();
@@ -276,7 +284,6 @@ void RenderPipeline::RenderFrame() {
     }
     w.record.resize(w.recorded);
     if (w.counting) RenderStats::endFrame();
-    w.renderers.clear();
     ++w.frames;
     w.walking = false;
     runGuarded("an end-frame-rendering listener", [&] { w.frameEnd.Invoke(); });
@@ -369,6 +376,7 @@ void RenderPipeline::reset() {
     w.frameEnd.Clear();
     w.record.clear();
     RenderStats::clearLastFrame();
+    w.renderersCounted = false;
     w.recorded = 0;
     w.bases.clear();
     w.passes.clear();
