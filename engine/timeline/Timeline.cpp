@@ -266,6 +266,31 @@ void TimelinePlayable::PrepareFrame(Playable root, const FrameData& info) {
         ClipRange& r = ranges_[i];
         graph_.SetTimeQuietly(r.node, r.localTime(t));
     }
+    if (playback) prefetchAhead(t, std::abs(static_cast<double>(info.deltaTime)), root.GetDuration());
+}
+
+// The clips that enter or leave within the next few steps of this size have their records fetched
+// ahead: a clip's node and its mixer input are touched only then, long after they left the cache.
+void TimelinePlayable::prefetchAhead(double t, double dt, double length) {
+    if (!(dt > 0) || ranges_.empty()) return;
+    constexpr int kSteps = 4, kMaxClips = 16;
+    const double horizon = t + kSteps * dt;
+    auto hint = [&](std::size_t i) {
+        const ClipRange& r = ranges_[i];
+        __builtin_prefetch(&r);
+        graph_.Prefetch(r.node);
+        graph_.Prefetch(r.mixer, r.port);
+    };
+    int budget = kMaxClips;
+    for (std::size_t i = next_; i < ranges_.size() && ranges_[i].start <= horizon && budget > 0;
+         ++i, --budget)
+        hint(i);
+    if (horizon >= length && length > 0)
+        for (std::size_t i = 0; i < ranges_.size() && ranges_[i].start <= horizon - length && budget > 0;
+             ++i, --budget)
+            hint(i);
+    for (std::size_t i : activeList_)
+        if (ranges_[i].end <= horizon) graph_.Prefetch(ranges_[i].mixer, ranges_[i].port);
 }
 
 }  // namespace engine

@@ -180,6 +180,7 @@ private:
     void enter(std::size_t i, double t);
     void leave(std::size_t i);
     void pass(std::size_t i);
+    void prefetchAhead(double t, double dt, double length);
 
     PlayableGraph graph_;
     std::vector<ClipRange> ranges_;  // by start
