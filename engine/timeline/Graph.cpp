@@ -37,7 +37,7 @@ struct PlayingInput {
 struct alignas(64) PlayableNode {
     uint32_t version = 0;
     PlayState state = PlayState::Playing;
-    bool alive = true, hasPlayerData = false, seeked = false;
+    bool alive : 1 = true, hasPlayerData : 1 = false, seeked : 1 = false, propagate : 1 = false;
     double time = 0, previousTime = 0;
     double speed = 1;
     PlayableBehaviour* behaviour = nullptr;  // owned by `owner`
@@ -45,7 +45,7 @@ struct alignas(64) PlayableNode {
 
     std::shared_ptr<PlayableBehaviour> owner;
     double duration = kInfinity;
-    bool propagate = false, done = false, effPlaying = false;
+    bool done = false, effPlaying = false;
     int output = -1, outputPort = -1;
     std::vector<PlayableInput> inputs;
     Ref<Object> playerData;
@@ -57,13 +57,40 @@ static_assert(offsetof(PlayableNode, playing) + sizeof(std::vector<PlayingInput>
 struct WalkStep {
     PlayableBehaviour* behaviour;  // null for a node that only passes speed and weight on
     double speed;                  // the product of the speeds up to the root
-    int node;
-    uint32_t version;
-    int parent;    // the step of the node it feeds, -1 for a root
-    int position;  // its place in that node's playing inputs (in the roots for a root)
-    int dataNode;  // the node whose binding ProcessFrame gets, -1 for none
+    Playable handle;               // of its node
+    int parent;                    // the step of the node it feeds, -1 for a root
+    int position;                  // its place in that node's playing inputs (in the roots for a root)
+    int dataNode;                  // the node whose binding ProcessFrame gets, -1 for none
     float portWeight, weight;
+    uint8_t calls;  // which of the frame call-backs the behaviour has of its own (kCallPrepare, ...)
+    int node() const { return handle.index(); }
 };
+
+constexpr uint8_t kCallPrepare = 1, kCallProcess = 2;
+
+// The frame call-backs a behaviour overrides: the walk leaves out the calls that would do nothing.
+// Where the compiler cannot tell, every call is made.
+uint8_t callsOf(PlayableBehaviour* b) {
+    if (!b) return 0;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+    static PlayableBehaviour plain;
+    using Prepare = void (*)(PlayableBehaviour*, Playable, const FrameData&);
+    using Process = void (*)(PlayableBehaviour*, Playable, const FrameData&, Object*);
+    static const auto plainPrepare = reinterpret_cast<Prepare>(plain.*(&PlayableBehaviour::PrepareFrame));
+    static const auto plainProcess = reinterpret_cast<Process>(plain.*(&PlayableBehaviour::ProcessFrame));
+    uint8_t calls = 0;
+    if (reinterpret_cast<Prepare>(b->*(&PlayableBehaviour::PrepareFrame)) != plainPrepare)
+        calls |= kCallPrepare;
+    if (reinterpret_cast<Process>(b->*(&PlayableBehaviour::ProcessFrame)) != plainProcess)
+        calls |= kCallProcess;
+    return calls;
+#pragma GCC diagnostic pop
+#else
+    return kCallPrepare | kCallProcess;
+#endif
+}
 
 struct GraphCore {
     uint32_t gen = 1;
@@ -110,13 +137,16 @@ struct GraphCore {
     }
 
     template <class F>
-    void call(const char* hook, F&& fn) {
+    [[gnu::always_inline]] void call(const char* hook, F&& fn) {
         try {
             fn();
         } catch (...) {
-            Debug::LogError(std::string("Exception in ") + hook + " of a playable of graph '" + name +
-                            "': " + describeException(std::current_exception()));
+            failed(hook);
         }
+    }
+    [[gnu::noinline]] void failed(const char* hook) {
+        Debug::LogError(std::string("Exception in ") + hook + " of a playable of graph '" + name +
+                        "': " + describeException(std::current_exception()));
     }
 
     // Frame data of a node outside the evaluation walk: speeds and weights from its outputs.
@@ -224,7 +254,7 @@ struct GraphCore {
         planIndex[at] = step;
     }
     void reindexFrom(std::size_t from) {
-        for (std::size_t j = from; j < plan.size(); ++j) indexStep(plan[j].node, static_cast<int>(j));
+        for (std::size_t j = from; j < plan.size(); ++j) indexStep(plan[j].node(), static_cast<int>(j));
     }
     // Whether the plan may change at step s while a walk is at walkAt: a walk going from node to
     // inputs reads a node's inputs after its own call-back, so a change at or below the step now
@@ -255,8 +285,9 @@ struct GraphCore {
                                  : nodes[static_cast<std::size_t>(up)].hasPlayerData ? up
                                                                                      : parent.dataNode;
             plan.insert(plan.begin() + static_cast<std::ptrdiff_t>(at),
-                        WalkStep{src->behaviour, parent.speed * src->speed, in.node, src->version, ip,
-                                 static_cast<int>(position), dataNode, in.weight, parent.weight * in.weight});
+                        WalkStep{src->behaviour, parent.speed * src->speed, handle(in.node), ip,
+                                 static_cast<int>(position), dataNode, in.weight, parent.weight * in.weight,
+                                 callsOf(src->behaviour)});
             for (std::size_t j = at + 1; j < plan.size(); ++j) {
                 if (plan[j].parent >= static_cast<int>(at)) ++plan[j].parent;
             }
@@ -264,7 +295,7 @@ struct GraphCore {
             if (at == end || plan[at].position != static_cast<int>(position)) return true;  // was not walked
             removedEnd = subtreeEnd(at);
             for (std::size_t j = at; j < removedEnd; ++j)
-                planIndex[static_cast<std::size_t>(plan[j].node)] = -1;
+                planIndex[static_cast<std::size_t>(plan[j].node())] = -1;
             const auto removed = static_cast<int>(removedEnd - at);
             plan.erase(plan.begin() + static_cast<std::ptrdiff_t>(at),
                        plan.begin() + static_cast<std::ptrdiff_t>(removedEnd));
@@ -388,20 +419,21 @@ struct GraphCore {
         if (n->hasPlayerData) dataNode = i;
         const int self = static_cast<int>(plan.size());
         indexStep(i, self);
-        plan.push_back({n->behaviour, speed, i, n->version, parent, position, dataNode, portWeight, weight});
+        plan.push_back({n->behaviour, speed, handle(i), parent, position, dataNode, portWeight, weight,
+                        callsOf(n->behaviour)});
         emitInputs(self);
     }
 
     // The inputs of a step's node from `from` on (its binding as it stands now).
     void emitInputs(int step, std::size_t from = 0) {
         const WalkStep at = plan[static_cast<std::size_t>(step)];
-        PlayableNode* n = node(at.node);
+        PlayableNode* n = node(at.node());
         if (!n) return;
-        const int dataNode = n->hasPlayerData ? at.node : at.dataNode;
+        const int dataNode = n->hasPlayerData ? at.node() : at.dataNode;
         for (std::size_t k = from; k < n->playing.size(); ++k) {
             const PlayingInput in = n->playing[k];
             emit(in.node, step, static_cast<int>(k), at.speed, at.weight, in.weight, dataNode);
-            if (!(n = node(at.node))) return;
+            if (!(n = node(at.node()))) return;
         }
     }
 
@@ -437,13 +469,18 @@ struct GraphCore {
     void walkPass(bool processing) {
         if (planShape != shape) makePlan();
         uint64_t expected = shape;
+        const uint8_t wanted = processing ? kCallProcess : kCallPrepare;
+        FrameData fd = walkFrame(1, 1, 1);
         for (std::size_t s = 0; s < plan.size(); ++s) {
+            if (!(plan[s].calls & wanted)) continue;
             const WalkStep st = plan[s];
             PlayableBehaviour* b = st.behaviour;  // kept alive by the graveyard meanwhile
-            if (!b) continue;
             walkAt = static_cast<int>(s);
-            const FrameData fd = walkFrame(st.speed, st.portWeight, st.weight);
-            const Playable p(this, gen, st.node, st.version);
+            fd.deltaTime = static_cast<float>(dt * st.speed);
+            fd.weight = st.portWeight;
+            fd.effectiveWeight = st.weight;
+            fd.effectiveSpeed = st.speed;
+            const Playable p = st.handle;
             if (processing) {
                 Object* data = st.dataNode >= 0
                                    ? nodes[static_cast<std::size_t>(st.dataNode)].playerData.get()
@@ -625,8 +662,9 @@ void PlayableOutput::PushNotification(Playable origin, std::shared_ptr<const INo
 
 // --- Playable ---
 GraphCore* Playable::core() const {
-    return core_ && core_->alive && core_->gen == gen_ && core_->node(index_) &&
-                   core_->nodes[index_].version == version_
+    // A graph's death moves its generation on and a node's its version, so these two tell both.
+    return core_ && core_->gen == gen_ && static_cast<std::size_t>(index_) < core_->nodes.size() &&
+                   core_->nodes[static_cast<std::size_t>(index_)].version == version_
                ? core_
                : nullptr;
 }
@@ -962,8 +1000,8 @@ void PlayableGraph::SetPlayerData(Playable playable, Object* playerData) {
 }
 
 void PlayableGraph::SetTimeQuietly(Playable playable, double time) {
-    GraphCore* c = core();
-    if (!c || playable.core() != c) return;
+    GraphCore* c = playable.core();
+    if (!c || c != core_ || c->gen != gen_) return;
     PlayableNode* n = &c->nodes[playable.index_];
     n->previousTime = n->time;
     n->time = time;
@@ -986,7 +1024,7 @@ void PlayableGraph::PrefetchLastWalk() const {
     if (!c || !c->planValid()) return;
     for (const detail::WalkStep& st : c->plan)
         if (st.behaviour) {
-            __builtin_prefetch(&c->nodes[static_cast<std::size_t>(st.node)]);
+            __builtin_prefetch(&c->nodes[static_cast<std::size_t>(st.node())]);
             __builtin_prefetch(st.behaviour);
         }
 }
