@@ -105,6 +105,10 @@ struct GraphCore {
     std::vector<WalkStep> plan;
     std::vector<int> planIndex;  // the step of each node, -1 for none (while the plan is valid)
     uint64_t shape = 1, planShape = 0;
+    // The steps of the plan each pass calls (PrepareFrame, ProcessFrame), as of `callsAt` edits of
+    // the plan.
+    std::vector<uint32_t> calling[2];
+    uint64_t planEdits = 0, callsAt = ~uint64_t{0};
     int walkAt = -1;  // the step whose call-back runs, -1 outside walks
     bool playing = false, started = false, stopping = false;
     int busy = 0;
@@ -275,6 +279,7 @@ struct GraphCore {
         std::size_t at = parentStep + 1;
         while (at < end && !(plan[at].parent == ip && plan[at].position >= static_cast<int>(position))) ++at;
         const int shift = playing ? 1 : -1;
+        ++planEdits;
         std::size_t removedEnd = at;
         if (playing) {
             const PlayingInput in = nodes[static_cast<std::size_t>(up)].playing[position];
@@ -443,12 +448,14 @@ struct GraphCore {
         for (std::size_t r = 0; r < walk.size(); ++r)
             emit(walk[r], -1, static_cast<int>(r), 1.0, 1.0f, 1.0f, -1);
         planShape = shape;
+        ++planEdits;
     }
 
     // A call-back of step s changed the graph: what follows it is made anew from the graph as it is
     // now, as a walk from node to inputs would go on: the inputs of s, then the rest of the inputs of
     // each node above it, each list from just after the place it was left.
     void replanAfter(std::size_t s) {
+        ++planEdits;
         plan.resize(s + 1);
         emitInputs(static_cast<int>(s));
         for (int cur = static_cast<int>(s); cur >= 0;) {
@@ -468,33 +475,50 @@ struct GraphCore {
     // feeds play too, a node before its inputs, inputs in port order.
     void walkPass(bool processing) {
         if (planShape != shape) makePlan();
-        uint64_t expected = shape;
+        if (callsAt != planEdits) {
+            for (auto& list : calling) list.clear();
+            for (std::size_t s = 0; s < plan.size(); ++s) {
+                if (plan[s].calls & kCallPrepare) calling[0].push_back(static_cast<uint32_t>(s));
+                if (plan[s].calls & kCallProcess) calling[1].push_back(static_cast<uint32_t>(s));
+            }
+            callsAt = planEdits;
+        }
         const uint8_t wanted = processing ? kCallProcess : kCallPrepare;
         FrameData fd = walkFrame(1, 1, 1);
-        for (std::size_t s = 0; s < plan.size(); ++s) {
-            if (!(plan[s].calls & wanted)) continue;
-            const WalkStep st = plan[s];
-            PlayableBehaviour* b = st.behaviour;  // kept alive by the graveyard meanwhile
-            walkAt = static_cast<int>(s);
-            fd.deltaTime = static_cast<float>(dt * st.speed);
-            fd.weight = st.portWeight;
-            fd.effectiveWeight = st.weight;
-            fd.effectiveSpeed = st.speed;
-            const Playable p = st.handle;
-            if (processing) {
-                Object* data = st.dataNode >= 0
-                                   ? nodes[static_cast<std::size_t>(st.dataNode)].playerData.get()
-                                   : nullptr;
-                call("ProcessFrame", [&] { b->ProcessFrame(p, fd, data); });
-            } else {
-                call("PrepareFrame", [&] { b->PrepareFrame(p, fd); });
-            }
-            walkAt = -1;
-            if (shape != expected) {
-                if (!planValid()) replanAfter(s);
-                expected = shape;
-            }
+        // The steps to call as listed while the graph stays as it is; once a call-back changed it, the
+        // rest as the plan (followed or made anew) has them.
+        const std::vector<uint32_t>& list = calling[processing ? 1 : 0];
+        for (std::size_t k = 0; k < list.size(); ++k) {
+            const std::size_t s = list[k];
+            if (!visit(s, processing, fd)) continue;
+            for (std::size_t rest = s + 1; rest < plan.size(); ++rest)
+                if (plan[rest].calls & wanted) visit(rest, processing, fd);
+            return;
         }
+    }
+
+    // Calls step s back; true when the call-back changed the graph.
+    bool visit(std::size_t s, bool processing, FrameData& fd) {
+        const uint64_t before = shape;
+        const WalkStep st = plan[s];
+        PlayableBehaviour* b = st.behaviour;  // kept alive by the graveyard meanwhile
+        walkAt = static_cast<int>(s);
+        fd.deltaTime = static_cast<float>(dt * st.speed);
+        fd.weight = st.portWeight;
+        fd.effectiveWeight = st.weight;
+        fd.effectiveSpeed = st.speed;
+        const Playable p = st.handle;
+        if (processing) {
+            Object* data =
+                st.dataNode >= 0 ? nodes[static_cast<std::size_t>(st.dataNode)].playerData.get() : nullptr;
+            call("ProcessFrame", [&] { b->ProcessFrame(p, fd, data); });
+        } else {
+            call("PrepareFrame", [&] { b->PrepareFrame(p, fd); });
+        }
+        walkAt = -1;
+        if (shape == before) return false;
+        if (!planValid()) replanAfter(s);
+        return true;
     }
 
     FrameData walkFrame(double speed, float portWeight, float weight) {
