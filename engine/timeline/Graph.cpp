@@ -66,7 +66,7 @@ struct WalkStep {
     int node() const { return handle.index(); }
 };
 
-constexpr uint8_t kCallPrepare = 1, kCallProcess = 2;
+constexpr uint8_t kCallPrepare = 1, kCallProcess = 2, kCallPlay = 4, kCallPause = 8;
 
 // The frame call-backs a behaviour overrides: the walk leaves out the calls that would do nothing.
 // Where the compiler cannot tell, every call is made.
@@ -80,7 +80,12 @@ uint8_t callsOf(PlayableBehaviour* b) {
     using Process = void (*)(PlayableBehaviour*, Playable, const FrameData&, Object*);
     static const auto plainPrepare = reinterpret_cast<Prepare>(plain.*(&PlayableBehaviour::PrepareFrame));
     static const auto plainProcess = reinterpret_cast<Process>(plain.*(&PlayableBehaviour::ProcessFrame));
+    static const auto plainPlay = reinterpret_cast<Prepare>(plain.*(&PlayableBehaviour::OnBehaviourPlay));
+    static const auto plainPause = reinterpret_cast<Prepare>(plain.*(&PlayableBehaviour::OnBehaviourPause));
     uint8_t calls = 0;
+    if (reinterpret_cast<Prepare>(b->*(&PlayableBehaviour::OnBehaviourPlay)) != plainPlay) calls |= kCallPlay;
+    if (reinterpret_cast<Prepare>(b->*(&PlayableBehaviour::OnBehaviourPause)) != plainPause)
+        calls |= kCallPause;
     if (reinterpret_cast<Prepare>(b->*(&PlayableBehaviour::PrepareFrame)) != plainPrepare)
         calls |= kCallPrepare;
     if (reinterpret_cast<Process>(b->*(&PlayableBehaviour::ProcessFrame)) != plainProcess)
@@ -88,7 +93,7 @@ uint8_t callsOf(PlayableBehaviour* b) {
     return calls;
 #pragma GCC diagnostic pop
 #else
-    return kCallPrepare | kCallProcess;
+    return kCallPrepare | kCallProcess | kCallPlay | kCallPause;
 #endif
 }
 
@@ -199,7 +204,7 @@ struct GraphCore {
         bool want = wantsPlay(*n);
         if (want != n->effPlaying) {
             n->effPlaying = want;
-            if (auto b = n->owner) {
+            if (auto b = callsOf(n->behaviour) & (want ? kCallPlay : kCallPause) ? n->owner : nullptr) {
                 Playable p = handle(i);
                 if (want) {
                     FrameData fd = frameFor(i, PlayState::Playing);
