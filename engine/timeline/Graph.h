@@ -248,9 +248,8 @@ public:
     // the graph's walk, and the nodes and behaviours it calls (the walk fetched first).
     void PrefetchPlan() const;
     void PrefetchLastWalk() const;
-    // A hint for a node that is about to change: its record, its behaviour and, with a port, the
-    // record of that input.
-    void Prefetch(Playable playable, int port = -1) const;
+    // A hint for a node that is about to change: its record.
+    void Prefetch(Playable playable) const;
 
 private:
     friend class Playable;
