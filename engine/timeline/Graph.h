@@ -248,8 +248,9 @@ public:
     // the graph's walk, and the nodes and behaviours it calls (the walk fetched first).
     void PrefetchPlan() const;
     void PrefetchLastWalk() const;
-    // A hint for a node that is about to change: its record.
-    void Prefetch(Playable playable) const;
+    // A hint for a node that is about to change: its record and, with a port, that input's (which
+    // reads the record: best once an earlier hint fetched it).
+    void Prefetch(Playable playable, int port = -1) const;
 
 private:
     friend class Playable;

@@ -275,12 +275,13 @@ void TimelinePlayable::PrepareFrame(Playable root, const FrameData& info) {
 void TimelinePlayable::prefetchAhead(double t, double dt, double length) {
     if (!(dt > 0) || ranges_.empty()) return;
     constexpr int kSteps = 4, kMaxClips = 16;
-    const double horizon = t + kSteps * dt;
+    const double horizon = t + kSteps * dt, near = t + 2 * dt;
+    // The mixer's input record is found through the mixer's: asked for on the last steps only.
     auto hint = [&](std::size_t i) {
         const ClipRange& r = ranges_[i];
         __builtin_prefetch(&r);
         graph_.Prefetch(r.node);
-        graph_.Prefetch(r.mixer);
+        graph_.Prefetch(r.mixer, r.start <= near ? r.port : -1);
     };
     int budget = kMaxClips;
     for (std::size_t i = next_; i < ranges_.size() && ranges_[i].start <= horizon && budget > 0;
@@ -291,7 +292,8 @@ void TimelinePlayable::prefetchAhead(double t, double dt, double length) {
              ++i, --budget)
             hint(i);
     for (const Live& l : live_)
-        if (l.end <= horizon) graph_.Prefetch(ranges_[l.range].mixer);
+        if (l.end <= horizon)
+            graph_.Prefetch(ranges_[l.range].mixer, l.end <= near ? ranges_[l.range].port : -1);
 }
 
 }  // namespace engine
