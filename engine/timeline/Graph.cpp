@@ -1058,7 +1058,7 @@ void PlayableGraph::PrefetchLastWalk() const {
         }
 }
 
-void PlayableGraph::Prefetch(Playable playable, int port) const {
+void PlayableGraph::Prefetch(Playable playable, bool near, int port) const {
     GraphCore* c = core();
     if (!c || playable.core_ != c || playable.index_ < 0 ||
         playable.index_ >= static_cast<int>(c->nodes.size()))
@@ -1066,6 +1066,9 @@ void PlayableGraph::Prefetch(Playable playable, int port) const {
     const PlayableNode& n = c->nodes[static_cast<std::size_t>(playable.index_)];
     const auto* at = reinterpret_cast<const char*>(&n);
     for (std::size_t o = 0; o < sizeof(PlayableNode); o += 64) __builtin_prefetch(at + o);
+    if (!near) return;
+    if (n.behaviour) __builtin_prefetch(n.behaviour);
+    if (!n.playing.empty()) __builtin_prefetch(n.playing.data());
     if (port >= 0 && port < static_cast<int>(n.inputs.size())) __builtin_prefetch(&n.inputs[port]);
 }
 

@@ -248,9 +248,10 @@ public:
     // the graph's walk, and the nodes and behaviours it calls (the walk fetched first).
     void PrefetchPlan() const;
     void PrefetchLastWalk() const;
-    // A hint for a node that is about to change: its record and, with a port, that input's (which
-    // reads the record: best once an earlier hint fetched it).
-    void Prefetch(Playable playable, int port = -1) const;
+    // A hint for a node that is about to change: its record; when near, also what the record points
+    // at (its behaviour, its playing inputs, the input at `port`), which reads the record: best once
+    // an earlier hint fetched it.
+    void Prefetch(Playable playable, bool near = false, int port = -1) const;
 
 private:
     friend class Playable;

@@ -275,25 +275,29 @@ void TimelinePlayable::PrepareFrame(Playable root, const FrameData& info) {
 void TimelinePlayable::prefetchAhead(double t, double dt, double length) {
     if (!(dt > 0) || ranges_.empty()) return;
     constexpr int kSteps = 4, kMaxClips = 16;
-    const double horizon = t + kSteps * dt, near = t + 2 * dt;
-    // The mixer's input record is found through the mixer's: asked for on the last steps only.
-    auto hint = [&](std::size_t i) {
+    const double horizon = t + kSteps * dt, nearBy = t + 2 * dt;
+    // What a record points at is asked for on the last steps only, once the record is there.
+    auto hint = [&](std::size_t i, double shift) {
         const ClipRange& r = ranges_[i];
+        const bool near = r.start + shift <= nearBy;
         __builtin_prefetch(&r);
-        graph_.Prefetch(r.node);
-        graph_.Prefetch(r.mixer, r.start <= near ? r.port : -1);
+        graph_.Prefetch(r.node, near);
+        graph_.Prefetch(r.mixer, near, r.port);
     };
     int budget = kMaxClips;
     for (std::size_t i = next_; i < ranges_.size() && ranges_[i].start <= horizon && budget > 0;
          ++i, --budget)
-        hint(i);
+        hint(i, 0);
     if (horizon >= length && length > 0)
         for (std::size_t i = 0; i < ranges_.size() && ranges_[i].start <= horizon - length && budget > 0;
              ++i, --budget)
-            hint(i);
+            hint(i, length);
     for (const Live& l : live_)
-        if (l.end <= horizon)
-            graph_.Prefetch(ranges_[l.range].mixer, l.end <= near ? ranges_[l.range].port : -1);
+        if (l.end <= horizon) {
+            const bool near = l.end <= nearBy;
+            graph_.Prefetch(l.node, near);
+            graph_.Prefetch(ranges_[l.range].mixer, near, ranges_[l.range].port);
+        }
 }
 
 }  // namespace engine
