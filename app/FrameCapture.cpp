@@ -13,6 +13,7 @@
 #include "engine/render/Painter.h"
 #include "engine/render/RenderPipeline.h"
 #include "engine/render/RenderTexture.h"
+#include "engine/render/SceneFrame.h"
 #include "engine/render/Texture2D.h"
 #include "render/cameras/MainCamera.h"
 #include "render/postprocessing/CustomPostProcess.h"
@@ -53,6 +54,7 @@ struct FrameCapture::State {
              QKPostProcessing::CustomPostProcessFeature::RendererFeatures())
             f->SetActive(on);
         engine::EngineBloomPass::enabled = on;
+        engine::SceneFrame::drawScreenCameras = on;
         pictures = on;
     }
 
@@ -143,6 +145,7 @@ FrameCapture::FrameCapture(std::string folder, long long every) : state_(std::ma
 FrameCapture::~FrameCapture() {
     engine::RenderPipeline::beginCameraRendering().Remove(state_->listener);
     engine::EngineBloomPass::enabled = true;
+    engine::SceneFrame::drawScreenCameras = true;
     for (const auto& renderer : engine::PipelineAsset::current().rendererDataList())
         if (renderer)
             std::erase_if(renderer->rendererFeatures, [this](const auto& f) {

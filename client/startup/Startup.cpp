@@ -21,6 +21,8 @@
 #include "client/services/sdk/SDKManager.h"
 #include "client/startup/CameraEffectShowcase.h"
 #include "client/startup/EffectShowcase.h"
+#include "client/startup/OverdrawShowcase.h"
+#include "client/startup/ReflectingFloor.h"
 #include "client/startup/SceneEffects.h"
 #include "client/update/DADav.h"
 #include "client/update/ResPackageManager.h"
@@ -223,6 +225,8 @@ void registerBuildScenes() {
              buildEffectShowcase(volume, engine::GameObject::Find("EffectCamera"));
              buildSceneEffects();
              buildScenePicture(*volume, *baseCamera);
+             buildReflectingFloor(baseCamera);
+             buildOverdrawShowcase();
          }},
     });
 }

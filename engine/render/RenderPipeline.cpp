@@ -4,6 +4,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/device/Quality.h"
 #include "engine/device/Screen.h"
 #include "engine/render/EngineBloom.h"
 #include "engine/render/Material.h"
@@ -32,6 +33,7 @@ struct Walk final : RenderPassQueue {
     std::vector<RenderPass*> passes;
     long long frames = 0;
     bool walking = false;
+    bool requesting = false;
     // The renderers of the frame, gathered only while the render counters are read.
     bool counting = false;
     std::vector<Component*> renderers;
@@ -54,8 +56,9 @@ bool isOverlay(const AdditionalCameraData* data) {
     return data && data->renderType == CameraRenderType::Overlay;
 }
 
-// Draws one camera; a camera that a listener destroys ends its turn there.
-void drawCamera(Walk& w, Camera* camera, Camera* base, bool overlay) {
+// Draws one camera; a camera that a listener destroys ends its turn there. `record` false: a
+// render request, kept out of the walk's record.
+void drawCamera(Walk& w, Camera* camera, Camera* base, bool overlay, bool record = true) {
     Ref<Camera> held(camera), heldBase(base);
     auto alive = [&held] { return static_cast<bool>(held); };
     w.early.clear();
@@ -91,8 +94,9 @@ void drawCamera(Walk& w, Camera* camera, Camera* base, bool overlay) {
     static EngineBloomPass bloom;
     if (EngineBloomPass::Wanted(frame)) w.EnqueuePass(&bloom);
 
-    if (w.recorded == w.record.size()) w.record.emplace_back();
-    RenderedCamera& r = w.record[w.recorded++];
+    RenderedCamera unrecorded;
+    if (record && w.recorded == w.record.size()) w.record.emplace_back();
+    RenderedCamera& r = record ? w.record[w.recorded++] : unrecorded;
     r.camera = held;
     r.name = camera->name();
     r.depth = camera->depth;
@@ -124,7 +128,7 @@ void drawCamera(Walk& w, Camera* camera, Camera* base, bool overlay) {
         RenderPass* pass = w.passes[i];
         runGuarded("a render pass", [&] { pass->FrameCleanup(frame); });
     }
-    if (w.counting) {
+    if (w.counting && record) {
         int64_t drawn = 0;
         for (Component* r : w.renderers) {
             const GameObject* go = r ? r->gameObject() : nullptr;
@@ -286,6 +290,53 @@ long long RenderPipeline::framesRendered() {
     return walk().frames;
 }
 
+bool RenderPipeline::SubmitRenderRequest(Camera* camera, const SingleCameraRequest& request) {
+    Walk& w = walk();
+    if (isNull(camera)) {
+        Debug::LogError("RenderPipeline.SubmitRenderRequest: the camera is none or destroyed");
+        return false;
+    }
+    RenderTexture* destination = request.destination;
+    if (isNull(destination) || !destination->IsCreated()) {
+        Debug::LogError(
+            "RenderPipeline.SubmitRenderRequest: the destination is not a created render texture");
+        return false;
+    }
+    if (w.requesting) {
+        Debug::LogError("RenderPipeline.SubmitRenderRequest: asked for while another request draws; ignored");
+        return false;
+    }
+    // A request from inside the walk (a begin-camera listener, say) must leave the walk's camera
+    // as it was: its queued passes and its early passes are put aside while the request draws.
+    struct Aside {
+        Walk& w;
+        std::vector<RenderPass*> passes, early;
+        bool beginning;
+        explicit Aside(Walk& walk)
+            : w(walk),
+              passes(std::move(walk.passes)),
+              early(std::move(walk.early)),
+              beginning(walk.beginningCamera) {
+            w.passes.clear();
+            w.early.clear();
+            w.requesting = true;
+        }
+        ~Aside() {
+            w.passes = std::move(passes);
+            w.early = std::move(early);
+            w.beginningCamera = beginning;
+            w.requesting = false;
+        }
+    } aside(w);
+    // The camera sees through the destination while it draws (its viewport and aspect).
+    Ref<Camera> held(camera);
+    Ref<RenderTexture> previous(camera->targetTexture());
+    camera->setTargetTexture(destination);
+    drawCamera(w, camera, camera, false, false);
+    if (held) held->setTargetTexture(previous.get());
+    return static_cast<bool>(held);
+}
+
 Event<const std::vector<Camera*>&>& RenderPipeline::beginFrameRendering() {
     return walk().frameBegin;
 }
@@ -322,6 +373,14 @@ void RenderPipeline::reset() {
     w.bases.clear();
     w.passes.clear();
     w.frames = 0;
+}
+
+float PipelineAsset::renderScale() const {
+    return QualitySettings::renderScale();
+}
+
+void PipelineAsset::setRenderScale(float scale) {
+    QualitySettings::setRenderScale(scale);
 }
 
 RenderTexture* RenderPipeline::screenTarget() {
