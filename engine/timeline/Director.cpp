@@ -232,7 +232,10 @@ void PlayableDirector::updateAll() {
     std::erase_if(list, [](auto& d) { return !d; });
     const std::size_t count = list.size();
     for (std::size_t i = 0; i < count; ++i) {
-        // The next one's graph is fetched while this one steps.
+        // What the next ones read is fetched while this one steps: the walk of the one after next, the
+        // nodes and behaviours of the next.
+        if (i + 2 < count)
+            if (PlayableDirector* later = list[i + 2].get()) later->graph_.PrefetchPlan();
         if (i + 1 < count)
             if (PlayableDirector* next = list[i + 1].get()) next->graph_.PrefetchLastWalk();
         PlayableDirector* d = list[i].get();

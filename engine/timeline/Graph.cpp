@@ -33,22 +33,69 @@ struct PlayingInput {
     float weight = 0;
 };
 
-// What every walk reads comes first, in one cache line; the rest after it.
+// What every walk and handle reads comes first, in one cache line; the rest after it.
 struct alignas(64) PlayableNode {
     uint32_t version = 0;
     PlayState state = PlayState::Playing;
-    bool alive = true, hasPlayerData = false, seeked = false;
+    bool alive : 1 = true, hasPlayerData : 1 = false, seeked : 1 = false, propagate : 1 = false;
+    double time = 0, previousTime = 0;
     double speed = 1;
-    std::shared_ptr<PlayableBehaviour> behaviour;
-    std::vector<PlayingInput> playing;  // the inputs whose sources play, in port order
+    PlayableBehaviour* behaviour = nullptr;  // owned by `owner`
+    std::vector<PlayingInput> playing;       // the inputs whose sources play, in port order
 
-    double time = 0, previousTime = 0, duration = kInfinity;
-    bool propagate = false, done = false, effPlaying = false;
+    std::shared_ptr<PlayableBehaviour> owner;
+    double duration = kInfinity;
+    bool done = false, effPlaying = false;
     int output = -1, outputPort = -1;
     std::vector<PlayableInput> inputs;
     Ref<Object> playerData;
 };
 static_assert(offsetof(PlayableNode, playing) + sizeof(std::vector<PlayingInput>) <= 64);
+
+// One node of an evaluation's walk, in the order the walk visits them (a node before its inputs),
+// with what the walk hands it worked out beforehand: the walk itself reads this list and no node.
+struct WalkStep {
+    PlayableBehaviour* behaviour;  // null for a node that only passes speed and weight on
+    double speed;                  // the product of the speeds up to the root
+    Playable handle;               // of its node
+    int parent;                    // the step of the node it feeds, -1 for a root
+    int position;                  // its place in that node's playing inputs (in the roots for a root)
+    int dataNode;                  // the node whose binding ProcessFrame gets, -1 for none
+    float portWeight, weight;
+    uint8_t calls;  // which of the frame call-backs the behaviour has of its own (kCallPrepare, ...)
+    int node() const { return handle.index(); }
+};
+
+constexpr uint8_t kCallPrepare = 1, kCallProcess = 2, kCallPlay = 4, kCallPause = 8;
+
+// The frame call-backs a behaviour overrides: the walk leaves out the calls that would do nothing.
+// Where the compiler cannot tell, every call is made.
+uint8_t callsOf(PlayableBehaviour* b) {
+    if (!b) return 0;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+    static PlayableBehaviour plain;
+    using Prepare = void (*)(PlayableBehaviour*, Playable, const FrameData&);
+    using Process = void (*)(PlayableBehaviour*, Playable, const FrameData&, Object*);
+    static const auto plainPrepare = reinterpret_cast<Prepare>(plain.*(&PlayableBehaviour::PrepareFrame));
+    static const auto plainProcess = reinterpret_cast<Process>(plain.*(&PlayableBehaviour::ProcessFrame));
+    static const auto plainPlay = reinterpret_cast<Prepare>(plain.*(&PlayableBehaviour::OnBehaviourPlay));
+    static const auto plainPause = reinterpret_cast<Prepare>(plain.*(&PlayableBehaviour::OnBehaviourPause));
+    uint8_t calls = 0;
+    if (reinterpret_cast<Prepare>(b->*(&PlayableBehaviour::OnBehaviourPlay)) != plainPlay) calls |= kCallPlay;
+    if (reinterpret_cast<Prepare>(b->*(&PlayableBehaviour::OnBehaviourPause)) != plainPause)
+        calls |= kCallPause;
+    if (reinterpret_cast<Prepare>(b->*(&PlayableBehaviour::PrepareFrame)) != plainPrepare)
+        calls |= kCallPrepare;
+    if (reinterpret_cast<Process>(b->*(&PlayableBehaviour::ProcessFrame)) != plainProcess)
+        calls |= kCallProcess;
+    return calls;
+#pragma GCC diagnostic pop
+#else
+    return kCallPrepare | kCallProcess | kCallPlay | kCallPause;
+#endif
+}
 
 struct GraphCore {
     uint32_t gen = 1;
@@ -57,7 +104,17 @@ struct GraphCore {
     std::vector<PlayableNode> nodes;  // contiguous: walks stay in cache; pointers die with a callback
     std::vector<int> roots;
     std::vector<int> walk;
-    std::vector<const void*> touched;  // the memory the last walk read, fetched ahead by the next
+    // The walk of the last evaluation, kept while nothing it depends on changes: `shape` counts the
+    // changes (play states, wiring, weights, speeds, bindings, roots, deaths), `planShape` is the
+    // count the plan was made at.
+    std::vector<WalkStep> plan;
+    std::vector<int> planIndex;  // the step of each node, -1 for none (while the plan is valid)
+    uint64_t shape = 1, planShape = 0;
+    // The steps of the plan each pass calls (PrepareFrame, ProcessFrame), as of `callsAt` edits of
+    // the plan.
+    std::vector<uint32_t> calling[2];
+    uint64_t planEdits = 0, callsAt = ~uint64_t{0};
+    int walkAt = -1;  // the step whose call-back runs, -1 outside walks
     bool playing = false, started = false, stopping = false;
     int busy = 0;
     bool evaluating = false;
@@ -96,13 +153,16 @@ struct GraphCore {
     }
 
     template <class F>
-    void call(const char* hook, F&& fn) {
+    [[gnu::always_inline]] void call(const char* hook, F&& fn) {
         try {
             fn();
         } catch (...) {
-            Debug::LogError(std::string("Exception in ") + hook + " of a playable of graph '" + name +
-                            "': " + describeException(std::current_exception()));
+            failed(hook);
         }
+    }
+    [[gnu::noinline]] void failed(const char* hook) {
+        Debug::LogError(std::string("Exception in ") + hook + " of a playable of graph '" + name +
+                        "': " + describeException(std::current_exception()));
     }
 
     // Frame data of a node outside the evaluation walk: speeds and weights from its outputs.
@@ -151,7 +211,7 @@ struct GraphCore {
         bool want = wantsPlay(*n);
         if (want != n->effPlaying) {
             n->effPlaying = want;
-            if (auto b = n->behaviour) {
+            if (auto b = callsOf(n->behaviour) & (want ? kCallPlay : kCallPause) ? n->owner : nullptr) {
                 Playable p = handle(i);
                 if (want) {
                     FrameData fd = frameFor(i, PlayState::Playing);
@@ -182,31 +242,145 @@ struct GraphCore {
                                 [](const PlayingInput& p, int v) { return p.port < v; });
     }
 
-    static void setInputPlaying(PlayableNode& up, int port, bool playing) {
+    // --- keeping the plan in step with the graph ---
+    // A change the plan cannot follow: made anew before the next pass (or, during a walk, from the
+    // step whose call-back made it).
+    void reshape() { ++shape; }
+    // A change the plan has followed.
+    void patched() {
+        const bool valid = planShape == shape;
+        ++shape;
+        if (valid) planShape = shape;
+    }
+    bool planValid() const { return planShape == shape; }
+    int stepOf(int node) const {
+        return node >= 0 && node < static_cast<int>(planIndex.size())
+                   ? planIndex[static_cast<std::size_t>(node)]
+                   : -1;
+    }
+    // The end of the steps of step s and all that feed it (they follow it without a gap).
+    std::size_t subtreeEnd(std::size_t s) const {
+        std::size_t e = s + 1;
+        while (e < plan.size() && plan[e].parent >= static_cast<int>(s)) ++e;
+        return e;
+    }
+    void indexStep(int node, int step) {
+        const auto at = static_cast<std::size_t>(node);
+        if (at >= planIndex.size()) planIndex.resize(nodes.size(), -1);
+        planIndex[at] = step;
+    }
+    void reindexFrom(std::size_t from) {
+        for (std::size_t j = from; j < plan.size(); ++j) indexStep(plan[j].node(), static_cast<int>(j));
+    }
+    // Whether the plan may change at step s while a walk is at walkAt: a walk going from node to
+    // inputs reads a node's inputs after its own call-back, so a change at or below the step now
+    // called back is one the walk would meet anyway; one above it the walk reads by position.
+    bool patchableAt(int s) const { return s >= 0 && (walkAt < 0 || s >= walkAt); }
+
+    // The source at `position` among the playing inputs of node `up` starts (or stops) playing.
+    // Followed in the plan when it changes nothing but one node without playing inputs (or a
+    // source's whole branch leaving); anything else makes the plan anew.
+    bool patchPlaying(int up, std::size_t position, bool playing) {
+        if (!planValid()) return false;
+        const int ip = stepOf(up);
+        if (ip < 0) return true;  // not walked: nothing walked changes
+        if (!patchableAt(ip)) return false;
+        const auto parentStep = static_cast<std::size_t>(ip);
+        const std::size_t end = subtreeEnd(parentStep);
+        // The first input step of `up` at or after the position (or the branch's end).
+        std::size_t at = parentStep + 1;
+        while (at < end && !(plan[at].parent == ip && plan[at].position >= static_cast<int>(position))) ++at;
+        const int shift = playing ? 1 : -1;
+        ++planEdits;
+        std::size_t removedEnd = at;
+        if (playing) {
+            const PlayingInput in = nodes[static_cast<std::size_t>(up)].playing[position];
+            PlayableNode* src = node(in.node);
+            if (!src || !src->playing.empty() || src->state != PlayState::Playing) return false;
+            const WalkStep& parent = plan[parentStep];
+            const int dataNode = src->hasPlayerData                                  ? in.node
+                                 : nodes[static_cast<std::size_t>(up)].hasPlayerData ? up
+                                                                                     : parent.dataNode;
+            plan.insert(plan.begin() + static_cast<std::ptrdiff_t>(at),
+                        WalkStep{src->behaviour, parent.speed * src->speed, handle(in.node), ip,
+                                 static_cast<int>(position), dataNode, in.weight, parent.weight * in.weight,
+                                 callsOf(src->behaviour)});
+            for (std::size_t j = at + 1; j < plan.size(); ++j) {
+                if (plan[j].parent >= static_cast<int>(at)) ++plan[j].parent;
+            }
+        } else {
+            if (at == end || plan[at].position != static_cast<int>(position)) return true;  // was not walked
+            removedEnd = subtreeEnd(at);
+            for (std::size_t j = at; j < removedEnd; ++j)
+                planIndex[static_cast<std::size_t>(plan[j].node())] = -1;
+            const auto removed = static_cast<int>(removedEnd - at);
+            plan.erase(plan.begin() + static_cast<std::ptrdiff_t>(at),
+                       plan.begin() + static_cast<std::ptrdiff_t>(removedEnd));
+            for (std::size_t j = at; j < plan.size(); ++j)
+                if (plan[j].parent >= static_cast<int>(at)) plan[j].parent -= removed;
+        }
+        // The later inputs of `up` move one place.
+        const std::size_t newEnd = playing ? end + 1 : end - (removedEnd - at);
+        for (std::size_t j = playing ? at + 1 : at; j < newEnd; ++j)
+            if (plan[j].parent == ip) plan[j].position += shift;
+        reindexFrom(at);
+        return true;
+    }
+
+    // A new weight for the source at `position` among the playing inputs of `up`.
+    bool patchWeight(int up, std::size_t position, float weight) {
+        if (!planValid()) return false;
+        const int ip = stepOf(up);
+        if (ip < 0) return true;
+        const int src = nodes[static_cast<std::size_t>(up)].playing[position].node;
+        const int is = stepOf(src);
+        if (is < 0) return true;
+        if (!patchableAt(is) || is == walkAt) return false;
+        const auto first = static_cast<std::size_t>(is);
+        plan[first].portWeight = weight;
+        for (std::size_t j = first, e = subtreeEnd(first); j < e; ++j)
+            plan[j].weight = plan[static_cast<std::size_t>(plan[j].parent)].weight * plan[j].portWeight;
+        return true;
+    }
+
+    void setInputPlaying(PlayableNode& up, int port, bool playing) {
         PlayableInput& in = up.inputs[port];
         if (in.playing == playing) return;
         in.playing = playing;
+        const int upIndex = static_cast<int>(&up - nodes.data());
         auto at = playingAt(up, port);
-        if (playing)
+        const auto position = static_cast<std::size_t>(at - up.playing.begin());
+        bool followed = true;
+        if (playing) {
             up.playing.insert(at, {port, in.node, in.weight});
-        else if (at != up.playing.end() && at->port == port)
+            followed = patchPlaying(upIndex, position, true);
+        } else if (at != up.playing.end() && at->port == port) {
+            followed = patchPlaying(upIndex, position, false);
             up.playing.erase(at);
+        }
+        followed ? patched() : reshape();
     }
 
-    static void setInputWeight(PlayableNode& up, int port, float weight) {
+    void setInputWeight(PlayableNode& up, int port, float weight) {
         PlayableInput& in = up.inputs[port];
+        if (in.weight == weight) return;
         in.weight = weight;
         if (!in.playing) return;
-        if (auto at = playingAt(up, port); at != up.playing.end() && at->port == port) at->weight = weight;
+        auto at = playingAt(up, port);
+        if (at == up.playing.end() || at->port != port) return;
+        at->weight = weight;
+        const auto position = static_cast<std::size_t>(at - up.playing.begin());
+        patchWeight(static_cast<int>(&up - nodes.data()), position, weight) ? patched() : reshape();
     }
 
     void setState(int i, PlayState s) {
         PlayableNode* n = node(i);
         if (!n || n->state == s) return;
         n->state = s;
-        if (PlayableNode* up = node(n->output)) {
-            setInputPlaying(*up, n->outputPort, s == PlayState::Playing);
-        }
+        if (PlayableNode* up = node(n->output))
+            setInputPlaying(*up, n->outputPort, s == PlayState::Playing);  // follows the change
+        else
+            reshape();
         refresh(i);
     }
 
@@ -215,7 +389,7 @@ struct GraphCore {
         started = true;
         for (int i = 0; i < static_cast<int>(nodes.size()); ++i)
             if (PlayableNode* n = node(i))
-                if (auto b = n->behaviour) {
+                if (auto b = n->owner) {
                     Playable p = handle(i);
                     call("OnGraphStart", [&] { b->OnGraphStart(p); });
                 }
@@ -246,51 +420,117 @@ struct GraphCore {
         if (!wasStarted) return;
         for (int i = 0; i < static_cast<int>(nodes.size()); ++i)
             if (PlayableNode* n = node(i))
-                if (auto b = n->behaviour) {
+                if (auto b = n->owner) {
                     Playable p = handle(i);
                     call("OnGraphStop", [&] { b->OnGraphStop(p); });
                 }
     }
 
-    void prepare(int i, double parentSpeed, float parentWeight, float portWeight) {
+    // Appends the steps of node i and all that feed it, as the walk meets them.
+    void emit(int i, int parent, int position, double parentSpeed, float parentWeight, float portWeight,
+              int dataNode) {
         PlayableNode* n = node(i);
         if (!n || n->state != PlayState::Playing) return;
-        double speed = parentSpeed * n->speed;
-        float weight = parentWeight * portWeight;
-        touched.push_back(n);
-        if (!n->playing.empty()) touched.push_back(n->playing.data());
-        if (PlayableBehaviour* b = n->behaviour.get()) {  // kept alive by the graveyard meanwhile
-            touched.push_back(b);
-            FrameData fd = walkFrame(speed, portWeight, weight);
-            Playable p = handle(i);
-            call("PrepareFrame", [&] { b->PrepareFrame(p, fd); });
-            if (!(n = node(i))) return;
-        }
-        for (std::size_t k = 0; k < n->playing.size(); ++k) {
-            PlayingInput in = n->playing[k];
-            prepare(in.node, speed, weight, in.weight);
-            if (!(n = node(i))) return;
+        const double speed = parentSpeed * n->speed;
+        const float weight = parentWeight * portWeight;
+        if (n->hasPlayerData) dataNode = i;
+        const int self = static_cast<int>(plan.size());
+        indexStep(i, self);
+        plan.push_back({n->behaviour, speed, handle(i), parent, position, dataNode, portWeight, weight,
+                        callsOf(n->behaviour)});
+        emitInputs(self);
+    }
+
+    // The inputs of a step's node from `from` on (its binding as it stands now).
+    void emitInputs(int step, std::size_t from = 0) {
+        const WalkStep at = plan[static_cast<std::size_t>(step)];
+        PlayableNode* n = node(at.node());
+        if (!n) return;
+        const int dataNode = n->hasPlayerData ? at.node() : at.dataNode;
+        for (std::size_t k = from; k < n->playing.size(); ++k) {
+            const PlayingInput in = n->playing[k];
+            emit(in.node, step, static_cast<int>(k), at.speed, at.weight, in.weight, dataNode);
+            if (!(n = node(at.node()))) return;
         }
     }
 
-    void process(int i, double parentSpeed, float parentWeight, float portWeight, Object* playerData) {
-        PlayableNode* n = node(i);
-        if (!n || n->state != PlayState::Playing) return;
-        double speed = parentSpeed * n->speed;
-        float weight = parentWeight * portWeight;
-        if (n->hasPlayerData) playerData = n->playerData.get();
-        if (PlayableBehaviour* b = n->behaviour.get()) {
-            FrameData fd = walkFrame(speed, portWeight, weight);
-            Playable p = handle(i);
-            call("ProcessFrame", [&] { b->ProcessFrame(p, fd, playerData); });
-            if (!(n = node(i))) return;
-            if (n->hasPlayerData) playerData = n->playerData.get();
+    void makePlan() {
+        plan.clear();
+        planIndex.assign(nodes.size(), -1);
+        for (std::size_t r = 0; r < walk.size(); ++r)
+            emit(walk[r], -1, static_cast<int>(r), 1.0, 1.0f, 1.0f, -1);
+        planShape = shape;
+        ++planEdits;
+    }
+
+    // A call-back of step s changed the graph: what follows it is made anew from the graph as it is
+    // now, as a walk from node to inputs would go on: the inputs of s, then the rest of the inputs of
+    // each node above it, each list from just after the place it was left.
+    void replanAfter(std::size_t s) {
+        ++planEdits;
+        plan.resize(s + 1);
+        emitInputs(static_cast<int>(s));
+        for (int cur = static_cast<int>(s); cur >= 0;) {
+            const WalkStep at = plan[static_cast<std::size_t>(cur)];
+            const auto next = static_cast<std::size_t>(at.position) + 1;
+            if (at.parent < 0)
+                for (std::size_t r = next; r < walk.size(); ++r)
+                    emit(walk[r], -1, static_cast<int>(r), 1.0, 1.0f, 1.0f, -1);
+            else
+                emitInputs(at.parent, next);
+            cur = at.parent;
         }
-        for (std::size_t k = 0; k < n->playing.size(); ++k) {
-            PlayingInput in = n->playing[k];
-            process(in.node, speed, weight, in.weight, playerData);
-            if (!(n = node(i))) return;
+        planShape = 0;  // the steps before s may no longer be the graph's: made anew next pass
+    }
+
+    // One pass of an evaluation: PrepareFrame (or ProcessFrame) of every playing node that all it
+    // feeds play too, a node before its inputs, inputs in port order.
+    void walkPass(bool processing) {
+        if (planShape != shape) makePlan();
+        if (callsAt != planEdits) {
+            for (auto& list : calling) list.clear();
+            for (std::size_t s = 0; s < plan.size(); ++s) {
+                if (plan[s].calls & kCallPrepare) calling[0].push_back(static_cast<uint32_t>(s));
+                if (plan[s].calls & kCallProcess) calling[1].push_back(static_cast<uint32_t>(s));
+            }
+            callsAt = planEdits;
         }
+        const uint8_t wanted = processing ? kCallProcess : kCallPrepare;
+        FrameData fd = walkFrame(1, 1, 1);
+        // The steps to call as listed while the graph stays as it is; once a call-back changed it, the
+        // rest as the plan (followed or made anew) has them.
+        const std::vector<uint32_t>& list = calling[processing ? 1 : 0];
+        for (std::size_t k = 0; k < list.size(); ++k) {
+            const std::size_t s = list[k];
+            if (!visit(s, processing, fd)) continue;
+            for (std::size_t rest = s + 1; rest < plan.size(); ++rest)
+                if (plan[rest].calls & wanted) visit(rest, processing, fd);
+            return;
+        }
+    }
+
+    // Calls step s back; true when the call-back changed the graph.
+    bool visit(std::size_t s, bool processing, FrameData& fd) {
+        const uint64_t before = shape;
+        const WalkStep st = plan[s];
+        PlayableBehaviour* b = st.behaviour;  // kept alive by the graveyard meanwhile
+        walkAt = static_cast<int>(s);
+        fd.deltaTime = static_cast<float>(dt * st.speed);
+        fd.weight = st.portWeight;
+        fd.effectiveWeight = st.weight;
+        fd.effectiveSpeed = st.speed;
+        const Playable p = st.handle;
+        if (processing) {
+            Object* data =
+                st.dataNode >= 0 ? nodes[static_cast<std::size_t>(st.dataNode)].playerData.get() : nullptr;
+            call("ProcessFrame", [&] { b->ProcessFrame(p, fd, data); });
+        } else {
+            call("PrepareFrame", [&] { b->PrepareFrame(p, fd); });
+        }
+        walkAt = -1;
+        if (shape == before) return false;
+        if (!planValid()) replanAfter(s);
+        return true;
     }
 
     FrameData walkFrame(double speed, float portWeight, float weight) {
@@ -331,13 +571,9 @@ struct GraphCore {
                     n->time += step * n->speed;
                 }
             }
-        // What the last evaluation walked is fetched ahead all at once: the walk itself goes from a
-        // node to what it feeds, one miss after another.
-        for (const void* at : touched) __builtin_prefetch(at);
-        touched.clear();
         walk.assign(roots.begin(), roots.end());  // evaluations do not nest: one list will do
-        for (int r : walk) prepare(r, 1.0, 1.0f, 1.0f);
-        for (int r : walk) process(r, 1.0, 1.0f, 1.0f, nullptr);
+        walkPass(false);
+        walkPass(true);
         for (int r : walk)
             if (PlayableNode* n = node(r)) n->seeked = false;
         evaluating = false;
@@ -346,7 +582,7 @@ struct GraphCore {
     void destroyNode(int i) {
         PlayableNode* n = node(i);
         if (!n) return;
-        if (auto b = n->behaviour) {
+        if (auto b = n->owner) {
             Playable p = handle(i);
             call("OnPlayableDestroy", [&] { b->OnPlayableDestroy(p); });
         }
@@ -358,8 +594,10 @@ struct GraphCore {
         n->playing.clear();
         n->alive = false;
         ++n->version;
-        graveyard.push_back(std::move(n->behaviour));
+        n->behaviour = nullptr;
+        graveyard.push_back(std::move(n->owner));
         roots.erase(std::remove(roots.begin(), roots.end(), i), roots.end());
+        ++shape;
     }
 
     void disconnectOutput(int i) {
@@ -410,7 +648,7 @@ void GraphCore::destroyNow() {
     stop();
     for (int i = 0; i < static_cast<int>(nodes.size()); ++i)
         if (PlayableNode* n = node(i))
-            if (auto b = n->behaviour) {
+            if (auto b = n->owner) {
                 Playable p = handle(i);
                 call("OnPlayableDestroy", [&] { b->OnPlayableDestroy(p); });
             }
@@ -421,6 +659,7 @@ void GraphCore::destroyNow() {
     ++gen;
     PlayableGraph(this, gen).FlushNotifications();
     nodes.clear();
+    ++shape;
     nodes.shrink_to_fit();
     graveyard.clear();
     roots.clear();
@@ -460,8 +699,9 @@ void PlayableOutput::PushNotification(Playable origin, std::shared_ptr<const INo
 
 // --- Playable ---
 GraphCore* Playable::core() const {
-    return core_ && core_->alive && core_->gen == gen_ && core_->node(index_) &&
-                   core_->nodes[index_].version == version_
+    // A graph's death moves its generation on and a node's its version, so these two tell both.
+    return core_ && core_->gen == gen_ && static_cast<std::size_t>(index_) < core_->nodes.size() &&
+                   core_->nodes[static_cast<std::size_t>(index_)].version == version_
                ? core_
                : nullptr;
 }
@@ -512,7 +752,10 @@ double Playable::GetSpeed() const {
 }
 
 void Playable::SetSpeed(double speed) {
-    if (GraphCore* c = core()) c->nodes[index_].speed = speed;
+    if (GraphCore* c = core()) {
+        c->nodes[index_].speed = speed;
+        ++c->shape;
+    }
 }
 
 bool Playable::IsDone() const {
@@ -577,7 +820,7 @@ float Playable::GetInputWeight(int port) const {
 void Playable::SetInputWeight(int port, float weight) {
     GraphCore* c = core();
     if (!c || port < 0 || port >= GetInputCount()) return;
-    GraphCore::setInputWeight(c->nodes[index_], port, weight);
+    c->setInputWeight(c->nodes[index_], port, weight);
 }
 
 bool Playable::ConnectInput(int port, Playable source, float weight) {
@@ -595,6 +838,7 @@ bool Playable::ConnectInput(int port, Playable source, float weight) {
     src->output = index_;
     src->outputPort = port;
     c->roots.erase(std::remove(c->roots.begin(), c->roots.end(), source.index_), c->roots.end());
+    ++c->shape;
     GraphCore::Busy guard(c);
     c->refresh(source.index_);
     return true;
@@ -619,12 +863,12 @@ Playable Playable::GetOutput() const {
 
 PlayableBehaviour* Playable::GetBehaviour() const {
     GraphCore* c = core();
-    return c ? c->nodes[index_].behaviour.get() : nullptr;
+    return c ? c->nodes[index_].behaviour : nullptr;
 }
 
 std::shared_ptr<PlayableBehaviour> Playable::GetSharedBehaviour() const {
     GraphCore* c = core();
-    return c ? c->nodes[index_].behaviour : nullptr;
+    return c ? c->nodes[index_].owner : nullptr;
 }
 
 // --- PlayableGraph ---
@@ -691,6 +935,7 @@ bool PlayableGraph::AddRoot(Playable playable) {
     if (!c || playable.core() != c || c->nodes[playable.index_].output >= 0) return false;
     if (std::find(c->roots.begin(), c->roots.end(), playable.index_) == c->roots.end())
         c->roots.push_back(playable.index_);
+    ++c->shape;
     return true;
 }
 
@@ -704,14 +949,15 @@ Playable PlayableGraph::CreatePlayable(std::shared_ptr<PlayableBehaviour> behavi
     GraphCore* c = core();
     if (!c) return {};
     c->nodes.emplace_back();
-    c->nodes.back().behaviour = std::move(behaviour);
+    c->nodes.back().owner = std::move(behaviour);
+    c->nodes.back().behaviour = c->nodes.back().owner.get();
     c->nodes.back().inputs.resize(static_cast<std::size_t>(std::max(0, inputCount)));
     int i = static_cast<int>(c->nodes.size()) - 1;
     Playable p = c->handle(i);
     GraphCore::Busy guard(c);
-    if (auto b = c->nodes[i].behaviour) c->call("OnPlayableCreate", [&] { b->OnPlayableCreate(p); });
+    if (auto b = c->nodes[i].owner) c->call("OnPlayableCreate", [&] { b->OnPlayableCreate(p); });
     if (c->started && c->nodes[i].alive)
-        if (auto b = c->nodes[i].behaviour) c->call("OnGraphStart", [&] { b->OnGraphStart(p); });
+        if (auto b = c->nodes[i].owner) c->call("OnGraphStart", [&] { b->OnGraphStart(p); });
     c->refresh(i);
     return p;
 }
@@ -786,12 +1032,13 @@ void PlayableGraph::SetPlayerData(Playable playable, Object* playerData) {
     if (!c || playable.core() != c) return;
     PlayableNode* n = &c->nodes[playable.index_];
     n->hasPlayerData = true;
+    ++c->shape;
     n->playerData = playerData;
 }
 
 void PlayableGraph::SetTimeQuietly(Playable playable, double time) {
-    GraphCore* c = core();
-    if (!c || playable.core() != c) return;
+    GraphCore* c = playable.core();
+    if (!c || c != core_ || c->gen != gen_) return;
     PlayableNode* n = &c->nodes[playable.index_];
     n->previousTime = n->time;
     n->time = time;
@@ -800,9 +1047,37 @@ void PlayableGraph::SetTimeQuietly(Playable playable, double time) {
             if (in.node >= 0) SetTimeQuietly(c->handle(in.node), time);
 }
 
+void PlayableGraph::PrefetchPlan() const {
+    if (GraphCore* c = core()) {
+        const auto* at = reinterpret_cast<const char*>(c->plan.data());
+        const std::size_t bytes = c->plan.size() * sizeof(detail::WalkStep);
+        for (std::size_t o = 0; o < bytes; o += 64) __builtin_prefetch(at + o);
+        __builtin_prefetch(c->nodes.data());
+    }
+}
+
 void PlayableGraph::PrefetchLastWalk() const {
-    if (GraphCore* c = core())
-        for (const void* at : c->touched) __builtin_prefetch(at);
+    GraphCore* c = core();
+    if (!c || !c->planValid()) return;
+    for (const detail::WalkStep& st : c->plan)
+        if (st.behaviour) {
+            __builtin_prefetch(&c->nodes[static_cast<std::size_t>(st.node())]);
+            __builtin_prefetch(st.behaviour);
+        }
+}
+
+void PlayableGraph::Prefetch(Playable playable, bool near, int port) const {
+    GraphCore* c = core();
+    if (!c || playable.core_ != c || playable.index_ < 0 ||
+        playable.index_ >= static_cast<int>(c->nodes.size()))
+        return;
+    const PlayableNode& n = c->nodes[static_cast<std::size_t>(playable.index_)];
+    const auto* at = reinterpret_cast<const char*>(&n);
+    for (std::size_t o = 0; o < sizeof(PlayableNode); o += 64) __builtin_prefetch(at + o);
+    if (!near) return;
+    if (n.behaviour) __builtin_prefetch(n.behaviour);
+    if (!n.playing.empty()) __builtin_prefetch(n.playing.data());
+    if (port >= 0 && port < static_cast<int>(n.inputs.size())) __builtin_prefetch(&n.inputs[port]);
 }
 
 void PlayableGraph::FlushNotifications() {

@@ -32,7 +32,7 @@
 
 namespace engine {
 
-enum class PlayState { Paused = 0, Playing = 1 };
+enum class PlayState : uint8_t { Paused = 0, Playing = 1 };
 enum class FrameEvaluationType { Evaluate = 0, Playback = 1 };
 
 class Playable;
@@ -246,9 +246,14 @@ public:
     // Sends the notifications pushed so far to the target's receivers; the director calls it once its
     // own step is over.
     void FlushNotifications();
-    // Asks the processor to fetch what the last evaluation read, ahead of the next one (a hint:
-    // nothing changes).
+    // Hints that ask the processor to fetch ahead what the next evaluation reads (nothing changes):
+    // the graph's walk, and the nodes and behaviours it calls (the walk fetched first).
+    void PrefetchPlan() const;
     void PrefetchLastWalk() const;
+    // A hint for a node that is about to change: its record; when near, also what the record points
+    // at (its behaviour, its playing inputs, the input at `port`), which reads the record: best once
+    // an earlier hint fetched it.
+    void Prefetch(Playable playable, bool near = false, int port = -1) const;
 
     // What the graph plays into: one output per track a timeline built, fed by a port of a node (the
     // root's input that carries the track's mixer), naming the asset it stands for (kept alive by

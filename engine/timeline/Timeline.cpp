@@ -178,14 +178,14 @@ void TimelinePlayable::addClip(const TimelineClip& clip, Playable node, Playable
 void TimelinePlayable::finishBuild() {
     std::stable_sort(ranges_.begin(), ranges_.end(), [](auto& a, auto& b) { return a.start < b.start; });
     active_.assign(ranges_.size(), 0);
-    activeList_.clear();
+    live_.clear();
     next_ = 0;
 }
 
 void TimelinePlayable::enter(std::size_t i, double t) {
     ClipRange& r = ranges_[i];
     active_[i] = 1;
-    activeList_.push_back(i);
+    live_.push_back({r.start, r.end, r.clipIn, r.timeScale, r.node, i});
     graph_.SetTimeQuietly(r.node, r.localTime(t));
     r.mixer.SetInputWeight(r.port, 1.0f);
     r.node.Play();
@@ -194,7 +194,7 @@ void TimelinePlayable::enter(std::size_t i, double t) {
 void TimelinePlayable::leave(std::size_t i) {
     ClipRange& r = ranges_[i];
     active_[i] = 0;
-    activeList_.erase(std::find(activeList_.begin(), activeList_.end(), i));
+    live_.erase(std::find_if(live_.begin(), live_.end(), [i](const Live& l) { return l.range == i; }));
     r.mixer.SetInputWeight(r.port, 0.0f);
     r.node.Pause();
 }
@@ -214,10 +214,16 @@ std::size_t TimelinePlayable::firstAfter(double time) const {
     return static_cast<std::size_t>(at - ranges_.begin());
 }
 
+// Leaves the active clips that are not active at t, in the order they entered.
+void TimelinePlayable::leaveAllBut(double t) {
+    scratch_.clear();
+    for (const Live& l : live_)
+        if (!(l.start <= t && t < l.end)) scratch_.push_back(l.range);
+    for (std::size_t i : scratch_) leave(i);
+}
+
 void TimelinePlayable::seekTo(double t) {
-    scratch_.assign(activeList_.begin(), activeList_.end());
-    for (std::size_t i : scratch_)
-        if (!(ranges_[i].start <= t && t < ranges_[i].end)) leave(i);
+    leaveAllBut(t);
     for (std::size_t i = 0; i < ranges_.size() && ranges_[i].start <= t; ++i)
         if (!active_[i] && t < ranges_[i].end) enter(i, t);
     next_ = firstAfter(t);
@@ -238,9 +244,7 @@ std::size_t TimelinePlayable::scanStarts(std::size_t from, double upTo, double t
 }
 
 void TimelinePlayable::stepTo(double from, double to, bool looped, double length) {
-    scratch_.assign(activeList_.begin(), activeList_.end());
-    for (std::size_t i : scratch_)
-        if (!(ranges_[i].start <= to && to < ranges_[i].end)) leave(i);
+    leaveAllBut(to);
     // The cursor stands at the first clip after `from`, the last evaluated time (a time that is
     // not a number orders with nothing: searched as such).
     const std::size_t start = std::isnan(from) ? firstAfter(from) : next_;
@@ -263,10 +267,38 @@ void TimelinePlayable::PrepareFrame(Playable root, const FrameData& info) {
         stepTo(last_, t, info.timeLooped, root.GetDuration());
     first_ = false;
     last_ = t;
-    for (std::size_t i : activeList_) {
-        ClipRange& r = ranges_[i];
-        graph_.SetTimeQuietly(r.node, r.localTime(t));
-    }
+    for (const Live& l : live_) graph_.SetTimeQuietly(l.node, l.clipIn + (t - l.start) * l.timeScale);
+    if (playback) prefetchAhead(t, std::abs(static_cast<double>(info.deltaTime)), root.GetDuration());
+}
+
+// The clips that enter or leave within the next few steps of this size have their records fetched
+// ahead: a clip's node and its mixer input are touched only then, long after they left the cache.
+void TimelinePlayable::prefetchAhead(double t, double dt, double length) {
+    if (!(dt > 0) || ranges_.empty()) return;
+    constexpr int kSteps = 4, kMaxClips = 16;
+    const double horizon = t + kSteps * dt, nearBy = t + 2 * dt;
+    // What a record points at is asked for on the last steps only, once the record is there.
+    auto hint = [&](std::size_t i, double shift) {
+        const ClipRange& r = ranges_[i];
+        const bool near = r.start + shift <= nearBy;
+        __builtin_prefetch(&r);
+        graph_.Prefetch(r.node, near);
+        graph_.Prefetch(r.mixer, near, r.port);
+    };
+    int budget = kMaxClips;
+    for (std::size_t i = next_; i < ranges_.size() && ranges_[i].start <= horizon && budget > 0;
+         ++i, --budget)
+        hint(i, 0);
+    if (horizon >= length && length > 0)
+        for (std::size_t i = 0; i < ranges_.size() && ranges_[i].start <= horizon - length && budget > 0;
+             ++i, --budget)
+            hint(i, length);
+    for (const Live& l : live_)
+        if (l.end <= horizon) {
+            const bool near = l.end <= nearBy;
+            graph_.Prefetch(l.node, near);
+            graph_.Prefetch(ranges_[l.range].mixer, near, ranges_[l.range].port);
+        }
 }
 
 // --- track kinds ---

@@ -209,6 +209,8 @@ private:
     void enter(std::size_t i, double t);
     void leave(std::size_t i);
     void pass(std::size_t i);
+    void leaveAllBut(double t);
+    void prefetchAhead(double t, double dt, double length);
 
     PlayableGraph graph_;
     std::vector<ClipRange> ranges_;  // by start
@@ -216,7 +218,13 @@ private:
     // (and back to the first clip when the time wraps), so a step looks only at the clips it passes.
     std::size_t next_ = 0;
     std::vector<char> active_;
-    std::vector<std::size_t> activeList_;
+    // The active clips in the order they entered, with what each frame reads of them.
+    struct Live {
+        double start, end, clipIn, timeScale;
+        Playable node;
+        std::size_t range;
+    };
+    std::vector<Live> live_;
     std::vector<std::size_t> scratch_;
     double last_ = 0;
     bool first_ = true;

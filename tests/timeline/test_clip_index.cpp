@@ -215,3 +215,68 @@ TEST(ClipIndex, CallsMatchASearchOverAllClips) {
 
 }  // namespace
 }  // namespace timelinetest
+
+namespace timelinetest {
+namespace {
+
+// Dense tracks of short clips: 3 tracks of 40 clips of 0.1 s, each track a little later.
+std::shared_ptr<engine::TimelineAsset> denseTimeline(std::shared_ptr<Trail> trail) {
+    auto timeline = std::make_shared<engine::TimelineAsset>();
+    timeline->durationMode = engine::TimelineAsset::DurationMode::FixedLength;
+    timeline->fixedDuration = 4.0;
+    for (int t = 0; t < 3; ++t) {
+        auto track = std::make_shared<engine::TrackAsset>();
+        for (int c = 0; c < 40; ++c)
+            track->AddClip(
+                std::make_shared<RecordingClip>(trail, fmt::format("t{}c{}", t, c), RecordOptions{true}),
+                c * 0.1 + t * 0.03, 0.1);
+        timeline->AddTrack(track);
+    }
+    return timeline;
+}
+
+// Seeks across many clips at once, then frames of playback from there: the cursor must land where a
+// search over all clips says, whichever way the seek went.
+TEST(ClipIndex, SeeksAcrossManyClipsMatchASearch) {
+    engine::Player player{engine::Player::Options::fixed(1.0 / 60)};
+    struct Case {
+        const char* name;
+        double playTo, seekTo;
+    };
+    const Case cases[] = {
+        {"back across most clips", 3.5, 0.35},   {"back to before the first", 2.0, -0.1},
+        {"back onto a clip's start", 3.0, 1.2},  {"back onto a clip's end", 3.0, 1.13},
+        {"forward across most clips", 0.2, 3.7}, {"forward past the end", 0.5, 4.5},
+        {"to where it stands", 1.5, 1.5},        {"back by less than a clip", 2.0, 1.97},
+    };
+    for (const Case& c : cases) {
+        auto indexedTrail = std::make_shared<Trail>(), searchingTrail = std::make_shared<Trail>();
+        auto a = denseTimeline(indexedTrail), b = denseTimeline(searchingTrail);
+        PlayableGraph ga = PlayableGraph::Create("indexed"), gb = PlayableGraph::Create("searching");
+        Playable ra = buildIndexed(ga, *a), rb = buildSearching(gb, *b);
+        ga.Play();
+        gb.Play();
+        auto play = [&](double dt) {
+            const double t = std::fmod(ra.GetTime() + dt, 4.0);
+            const bool looped = ra.GetTime() + dt >= 4.0;
+            ga.SetTimeQuietly(ra, t);
+            gb.SetTimeQuietly(rb, t);
+            ga.EvaluateWith(dt, {engine::FrameEvaluationType::Playback, false, looped});
+            gb.EvaluateWith(dt, {engine::FrameEvaluationType::Playback, false, looped});
+        };
+        while (ra.GetTime() + 1.0 / 60 < c.playTo) play(1.0 / 60);
+        ra.SetTime(c.seekTo);
+        rb.SetTime(c.seekTo);
+        ga.EvaluateWith(0, {engine::FrameEvaluationType::Playback, false, false});
+        gb.EvaluateWith(0, {engine::FrameEvaluationType::Playback, false, false});
+        EXPECT_EQ(*indexedTrail, *searchingTrail) << c.name << ": the seek";
+        for (int frame = 0; frame < 30; ++frame) play(1.0 / 60);
+        EXPECT_EQ(*indexedTrail, *searchingTrail) << c.name << ": playing on";
+        EXPECT_FALSE(indexedTrail->empty()) << c.name;
+        ga.Destroy();
+        gb.Destroy();
+    }
+}
+
+}  // namespace
+}  // namespace timelinetest

@@ -3,8 +3,11 @@
 // rules of the graph's own wiring.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
+
+#include <fmt/format.h>
 
 #include "Recording.h"
 #include "engine/core/GameObject.h"
@@ -363,3 +366,187 @@ TEST(PlayableGraphWiring, TheWalkFollowsRandomRewiring) {
 
 }  // namespace
 }  // namespace timelinetest
+
+namespace {
+
+// A graph as its public wiring shows it, walked the way an evaluation is specified to go when its own
+// call-backs rewire it: each node's inputs read after its call-back, by position in its list of
+// playing inputs as that list stands when the walk comes back to it.
+struct Mirror {
+    struct Node {
+        bool playing = true, calls = true;
+        std::vector<std::pair<int, float>> inputs;  // source (-1 for none) and weight by port
+    };
+    std::vector<Node> nodes;
+
+    static Mirror of(const std::vector<engine::Playable>& real, const std::vector<bool>& calls) {
+        Mirror m;
+        for (std::size_t i = 0; i < real.size(); ++i) {
+            Node n;
+            n.playing = real[i].GetPlayState() == engine::PlayState::Playing;
+            n.calls = calls[i];
+            for (int k = 0; k < real[i].GetInputCount(); ++k) {
+                engine::Playable in = real[i].GetInput(k);
+                const auto at = std::find(real.begin(), real.end(), in);
+                n.inputs.emplace_back(in.IsValid() ? static_cast<int>(at - real.begin()) : -1,
+                                      real[i].GetInputWeight(k));
+            }
+            m.nodes.push_back(n);
+        }
+        return m;
+    }
+    std::vector<std::pair<int, float>> playingInputs(int i) const {
+        std::vector<std::pair<int, float>> out;
+        for (auto [src, w] : nodes[static_cast<std::size_t>(i)].inputs)
+            if (src >= 0 && nodes[static_cast<std::size_t>(src)].playing) out.emplace_back(src, w);
+        return out;
+    }
+};
+
+// A change a call-back makes, kept so that the mirror can make it at the same point of its walk.
+struct Change {
+    int kind, a, b, port;
+    float weight;
+};
+
+void applyTo(Mirror& m, const Change& c) {
+    auto& a = m.nodes[static_cast<std::size_t>(c.a)];
+    switch (c.kind) {
+        case 0:
+            a.playing = false;
+            break;
+        case 1:
+            a.playing = true;
+            break;
+        case 2:
+            if (static_cast<std::size_t>(c.port) >= a.inputs.size())
+                a.inputs.resize(static_cast<std::size_t>(c.port) + 1, {-1, 0.0f});
+            a.inputs[static_cast<std::size_t>(c.port)] = {c.b, c.weight};
+            break;
+        case 3:
+            a.inputs[static_cast<std::size_t>(c.port)] = {-1, 0.0f};
+            break;
+        case 4:
+            a.inputs[static_cast<std::size_t>(c.port)].second = c.weight;
+            break;
+    }
+}
+
+struct MirrorWalk {
+    Mirror& m;
+    const std::vector<std::vector<Change>>& changes;  // by call, in the order of the calls
+    std::vector<std::string>& log;
+    std::size_t call = 0;
+    void visit(int i, float parent, float port, const char* pass) {
+        if (!m.nodes[static_cast<std::size_t>(i)].playing) return;
+        const float weight = parent * port;
+        if (m.nodes[static_cast<std::size_t>(i)].calls) {
+            log.push_back(fmt::format("{} {} w {} e {}", pass, i, port, weight));
+            if (call < changes.size())
+                for (const Change& c : changes[call]) applyTo(m, c);
+            ++call;
+        }
+        for (std::size_t k = 0;; ++k) {
+            const auto inputs = m.playingInputs(i);
+            if (k >= inputs.size()) break;
+            visit(inputs[k].first, weight, inputs[k].second, pass);
+        }
+    }
+};
+
+// Logs each frame call and makes the changes a shared script gives it.
+struct Rewirer : engine::PlayableBehaviour {
+    int tag = 0;
+    std::function<void(int, const char*, const engine::FrameData&)> onCall;
+    void PrepareFrame(engine::Playable, const engine::FrameData& f) override { onCall(tag, "prepare", f); }
+    void ProcessFrame(engine::Playable, const engine::FrameData& f, engine::Object*) override {
+        onCall(tag, "process", f);
+    }
+};
+
+}  // namespace
+
+// The walk an evaluation keeps between frames must stay the one the wiring describes when the
+// evaluation's own call-backs pause, play, connect, disconnect and reweigh nodes before, at and after
+// the node being called, as the walk goes.
+TEST(PlayableGraphWiring, TheWalkFollowsRewiringByItsOwnCallBacks) {
+    engine::Player player(engine::Player::Options::fixed(0.25));
+    std::mt19937 gen(5);
+    for (int round = 0; round < 30; ++round) {
+        engine::PlayableGraph graph = engine::PlayableGraph::Create("rewired");
+        std::vector<engine::Playable> nodes;
+        std::vector<bool> calls;
+        std::vector<std::string> log;
+        std::vector<std::vector<Change>> changes;
+        bool rewire = false;
+        auto pick = [&] { return static_cast<int>(gen() % nodes.size()); };
+        // A change at random, made on the graph and kept when the graph took it.
+        auto change = [&](std::vector<Change>& made) {
+            Change c{static_cast<int>(gen() % 5), pick(), pick(), static_cast<int>(gen() % 4),
+                     static_cast<float>(gen() % 5) / 4};
+            engine::Playable a = nodes[static_cast<std::size_t>(c.a)];
+            bool taken = false;
+            switch (c.kind) {
+                case 0:
+                    taken = c.a != 0 && a.GetPlayState() == engine::PlayState::Playing;
+                    if (taken) a.Pause();
+                    break;
+                case 1:
+                    taken = a.GetPlayState() == engine::PlayState::Paused;
+                    a.Play();
+                    break;
+                case 2:
+                    taken =
+                        c.b != 0 && a.ConnectInput(c.port, nodes[static_cast<std::size_t>(c.b)], c.weight);
+                    break;
+                case 3:
+                    taken = c.port < a.GetInputCount() && a.GetInput(c.port).IsValid();
+                    a.DisconnectInput(c.port);
+                    break;
+                case 4:
+                    taken = c.port < a.GetInputCount();
+                    a.SetInputWeight(c.port, c.weight);
+                    break;
+            }
+            if (taken) made.push_back(c);
+        };
+        for (int i = 0; i < 14; ++i) {
+            const bool hasCalls = i == 0 || gen() % 4 != 0;
+            std::shared_ptr<Rewirer> b;
+            if (hasCalls) {
+                b = std::make_shared<Rewirer>();
+                b->tag = i;
+                b->onCall = [&](int tag, const char* pass, const engine::FrameData& f) {
+                    log.push_back(fmt::format("{} {} w {} e {}", pass, tag, f.weight, f.effectiveWeight));
+                    changes.emplace_back();
+                    if (rewire && gen() % 2 == 0) change(changes.back());
+                };
+            }
+            nodes.push_back(graph.CreatePlayable(b));
+            calls.push_back(hasCalls);
+        }
+        graph.AddRoot(nodes[0]);
+        graph.Play();
+        std::vector<Change> ignored;
+        // A tree to start from, each node feeding an earlier one.
+        for (int i = 1; i < static_cast<int>(nodes.size()); ++i)
+            nodes[gen() % static_cast<std::size_t>(i)].ConnectInput(static_cast<int>(gen() % 4),
+                                                                    nodes[static_cast<std::size_t>(i)], 0.5f);
+        for (int frame = 0; frame < 40; ++frame) {
+            Mirror mirror = Mirror::of(nodes, calls);
+            log.clear();
+            changes.clear();
+            rewire = true;
+            graph.Evaluate(0.25);
+            rewire = false;
+            std::vector<std::string> expected;
+            MirrorWalk walk{mirror, changes, expected};
+            walk.visit(0, 1.0f, 1.0f, "prepare");
+            walk.visit(0, 1.0f, 1.0f, "process");
+            ASSERT_EQ(log, expected) << "round " << round << " frame " << frame;
+            // Between frames too, now and then.
+            if (frame % 3 == 0) change(ignored);
+        }
+        graph.Destroy();
+    }
+}
