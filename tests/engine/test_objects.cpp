@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 
 #include "engine/core/Behaviour.h"
@@ -170,7 +171,11 @@ TEST_F(ObjectsTest, KeptObjectsSurviveASingleSceneLoad) {
 TEST_F(ObjectsTest, RootsKeepTheirOrderThroughRemovalsAndTeardown) {
     Scene* scene = SceneManager::CreateScene("roots");
     std::vector<GameObject*> expected;
-    for (int i = 0; i < 200; ++i) expected.push_back(GameObject::CreateIn(scene, "r" + std::to_string(i)));
+    for (int i = 0; i < 200; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "r%d", i);
+        expected.push_back(GameObject::CreateIn(scene, name));
+    }
     auto names = [](const std::vector<GameObject*>& v) {
         std::vector<std::string> out;
         for (auto* go : v) out.push_back(go->name());
