@@ -22,6 +22,7 @@
 #include "client/startup/CameraEffectShowcase.h"
 #include "client/startup/EffectShowcase.h"
 #include "client/startup/SceneEffects.h"
+#include "client/startup/SceneLight.h"
 #include "client/update/DADav.h"
 #include "client/update/ResPackageManager.h"
 #include "client/update/ServerUrlManager.h"
@@ -223,6 +224,7 @@ void registerBuildScenes() {
              buildEffectShowcase(volume, engine::GameObject::Find("EffectCamera"));
              buildSceneEffects();
              buildScenePicture(*volume, *baseCamera);
+             buildSceneLight(*baseCamera);
          }},
     });
 }

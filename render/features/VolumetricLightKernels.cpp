@@ -19,9 +19,10 @@
 //   out.rgb = "_TintColor".rgb "_LightColor".rgb p sum_i T_i rho_i f_i ds, out.a = T_{N-1}.
 //   No shadow map is sampled: "_ShadowProjCoef" is not read.
 //
-// "Hidden/BilateralBlur" (depth z as above, from "_CameraDepthTexture", the camera's own depth
-//   when the blur runs; depth weight q(z') = 1 / (1 + ((z' - z) / (0.1 z + 1e-4))^2), 1 without
-//   depth):
+// "Hidden/BilateralBlur" (depth z as above; at the blurred image's texels from
+//   "_SampleCameraDepthTexture", the depth copy of that size, at full size from
+//   "_CameraDepthTexture", the camera's own depth when the blur runs; depth weight
+//   q(z') = max(1 - ((z' - z) / (0.1 z + 1e-4))^2, 1/64), 1 without depth):
 //   pass 0: out = sum_k g_k q_k c_k / sum_k g_k q_k over the texels at -2..2 across, g = 1 4 6 4 1;
 //   pass 1: the same down the image;
 //   pass 2 (up-sampling): the four source texels of the bilinear read at the output texel, each
@@ -35,6 +36,8 @@
 //   picture comes back unchanged at full resolution.
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "engine/render/CameraDepthTexture.h"
 #include "engine/render/ShaderKernels.h"
@@ -59,6 +62,13 @@ float redAt(const SampledImage& img, float u, float v, float fallback) {
     return img.texel(texelIndex(u, img.width), texelIndex(v, img.height)).r;
 }
 
+// The texel at in-range indices: straight from the floats when there are any.
+Color read(const SampledImage& img, int x, int y) {
+    if (!img.floats) return img.texel(x, y);
+    const float* p = img.floats + (static_cast<std::size_t>(y) * static_cast<std::size_t>(img.width) + x) * 4;
+    return {p[0], p[1], p[2], p[3]};
+}
+
 // Raw depth to depth over the far distance, held in [0, 1] (NaN reads 0).
 float linear01(float d, const Vector4& zb) {
     const float z = 1.0f / (zb.x * d + zb.y);
@@ -66,9 +76,14 @@ float linear01(float d, const Vector4& zb) {
     return z < 1 ? z : 1;
 }
 
-float depthWeight(float z, float z0) {
-    const float k = (z - z0) / (0.1f * z0 + 1e-4f);
-    return 1.0f / (1.0f + k * k);
+// 1 / (0.1 z0 + 1e-4): the depth difference that counts as one unit at depth z0.
+float depthScale(float z0) {
+    return 1.0f / (0.1f * z0 + 1e-4f);
+}
+
+float depthWeight(float z, float z0, float scale) {
+    const float k = (z - z0) * scale;
+    return std::max(1.0f - k * k, 1.0f / 64.0f);
 }
 
 PassKernel sampleDepth() {
@@ -115,118 +130,263 @@ PassKernel rayMarch() {
             const float offset = dither ? dither.texel(x, y).a : 0.5f;
             const float cosine = glm::dot(dir, toLight);
             const float phase = g.w * g.x / std::pow(std::max(g.y - g.z * cosine, 1e-4f), 1.5f);
-            float tau = 0, sum = 0;
+            float tau = 0, sum = 0, transmitted = 1;
+            // Without height fog the density is the same at every sample: one exponential a ray.
+            const float stepT = height != 0 ? 0.0f : std::exp(-extinction * density * ds);
             for (int i = 0; i < steps; ++i) {
                 const float s = (static_cast<float>(i) + offset) * ds;
-                const float py = eye.y + dir.y * s;
-                const float rho = height != 0 ? density * std::exp(-height * std::max(py, 0.0f)) : density;
-                tau += extinction * rho * ds;
+                float rho = density;
+                if (height != 0) {
+                    rho = density * std::exp(-height * std::max(eye.y + dir.y * s, 0.0f));
+                    tau += extinction * rho * ds;
+                    transmitted = std::exp(-tau);
+                } else {
+                    transmitted *= stepT;
+                }
                 const float w = s * s * fadeW;
                 const float fade = w < 1 ? 1 - w : 0;
-                sum += std::exp(-tau) * rho * fade * ds;
+                sum += transmitted * rho * fade * ds;
             }
             const float scattered = std::isfinite(sum * phase) ? sum * phase : 0.0f;
-            return Color{k.r * scattered, k.g * scattered, k.b * scattered, std::exp(-tau)};
+            return Color{k.r * scattered, k.g * scattered, k.b * scattered, transmitted};
         };
     };
 }
 
-// Passes 0 and 1: five taps along one axis.
+// The blur's depths over the far distance, worked out once per draw: at the texels of the image
+// being blurred (from "_SampleCameraDepthTexture", the depth copy of that size, or the camera depth
+// read at the texel centres) and, for the up-sampling, at the output texels.
+struct BlurDepth {
+    std::vector<float> low;  // w x h, empty without depth
+    SampledImage full;       // the camera depth
+    Vector4 zb{0};
+
+    BlurDepth(const KernelInput& in, int w, int h) {
+        full = in.Image(engine::CameraDepthTexture::kName);
+        zb = in.Vector("_ZBufferParams");
+        const SampledImage copy = in.Image("_SampleCameraDepthTexture");
+        const bool exact = copy && copy.width == w && copy.height == h;
+        if (!exact && !full) return;
+        low.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(w),
+                            v = (static_cast<float>(y) + 0.5f) / static_cast<float>(h);
+                const float d = exact ? copy.texel(x, y).r : redAt(full, u, v, 1.0f);
+                low[static_cast<std::size_t>(y) * w + x] = linear01(d, zb);
+            }
+    }
+};
+
+// Passes 0 and 1: five taps along one axis, out(x, y) for texel indices.
+struct AxisBlur {
+    SampledImage src;
+    std::shared_ptr<const BlurDepth> depth;
+    bool across;
+    Color at(int x, int y) const {
+        static constexpr float kGauss[5] = {1, 4, 6, 4, 1};
+        const int w = src.width, h = src.height;
+        const float* z = depth->low.empty() ? nullptr : depth->low.data();
+        const float z0 = z ? z[static_cast<std::size_t>(y) * w + x] : 0, scale = depthScale(z0);
+        float r = 0, g = 0, b = 0, a = 0, total = 0;
+        for (int k = -2; k <= 2; ++k) {
+            const int tx = across ? std::clamp(x + k, 0, w - 1) : x, ty = across ? y : std::clamp(y + k, 0, h - 1);
+            float weight = kGauss[k + 2];
+            if (z) weight *= depthWeight(z[static_cast<std::size_t>(ty) * w + tx], z0, scale);
+            const Color c = read(src, tx, ty);
+            r += c.r * weight, g += c.g * weight, b += c.b * weight, a += c.a * weight;
+            total += weight;
+        }
+        const float inv = 1.0f / total;
+        return Color{r * inv, g * inv, b * inv, a * inv};
+    }
+};
+
+std::shared_ptr<const AxisBlur> prepareAxis(const KernelInput& in, bool across) {
+    if (!in.source) return nullptr;
+    return std::make_shared<const AxisBlur>(
+        AxisBlur{in.source, std::make_shared<const BlurDepth>(in, in.source.width, in.source.height), across});
+}
+
 PassKernel blurAlong(bool across) {
     return [across](const KernelInput& in) -> PixelFunction {
-        const SampledImage src = in.source;
-        const SampledImage depth = in.Image(engine::CameraDepthTexture::kName);
-        const Vector4 zb = in.Vector("_ZBufferParams");
-        if (!src) return [](float, float) { return Color{0, 0, 0, 0}; };
-        const int w = src.width, h = src.height;
-        return [=](float u, float v) {
-            static constexpr float kGauss[5] = {1, 4, 6, 4, 1};
-            const int x = texelIndex(u, w), y = texelIndex(v, h);
-            const float z0 = depth ? linear01(redAt(depth, u, v, 1.0f), zb) : 0;
-            float r = 0, gr = 0, b = 0, a = 0, total = 0;
-            for (int k = -2; k <= 2; ++k) {
-                const int tx = across ? std::clamp(x + k, 0, w - 1) : x, ty = across ? y : std::clamp(y + k, 0, h - 1);
-                float weight = kGauss[k + 2];
-                if (depth) {
-                    const float tu = (static_cast<float>(tx) + 0.5f) / static_cast<float>(w),
-                                tv = (static_cast<float>(ty) + 0.5f) / static_cast<float>(h);
-                    weight *= depthWeight(linear01(redAt(depth, tu, tv, 1.0f), zb), z0);
-                }
-                const Color c = src.texel(tx, ty);
-                r += c.r * weight, gr += c.g * weight, b += c.b * weight, a += c.a * weight;
-                total += weight;
-            }
-            return Color{r / total, gr / total, b / total, a / total};
+        auto blur = prepareAxis(in, across);
+        if (!blur) return [](float, float) { return Color{0, 0, 0, 0}; };
+        return [blur](float u, float v) {
+            return blur->at(texelIndex(u, blur->src.width), texelIndex(v, blur->src.height));
         };
     };
 }
 
-// Pass 2: the depth-aware bilinear up-sampling.
-PassKernel upsample() {
-    return [](const KernelInput& in) -> PixelFunction {
-        const SampledImage src = in.source;
-        const SampledImage depth = in.Image(engine::CameraDepthTexture::kName);
-        const Vector4 zb = in.Vector("_ZBufferParams");
-        if (!src) return [](float, float) { return Color{0, 0, 0, 0}; };
-        const int w = src.width, h = src.height;
-        return [=](float u, float v) {
-            int ix = 0, iy = 0;
-            const float tx = SampledImage::bilinearSplit(static_cast<double>(u) * w, ix),
-                        ty = SampledImage::bilinearSplit(static_cast<double>(v) * h, iy);
-            if (!depth) return src.sample(u, v, engine::FilterMode::Bilinear);
-            const float z0 = linear01(redAt(depth, u, v, 1.0f), zb);
-            float r = 0, g = 0, b = 0, a = 0, total = 0;
-            for (int j = 0; j < 2; ++j)
-                for (int i = 0; i < 2; ++i) {
-                    const float bw = (i ? tx : 1 - tx) * (j ? ty : 1 - ty);
-                    if (bw == 0) continue;
-                    const int sx = std::clamp(ix + i, 0, w - 1), sy = std::clamp(iy + j, 0, h - 1);
-                    const float su = (static_cast<float>(sx) + 0.5f) / static_cast<float>(w),
-                                sv = (static_cast<float>(sy) + 0.5f) / static_cast<float>(h);
-                    const float weight = bw * depthWeight(linear01(redAt(depth, su, sv, 1.0f), zb), z0);
-                    const Color c = src.texel(sx, sy);
-                    r += c.r * weight, g += c.g * weight, b += c.b * weight, a += c.a * weight;
-                    total += weight;
-                }
-            return Color{r / total, g / total, b / total, a / total};
+// The row form, for an output of the source's size (as the blur draws it).
+engine::RowKernel blurAlongRows(bool across) {
+    return [across](const KernelInput& in) -> engine::RowFunction {
+        if (!in.source.floats || in.source.width != in.width || in.source.height != in.height) return {};
+        auto blur = prepareAxis(in, across);
+        return [blur](int y, float* row) {
+            for (int x = 0; x < blur->src.width; ++x) {
+                const Color c = blur->at(x, y);
+                row[x * 4] = c.r, row[x * 4 + 1] = c.g, row[x * 4 + 2] = c.b, row[x * 4 + 3] = c.a;
+            }
         };
     };
+}
+
+// Pass 2: the depth-aware bilinear up-sampling, at output texel (x, y) of a width x height output.
+// The bilinear split and the camera depth's texel of every column and row are worked out once.
+struct Upsample {
+    SampledImage src;
+    std::shared_ptr<const BlurDepth> depth;
+    int width, height;
+    struct Axis {
+        std::vector<int> first, depthIndex;
+        std::vector<float> t;
+    } cols, rows;
+
+    static Axis axis(int n, int sourceN, int depthN) {
+        Axis a;
+        a.first.resize(n), a.t.resize(n), a.depthIndex.resize(n);
+        for (int i = 0; i < n; ++i) {
+            const float c = (static_cast<float>(i) + 0.5f) / static_cast<float>(n);
+            a.t[i] = SampledImage::bilinearSplit(static_cast<double>(c) * sourceN, a.first[i]);
+            a.depthIndex[i] = depthN > 0 ? texelIndex(c, depthN) : 0;
+        }
+        return a;
+    }
+    Color at(int x, int y) const {
+        const int w = src.width, h = src.height;
+        const int ix = cols.first[x], iy = rows.first[y];
+        const float tx = cols.t[x], ty = rows.t[y];
+        const float* z = depth->low.empty() ? nullptr : depth->low.data();
+        const float z0 = z ? linear01(depth->full ? read(depth->full, cols.depthIndex[x], rows.depthIndex[y]).r : 1.0f,
+                                      depth->zb)
+                           : 0;
+        const float scale = depthScale(z0);
+        float r = 0, g = 0, b = 0, a = 0, total = 0;
+        for (int j = 0; j < 2; ++j)
+            for (int i = 0; i < 2; ++i) {
+                const float bw = (i ? tx : 1 - tx) * (j ? ty : 1 - ty);
+                if (bw == 0) continue;
+                const int sx = std::clamp(ix + i, 0, w - 1), sy = std::clamp(iy + j, 0, h - 1);
+                const float weight =
+                    z ? bw * depthWeight(z[static_cast<std::size_t>(sy) * w + sx], z0, scale) : bw;
+                const Color c = read(src, sx, sy);
+                r += c.r * weight, g += c.g * weight, b += c.b * weight, a += c.a * weight;
+                total += weight;
+            }
+        const float inv = 1.0f / total;
+        return Color{r * inv, g * inv, b * inv, a * inv};
+    }
+};
+
+std::shared_ptr<const Upsample> prepareUpsample(const KernelInput& in) {
+    if (!in.source) return nullptr;
+    auto depth = std::make_shared<const BlurDepth>(in, in.source.width, in.source.height);
+    const SampledImage& full = depth->full;
+    return std::make_shared<const Upsample>(Upsample{in.source, depth, in.width, in.height,
+                                                     Upsample::axis(in.width, in.source.width, full.width),
+                                                     Upsample::axis(in.height, in.source.height, full.height)});
+}
+
+PassKernel upsample() {
+    return [](const KernelInput& in) -> PixelFunction {
+        auto up = prepareUpsample(in);
+        if (!up) return [](float, float) { return Color{0, 0, 0, 0}; };
+        return [up](float u, float v) { return up->at(texelIndex(u, up->width), texelIndex(v, up->height)); };
+    };
+}
+
+engine::RowKernel upsampleRows() {
+    return [](const KernelInput& in) -> engine::RowFunction {
+        if (!in.source.floats) return {};
+        auto up = prepareUpsample(in);
+        return [up](int y, float* row) {
+            for (int x = 0; x < up->width; ++x) {
+                const Color c = up->at(x, y);
+                row[x * 4] = c.r, row[x * 4 + 1] = c.g, row[x * 4 + 2] = c.b, row[x * 4 + 3] = c.a;
+            }
+        };
+    };
+}
+
+struct Apply {
+    SampledImage src, light;
+    int count;
+    float du, dv;
+    Color at(float u, float v) const {
+        Color s{0, 0, 0, 0};
+        if (src) {
+            if (count == 4) {
+                const Color a = src.sample(u - du, v - dv, engine::FilterMode::Bilinear),
+                            b = src.sample(u + du, v - dv, engine::FilterMode::Bilinear),
+                            c = src.sample(u - du, v + dv, engine::FilterMode::Bilinear),
+                            d = src.sample(u + du, v + dv, engine::FilterMode::Bilinear);
+                s = {(a.r + b.r + c.r + d.r) * 0.25f, (a.g + b.g + c.g + d.g) * 0.25f,
+                     (a.b + b.b + c.b + d.b) * 0.25f, (a.a + b.a + c.a + d.a) * 0.25f};
+            } else {
+                s = src.sample(u, v, engine::FilterMode::Bilinear);
+            }
+        }
+        if (!light) return s;
+        const Color l = light.sample(u, v, engine::FilterMode::Bilinear);
+        return Color{s.r + l.r, s.g + l.g, s.b + l.b, s.a};
+    }
+};
+
+std::shared_ptr<const Apply> prepareApply(const KernelInput& in) {
+    const SampledImage src = in.Image("_SourceTex");
+    const float n = in.Float("_DownSampleCount");
+    return std::make_shared<const Apply>(Apply{src, in.Image("_RayMarchTex"), n >= 4 ? 4 : (n >= 2 ? 2 : 1),
+                                               src ? 1.0f / static_cast<float>(src.width) : 0,
+                                               src ? 1.0f / static_cast<float>(src.height) : 0});
 }
 
 PassKernel apply() {
     return [](const KernelInput& in) -> PixelFunction {
-        const SampledImage src = in.Image("_SourceTex");
-        const SampledImage light = in.Image("_RayMarchTex");
-        const float n = in.Float("_DownSampleCount");
-        const int count = n >= 4 ? 4 : (n >= 2 ? 2 : 1);
-        const float du = src ? 1.0f / static_cast<float>(src.width) : 0,
-                    dv = src ? 1.0f / static_cast<float>(src.height) : 0;
-        return [=](float u, float v) {
-            Color s{0, 0, 0, 0};
-            if (src) {
-                if (count == 4) {
-                    const Color a = src.sample(u - du, v - dv, engine::FilterMode::Bilinear),
-                                b = src.sample(u + du, v - dv, engine::FilterMode::Bilinear),
-                                c = src.sample(u - du, v + dv, engine::FilterMode::Bilinear),
-                                d = src.sample(u + du, v + dv, engine::FilterMode::Bilinear);
-                    s = {(a.r + b.r + c.r + d.r) * 0.25f, (a.g + b.g + c.g + d.g) * 0.25f,
-                         (a.b + b.b + c.b + d.b) * 0.25f, (a.a + b.a + c.a + d.a) * 0.25f};
-                } else {
-                    s = src.sample(u, v, engine::FilterMode::Bilinear);
-                }
+        auto a = prepareApply(in);
+        return [a](float u, float v) { return a->at(u, v); };
+    };
+}
+
+engine::RowKernel applyRows() {
+    return [](const KernelInput& in) -> engine::RowFunction {
+        auto a = prepareApply(in);
+        const int w = in.width, h = in.height;
+        return [a, w, h](int y, float* row) {
+            const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(h);
+            for (int x = 0; x < w; ++x) {
+                const Color c = a->at((static_cast<float>(x) + 0.5f) / static_cast<float>(w), v);
+                row[x * 4] = c.r, row[x * 4 + 1] = c.g, row[x * 4 + 2] = c.b, row[x * 4 + 3] = c.a;
             }
-            if (!light) return s;
-            const Color l = light.sample(u, v, engine::FilterMode::Bilinear);
-            return Color{s.r + l.r, s.g + l.g, s.b + l.b, s.a};
         };
     };
 }
 
-const engine::KernelRegistration kSampleDepth(VolumetricLightFeature::kSampleDepthTexShader, {sampleDepth()});
+engine::RowKernel sampleDepthRows() {
+    return [](const KernelInput& in) -> engine::RowFunction {
+        const SampledImage depth = in.Image(engine::CameraDepthTexture::kName);
+        if (!depth) return {};
+        const int w = in.width, h = in.height;
+        auto cols = std::make_shared<std::vector<int>>(w);
+        for (int x = 0; x < w; ++x) (*cols)[x] = texelIndex((static_cast<float>(x) + 0.5f) / static_cast<float>(w), depth.width);
+        return [depth, cols, w, h](int y, float* row) {
+            const int dy = texelIndex((static_cast<float>(y) + 0.5f) / static_cast<float>(h), depth.height);
+            for (int x = 0; x < w; ++x) {
+                const float d = read(depth, (*cols)[x], dy).r;
+                row[x * 4] = row[x * 4 + 1] = row[x * 4 + 2] = d;
+                row[x * 4 + 3] = 1;
+            }
+        };
+    };
+}
+
+const engine::KernelRegistration kSampleDepth(VolumetricLightFeature::kSampleDepthTexShader, {sampleDepth()},
+                                              {sampleDepthRows()});
 const engine::KernelRegistration kRayMarch(VolumetricLightFeature::kRayMarchLightShader, {rayMarch()});
 const engine::KernelRegistration kBlur(VolumetricLightFeature::kBilateralBlurShader,
-                                       {blurAlong(true), blurAlong(false), upsample()});
-const engine::KernelRegistration kApply(VolumetricLightFeature::kApplyShader, {apply()});
+                                       {blurAlong(true), blurAlong(false), upsample()},
+                                       {blurAlongRows(true), blurAlongRows(false), upsampleRows()});
+const engine::KernelRegistration kApply(VolumetricLightFeature::kApplyShader, {apply()}, {applyRows()});
 }  // namespace
 
 extern const bool fish_volumetric_light;
