@@ -6,9 +6,33 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/RenderPipeline.h"
+#include "render/features/SceneHelpers.h"
 #include "render/features/VolumetricLight.h"
+#include "render/postprocessing/QKPostProcessingManager.h"
 
 namespace ROZazuvi::startup {
+
+namespace {
+// Switches the volumetric light on once the resource layer has loaded the shaders (it enables the
+// post-processing manager of the "Global Volume" after the shader bundle): its passes look their
+// shaders up once, when they are made.
+class SceneLightStarter : public engine::Behaviour {
+public:
+    SceneLightStarter() = default;
+    SceneLightStarter(const SceneLightStarter&) = default;
+    ENGINE_CLONEABLE(SceneLightStarter)
+    engine::Ref<engine::GameObject> effect;
+
+protected:
+    void update() override {
+        engine::GameObject* volume = EnableCameraPostProcessing::globalVolume();
+        auto* manager = volume ? volume->GetComponent<QKPostProcessing::QKPostProcessingManager>() : nullptr;
+        if (!manager || !manager->enabled()) return;
+        if (engine::GameObject* go = effect.get()) go->SetActive(true);
+        setEnabled(false);
+    }
+};
+}  // namespace
 
 void buildSceneLight(engine::Camera& baseCamera) {
     VolumetricLightFeature::FindShader = [](const std::string& name) { return ResourceManager::FindShader(name); };
@@ -31,13 +55,13 @@ void buildSceneLight(engine::Camera& baseCamera) {
                 break;
             }
 
-    // Made inactive so that the effect has its camera and light when it is first enabled.
+    // Inactive until the shaders are in; the effect has its camera and light when first enabled.
     auto* effectObject = engine::GameObject::Create("Volumetric Light");
     effectObject->SetActive(false);
     auto* effect = effectObject->AddComponent<VolumetricLightEffect>();
     effect->mainCamera = engine::Ref<engine::Camera>(&baseCamera);
     effect->mainLight = engine::Ref<engine::Light>(light);
-    effectObject->SetActive(true);
+    lightObject->AddComponent<SceneLightStarter>()->effect = engine::Ref<engine::GameObject>(effectObject);
 }
 
 }  // namespace ROZazuvi::startup

@@ -82,7 +82,11 @@ std::unique_ptr<engine::Material> MakeVolumetricMaterial(const std::string& shad
     } catch (const std::exception& e) {
         engine::Debug::LogError("VolumetricLight: the lookup of shader \"" + shaderName + "\" failed: " + e.what());
     }
-    if (!shader) return nullptr;
+    if (!shader) {
+        // Once per pass made: the pass then draws nothing.
+        engine::Debug::LogWarning("VolumetricLight: no shader \"" + shaderName + "\"; its pass draws nothing");
+        return nullptr;
+    }
     auto material = std::make_unique<engine::Material>(*shader);
     material->hideFlags = engine::HideFlags::HideAndDontSave;
     return material;

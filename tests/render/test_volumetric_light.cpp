@@ -427,8 +427,10 @@ TEST_F(VolumetricLight, AMissingShaderSkipsItsPassButItsTexturesComeAndGo) {
             return c.shader && name == c.shader ? nullptr : engine::Shader::Find(name);
         };
         feature()->Create();
+        log.clear();
         const std::size_t pooled = engine::RenderTexturePool::inUseCount();
         EXPECT_EQ(frame(true) != plain, c.changes);
+        EXPECT_EQ(log.count(engine::LogSeverity::Warning, "VolumetricLight: no shader"), c.shader ? 1u : 0u);
         EXPECT_EQ(engine::ScriptableRenderContext::current().temporaryCount(), 0u);
         EXPECT_EQ(engine::RenderTexturePool::inUseCount(), pooled);
     }
