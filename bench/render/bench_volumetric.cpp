@@ -47,8 +47,9 @@ struct Scene {
         auto& depth = target.depthValues();
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x)
-                depth[static_cast<std::size_t>(y) * kW + x] =
-                    (x > kW / 3 && x < 2 * kW / 3 && y > kH / 3) ? 0.9f : 0.95f + 0.05f * (1.0f - float(y) / kH);
+                depth[static_cast<std::size_t>(y) * kW + x] = (x > kW / 3 && x < 2 * kW / 3 && y > kH / 3)
+                                                                  ? 0.9f
+                                                                  : 0.95f + 0.05f * (1.0f - float(y) / kH);
         auto* cam = engine::GameObject::Create("Main Camera")->AddComponent<engine::Camera>();
         cam->setTargetTexture(&target);
         cam->farClipPlane = 200;

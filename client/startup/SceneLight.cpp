@@ -35,7 +35,9 @@ protected:
 }  // namespace
 
 void buildSceneLight(engine::Camera& baseCamera) {
-    VolumetricLightFeature::FindShader = [](const std::string& name) { return ResourceManager::FindShader(name); };
+    VolumetricLightFeature::FindShader = [](const std::string& name) {
+        return ResourceManager::FindShader(name);
+    };
 
     auto* lightObject = engine::GameObject::Create("Directional Light");
     // Down and back toward the camera, so the view looks into the light.

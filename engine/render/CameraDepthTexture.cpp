@@ -36,11 +36,12 @@ RenderTexture* CameraDepthTexture::Capture(const CameraRenderData& frame) {
         }
     }
     const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-    const float* depth = frame.depthTarget && frame.depthTarget->size() == n ? frame.depthTarget->data() : nullptr;
+    const float* depth =
+        frame.depthTarget && frame.depthTarget->size() == n ? frame.depthTarget->data() : nullptr;
     float* out = t->pixels().data();
     Rasteriser::ForRowBands(h, ScriptableRenderContext::current().threads, [&](int y0, int y1) {
-        for (std::size_t i = static_cast<std::size_t>(y0) * w, end = static_cast<std::size_t>(y1) * w; i < end;
-             ++i) {
+        for (std::size_t i = static_cast<std::size_t>(y0) * w, end = static_cast<std::size_t>(y1) * w;
+             i < end; ++i) {
             const float d = depth ? depth[i] : 1.0f;
             float* p = out + i * 4;
             p[0] = p[1] = p[2] = d;

@@ -173,7 +173,8 @@ const std::vector<Vector4>& Material::GetVectorArray(const std::string& property
 
 bool Material::HasProperty(const std::string& property) const {
     return textures_.count(property) != 0 || floats_.count(property) != 0 || colors_.count(property) != 0 ||
-           vectors_.count(property) != 0 || ints_.count(property) != 0 || vectorArrays_.count(property) != 0 ||
+           vectors_.count(property) != 0 || ints_.count(property) != 0 ||
+           vectorArrays_.count(property) != 0 ||
            std::find(declared_.begin(), declared_.end(), property) != declared_.end();
 }
 

@@ -17,14 +17,17 @@ PassKernel halve() {
 }
 
 RowKernel halveRows() {
-    return [](const KernelInput& in) { return TapRows(in.source, in.width, in.height, {Tap{}}, FilterMode::Bilinear); };
+    return [](const KernelInput& in) {
+        return TapRows(in.source, in.width, in.height, {Tap{}}, FilterMode::Bilinear);
+    };
 }
 
 const KernelRegistration kSampling(SamplingShader::kName, {halve()}, {halveRows()});
 }  // namespace
 
 Shader* SamplingShader::Builtin() {
-    static const std::unique_ptr<Shader> shader = std::make_unique<Shader>(kName, std::vector<std::string>{"_MainTex"});
+    static const std::unique_ptr<Shader> shader =
+        std::make_unique<Shader>(kName, std::vector<std::string>{"_MainTex"});
     return shader.get();
 }
 

@@ -80,11 +80,13 @@ std::unique_ptr<engine::Material> MakeVolumetricMaterial(const std::string& shad
     try {
         if (VolumetricLightFeature::FindShader) shader = VolumetricLightFeature::FindShader(shaderName);
     } catch (const std::exception& e) {
-        engine::Debug::LogError("VolumetricLight: the lookup of shader \"" + shaderName + "\" failed: " + e.what());
+        engine::Debug::LogError("VolumetricLight: the lookup of shader \"" + shaderName +
+                                "\" failed: " + e.what());
     }
     if (!shader) {
         // Once per pass made: the pass then draws nothing.
-        engine::Debug::LogWarning("VolumetricLight: no shader \"" + shaderName + "\"; its pass draws nothing");
+        engine::Debug::LogWarning("VolumetricLight: no shader \"" + shaderName +
+                                  "\"; its pass draws nothing");
         return nullptr;
     }
     auto material = std::make_unique<engine::Material>(*shader);
@@ -123,7 +125,8 @@ void SampleDepthTexPass::Configure(engine::CameraRenderData& camera) {
             m_VolumtericResolution == VolumtericResolution::Quarter)
             cmd.GetTemporaryRT(HalfCameraDepthTexture.nameId, divided(desc, 2), engine::FilterMode::Bilinear);
         if (m_VolumtericResolution == VolumtericResolution::Quarter)
-            cmd.GetTemporaryRT(QuarterCameraDepthTexture.nameId, divided(desc, 4), engine::FilterMode::Bilinear);
+            cmd.GetTemporaryRT(QuarterCameraDepthTexture.nameId, divided(desc, 4),
+                               engine::FilterMode::Bilinear);
     });
 }
 
@@ -195,8 +198,8 @@ engine::Light* RayMarchLightPass::MainLight() {
 void RayMarchLightPass::Configure(engine::CameraRenderData& camera) {
     ready_ = marched_ = false;
     if (!_ditheringTexture) {
-        _ditheringTexture = std::make_unique<engine::Texture2D>("VolumetricLightDither", 8, 8,
-                                                                 engine::TextureFormat::Alpha8);
+        _ditheringTexture =
+            std::make_unique<engine::Texture2D>("VolumetricLightDither", 8, 8, engine::TextureFormat::Alpha8);
         _ditheringTexture->LoadRawTextureData(kDither);
         _ditheringTexture->filterMode = engine::FilterMode::Point;
         _ditheringTexture->mipmapCount = 1;
@@ -204,7 +207,8 @@ void RayMarchLightPass::Configure(engine::CameraRenderData& camera) {
         _ditheringTexture->Apply();
     }
     const engine::RenderTextureDescriptor desc = targetDescriptor(camera);
-    const engine::RenderTextureDescriptor reduced = divided(desc, VolumtericResolutionDivisor(m_VolumtericResolution));
+    const engine::RenderTextureDescriptor reduced =
+        divided(desc, VolumtericResolutionDivisor(m_VolumtericResolution));
     run(kProfilerTag, [&](CommandBuffer& cmd) {
         cmd.GetTemporaryRT(RayMarchTexture.nameId, desc, engine::FilterMode::Bilinear);
         cmd.GetTemporaryRT(TempBlurTexture_2.nameId, reduced, engine::FilterMode::Bilinear);
@@ -230,7 +234,8 @@ void RayMarchLightPass::Configure(engine::CameraRenderData& camera) {
     const VolumetricLightFeature::Settings& s = m_Settings ? *m_Settings : defaults;
     m->SetColor("_TintColor", s.TintColor);
     engine::Vector3 forward(0);
-    if (engine::GameObject* go = engine::GameObject::Find("Main Camera")) forward = forwardOf(go->transform());
+    if (engine::GameObject* go = engine::GameObject::Find("Main Camera"))
+        forward = forwardOf(go->transform());
     m->SetVector("_CameraForward", engine::Vector4(forward, 0));
     m->SetInt("_SampleCount", s.SampleCount);
     m->SetFloat("_ShadowProjCoef", s.ShadowProjCoef);
@@ -244,7 +249,8 @@ void RayMarchLightPass::Configure(engine::CameraRenderData& camera) {
         const engine::Vector3 dir = forwardOf(light->transform());
         m->SetVector("_LightDir", engine::Vector4(dir, 1.0f / (light->range * light->range)));
         const engine::Color& c = light->color;
-        m->SetColor("_LightColor", {c.r * light->intensity, c.g * light->intensity, c.b * light->intensity, c.a});
+        m->SetColor("_LightColor",
+                    {c.r * light->intensity, c.g * light->intensity, c.b * light->intensity, c.a});
     }
     m->SetInt("_ZTest", 8);
     if (cam) {
@@ -342,14 +348,17 @@ void VolumetricLightFeature::Create() {
     engine::Debug::Log("VolumetricLightFeature Create");
 }
 
-void VolumetricLightFeature::AddRenderPasses(engine::RenderPassQueue& queue, engine::CameraRenderData& camera) {
-    if (!m_SampleDepthTexPass) m_SampleDepthTexPass = std::make_unique<SampleDepthTexPass>(setting.resolution);
-    if (!m_RayMarchLightPass) m_RayMarchLightPass = std::make_unique<RayMarchLightPass>(setting.resolution, this);
+void VolumetricLightFeature::AddRenderPasses(engine::RenderPassQueue& queue,
+                                             engine::CameraRenderData& camera) {
+    if (!m_SampleDepthTexPass)
+        m_SampleDepthTexPass = std::make_unique<SampleDepthTexPass>(setting.resolution);
+    if (!m_RayMarchLightPass)
+        m_RayMarchLightPass = std::make_unique<RayMarchLightPass>(setting.resolution, this);
     if (!m_BlitAddPass) {
         m_BlitAddPass = std::make_unique<ApplyPass>(setting.resolution, this);
         if (m_BlitAddPass->m_ApplyMaterial)
-            m_BlitAddPass->m_ApplyMaterial->SetInt("_DownSampleCount",
-                                                   VolumtericResolutionDivisor(m_BlitAddPass->m_VolumtericResolution));
+            m_BlitAddPass->m_ApplyMaterial->SetInt(
+                "_DownSampleCount", VolumtericResolutionDivisor(m_BlitAddPass->m_VolumtericResolution));
     }
     camera.requiresDepthTexture = true;
     queue.EnqueuePass(m_SampleDepthTexPass.get());

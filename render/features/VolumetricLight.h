@@ -39,12 +39,12 @@ public:
     struct Settings {
         VolumtericResolution resolution = VolumtericResolution::Full;
         engine::Color TintColor{1, 1, 1, 1};
-        float FogHeightCoef = 0;         // 0-1
-        float ShadowProjCoef = 0.03f;    // 0-2
-        float DensityCoef = 0.15f;       // 0-1
-        float ExtinctionCoef = 0.18f;    // 0-1
-        int SampleCount = 6;             // 1-64
-        float MieG = 0.32f;              // 0-0.999
+        float FogHeightCoef = 0;       // 0-1
+        float ShadowProjCoef = 0.03f;  // 0-2
+        float DensityCoef = 0.15f;     // 0-1
+        float ExtinctionCoef = 0.18f;  // 0-1
+        int SampleCount = 6;           // 1-64
+        float MieG = 0.32f;            // 0-0.999
     };
     static constexpr const char* kSampleDepthTexShader = "Hidden/SampleDepthTex";
     static constexpr const char* kRayMarchLightShader = "Hidden/RayMarchLight";
@@ -87,7 +87,8 @@ public:
 
     VolumtericResolution m_VolumtericResolution;
     std::unique_ptr<engine::Material> m_SampleDepthTexMaterial, m_DownSampleMaterial;
-    const engine::RenderTargetHandle FullCameraDepthTexture, HalfCameraDepthTexture, QuarterCameraDepthTexture;
+    const engine::RenderTargetHandle FullCameraDepthTexture, HalfCameraDepthTexture,
+        QuarterCameraDepthTexture;
 };
 
 class RayMarchLightPass : public engine::RenderPass {

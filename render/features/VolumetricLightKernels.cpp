@@ -114,7 +114,8 @@ PassKernel rayMarch() {
         const float fadeW = light.w;
         const Vector4 g = in.Vector("_MieG");
         const Color tint = in.ColorOf("_TintColor");
-        const Color lightColor = in.material.HasProperty("_LightColor") ? in.ColorOf("_LightColor") : Color{1, 1, 1, 1};
+        const Color lightColor =
+            in.material.HasProperty("_LightColor") ? in.ColorOf("_LightColor") : Color{1, 1, 1, 1};
         const Color k{tint.r * lightColor.r, tint.g * lightColor.g, tint.b * lightColor.b, 1};
         const int width = in.width, height_px = in.height;
         return [=](float u, float v) {
@@ -190,7 +191,8 @@ struct AxisBlur {
         const float z0 = z ? z[static_cast<std::size_t>(y) * w + x] : 0, scale = depthScale(z0);
         float r = 0, g = 0, b = 0, a = 0, total = 0;
         for (int k = -2; k <= 2; ++k) {
-            const int tx = across ? std::clamp(x + k, 0, w - 1) : x, ty = across ? y : std::clamp(y + k, 0, h - 1);
+            const int tx = across ? std::clamp(x + k, 0, w - 1) : x,
+                      ty = across ? y : std::clamp(y + k, 0, h - 1);
             float weight = kGauss[k + 2];
             if (z) weight *= depthWeight(z[static_cast<std::size_t>(ty) * w + tx], z0, scale);
             const Color c = read(src, tx, ty);
@@ -204,8 +206,8 @@ struct AxisBlur {
 
 std::shared_ptr<const AxisBlur> prepareAxis(const KernelInput& in, bool across) {
     if (!in.source) return nullptr;
-    return std::make_shared<const AxisBlur>(
-        AxisBlur{in.source, std::make_shared<const BlurDepth>(in, in.source.width, in.source.height), across});
+    return std::make_shared<const AxisBlur>(AxisBlur{
+        in.source, std::make_shared<const BlurDepth>(in, in.source.width, in.source.height), across});
 }
 
 PassKernel blurAlong(bool across) {
@@ -258,9 +260,10 @@ struct Upsample {
         const int ix = cols.first[x], iy = rows.first[y];
         const float tx = cols.t[x], ty = rows.t[y];
         const float* z = depth->low.empty() ? nullptr : depth->low.data();
-        const float z0 = z ? linear01(depth->full ? read(depth->full, cols.depthIndex[x], rows.depthIndex[y]).r : 1.0f,
-                                      depth->zb)
-                           : 0;
+        const float z0 =
+            z ? linear01(depth->full ? read(depth->full, cols.depthIndex[x], rows.depthIndex[y]).r : 1.0f,
+                         depth->zb)
+              : 0;
         const float scale = depthScale(z0);
         float r = 0, g = 0, b = 0, a = 0, total = 0;
         for (int j = 0; j < 2; ++j)
@@ -283,9 +286,9 @@ std::shared_ptr<const Upsample> prepareUpsample(const KernelInput& in) {
     if (!in.source) return nullptr;
     auto depth = std::make_shared<const BlurDepth>(in, in.source.width, in.source.height);
     const SampledImage& full = depth->full;
-    return std::make_shared<const Upsample>(Upsample{in.source, depth, in.width, in.height,
-                                                     Upsample::axis(in.width, in.source.width, full.width),
-                                                     Upsample::axis(in.height, in.source.height, full.height)});
+    return std::make_shared<const Upsample>(
+        Upsample{in.source, depth, in.width, in.height, Upsample::axis(in.width, in.source.width, full.width),
+                 Upsample::axis(in.height, in.source.height, full.height)});
 }
 
 PassKernel upsample() {
@@ -368,7 +371,8 @@ engine::RowKernel sampleDepthRows() {
         if (!depth) return {};
         const int w = in.width, h = in.height;
         auto cols = std::make_shared<std::vector<int>>(w);
-        for (int x = 0; x < w; ++x) (*cols)[x] = texelIndex((static_cast<float>(x) + 0.5f) / static_cast<float>(w), depth.width);
+        for (int x = 0; x < w; ++x)
+            (*cols)[x] = texelIndex((static_cast<float>(x) + 0.5f) / static_cast<float>(w), depth.width);
         return [depth, cols, w, h](int y, float* row) {
             const int dy = texelIndex((static_cast<float>(y) + 0.5f) / static_cast<float>(h), depth.height);
             for (int x = 0; x < w; ++x) {

@@ -43,8 +43,8 @@ protected:
     engine::Player player{engine::Player::Options::fixed(0.02)};
     engine::LogCapture log;
     engine::Shader sampleDepth{VolumetricLightFeature::kSampleDepthTexShader},
-        rayMarch{VolumetricLightFeature::kRayMarchLightShader}, blur{VolumetricLightFeature::kBilateralBlurShader},
-        apply{VolumetricLightFeature::kApplyShader};
+        rayMarch{VolumetricLightFeature::kRayMarchLightShader},
+        blur{VolumetricLightFeature::kBilateralBlurShader}, apply{VolumetricLightFeature::kApplyShader};
     engine::RenderTexture target{kW, kH, 24};
     engine::Material body{SceneShaders::kUnlit};
 
@@ -74,7 +74,8 @@ protected:
         c->clearFlags = engine::CameraClearFlags::SolidColor;
         c->backgroundColor = {0, 0, 0, 1};
         c->setTargetTexture(&target);
-        go->AddComponent<engine::AdditionalCameraData>()->SetRenderer(engine::PipelineAsset::kPostProcessingRenderer);
+        go->AddComponent<engine::AdditionalCameraData>()->SetRenderer(
+            engine::PipelineAsset::kPostProcessingRenderer);
         return c;
     }
     // Shining along `dir`.
@@ -162,9 +163,9 @@ TEST_F(VolumetricLight, TexturesAreSizedByTheResolutionReadWhenThePassesAreMade)
         EXPECT_EQ(engine::ScriptableRenderContext::current().globalTexture("_SampleCameraDepthTexture"),
                   resolve(depth.CurrentCameraDepthTexture()));
         EXPECT_EQ(resolve(depth.CurrentCameraDepthTexture()),
-                  resolve(c.resolution == VolumtericResolution::Full      ? depth.FullCameraDepthTexture
+                  resolve(c.resolution == VolumtericResolution::Full   ? depth.FullCameraDepthTexture
                           : c.resolution == VolumtericResolution::Half ? depth.HalfCameraDepthTexture
-                                                                        : depth.QuarterCameraDepthTexture));
+                                                                       : depth.QuarterCameraDepthTexture));
         for (engine::RenderPass* p : queue.passes) p->FrameCleanup(frame);
         EXPECT_EQ(engine::ScriptableRenderContext::current().temporaryCount(), 0u);
         f.Create();
@@ -248,10 +249,10 @@ TEST_F(VolumetricLight, TheDitherRowsAndTheCornerOrder) {
     EXPECT_EQ(dither.filterMode, engine::FilterMode::Point);
     EXPECT_EQ(dither.mipmapCount, 1);
     const uint8_t rows[8][8] = {
-        {3, 192, 51, 239, 15, 204, 62, 251},     {129, 66, 176, 113, 141, 78, 188, 125},
-        {35, 223, 19, 207, 47, 235, 31, 219},    {160, 98, 145, 82, 172, 109, 156, 94},
-        {11, 200, 58, 247, 7, 196, 54, 243},     {137, 74, 184, 121, 133, 70, 180, 117},
-        {43, 231, 27, 215, 39, 227, 23, 211},    {168, 105, 153, 90, 164, 102, 149, 86},
+        {3, 192, 51, 239, 15, 204, 62, 251},  {129, 66, 176, 113, 141, 78, 188, 125},
+        {35, 223, 19, 207, 47, 235, 31, 219}, {160, 98, 145, 82, 172, 109, 156, 94},
+        {11, 200, 58, 247, 7, 196, 54, 243},  {137, 74, 184, 121, 133, 70, 180, 117},
+        {43, 231, 27, 215, 39, 227, 23, 211}, {168, 105, 153, 90, 164, 102, 149, 86},
     };
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) EXPECT_EQ(dither.pixels()[y * 8 + x], rows[y][x]) << x << ", " << y;
@@ -317,7 +318,8 @@ TEST_F(VolumetricLight, WithoutCameraOrLightNothingIsDrawnAndOneWarningNamesWhat
 struct DepthProbe final : engine::RenderPass {
     DepthProbe(int event) : engine::RenderPass("DepthProbe", event) {}
     void Execute(engine::CameraRenderData&) override {
-        seen.push_back(engine::ScriptableRenderContext::current().globalTexture(engine::CameraDepthTexture::kName));
+        seen.push_back(
+            engine::ScriptableRenderContext::current().globalTexture(engine::CameraDepthTexture::kName));
     }
     std::vector<engine::Texture*> seen;
 };
@@ -353,8 +355,8 @@ TEST_F(VolumetricLight, TheCameraDepthIsTheRasterisersAndIsBoundAgainAfterTheRay
     ASSERT_EQ(probe->after.seen.size(), 1u);
     EXPECT_EQ(probe->after.seen[0], own) << "not the half-size copy the march read";
     const auto& passes = engine::RenderPipeline::lastFrame().at(0).passes;
-    const std::vector<std::string> expect = {"CopyDepth",   "SampleDepthTexPass", "DepthProbe",
-                                             "RayMarchLightPass", "ApplyPass",  "DepthProbe"};
+    const std::vector<std::string> expect = {"CopyDepth",         "SampleDepthTexPass", "DepthProbe",
+                                             "RayMarchLightPass", "ApplyPass",          "DepthProbe"};
     EXPECT_EQ(passes, expect);
 }
 
@@ -447,8 +449,8 @@ TEST_F(VolumetricLight, ZeroDensityLeavesThePictureAndALitMarchBrightensTowardTh
 
     feature()->setting.DensityCoef = 0.15f;
     frame(true);
-    const engine::Color toward = at(56, 16);  // beyond the quad: the march runs to the far plane
-    const engine::Color onQuad = at(24, 16);   // stops at the quad, six units out
+    const engine::Color toward = at(56, 16);           // beyond the quad: the march runs to the far plane
+    const engine::Color onQuad = at(24, 16);           // stops at the quad, six units out
     sun->transform()->setRotation(facing({0, 0, 1}));  // away
     frame(true);
     const engine::Color away = at(56, 16);
@@ -470,7 +472,8 @@ TEST_F(VolumetricLight, TheChainGivesTheSameBitsOnOneThreadAndOnThePool) {
     struct Case {
         VolumtericResolution resolution;
         float fog;
-    } cases[] = {{VolumtericResolution::Full, 0}, {VolumtericResolution::Half, 0.5f},
+    } cases[] = {{VolumtericResolution::Full, 0},
+                 {VolumtericResolution::Half, 0.5f},
                  {VolumtericResolution::Quarter, 0.2f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.resolution));
