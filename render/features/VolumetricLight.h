@@ -69,7 +69,7 @@ public:
 };
 
 // Made on the shader the asset layer finds under the name, as a hidden material that is never
-// saved; null when there is no such shader.
+// saved; null (with a warning) when there is no such shader.
 std::unique_ptr<engine::Material> MakeVolumetricMaterial(const std::string& shaderName);
 
 class SampleDepthTexPass : public engine::RenderPass {

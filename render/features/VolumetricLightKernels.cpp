@@ -40,6 +40,8 @@
 #include <vector>
 
 #include "engine/render/CameraDepthTexture.h"
+#include "engine/render/CommandBuffer.h"
+#include "engine/render/Rasteriser.h"
 #include "engine/render/ShaderKernels.h"
 #include "render/features/VolumetricLight.h"
 
@@ -169,13 +171,16 @@ struct BlurDepth {
         const bool exact = copy && copy.width == w && copy.height == h;
         if (!exact && !full) return;
         low.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(w),
-                            v = (static_cast<float>(y) + 0.5f) / static_cast<float>(h);
-                const float d = exact ? copy.texel(x, y).r : redAt(full, u, v, 1.0f);
-                low[static_cast<std::size_t>(y) * w + x] = linear01(d, zb);
-            }
+        // Each entry on its own: rows in bands on the draw's threads give the same table.
+        engine::Rasteriser::ForRowBands(h, in.context.threads, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(w),
+                                v = (static_cast<float>(y) + 0.5f) / static_cast<float>(h);
+                    const float d = exact ? read(copy, x, y).r : redAt(full, u, v, 1.0f);
+                    low[static_cast<std::size_t>(y) * w + x] = linear01(d, zb);
+                }
+        });
     }
 };
 
