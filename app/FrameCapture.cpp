@@ -15,6 +15,7 @@
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Texture2D.h"
 #include "render/cameras/MainCamera.h"
+#include "render/features/VolumetricLight.h"
 #include "render/postprocessing/CustomPostProcess.h"
 #include "utility/systems/AtomicFile.h"
 
@@ -53,6 +54,7 @@ struct FrameCapture::State {
              QKPostProcessing::CustomPostProcessFeature::RendererFeatures())
             f->SetActive(on);
         engine::EngineBloomPass::enabled = on;
+        VolumetricLightFeature::enabled = on;
         pictures = on;
     }
 
@@ -143,6 +145,7 @@ FrameCapture::FrameCapture(std::string folder, long long every) : state_(std::ma
 FrameCapture::~FrameCapture() {
     engine::RenderPipeline::beginCameraRendering().Remove(state_->listener);
     engine::EngineBloomPass::enabled = true;
+    VolumetricLightFeature::enabled = true;
     for (const auto& renderer : engine::PipelineAsset::current().rendererDataList())
         if (renderer)
             std::erase_if(renderer->rendererFeatures, [this](const auto& f) {

@@ -350,6 +350,7 @@ void VolumetricLightFeature::Create() {
 
 void VolumetricLightFeature::AddRenderPasses(engine::RenderPassQueue& queue,
                                              engine::CameraRenderData& camera) {
+    if (!enabled) return;
     if (!m_SampleDepthTexPass)
         m_SampleDepthTexPass = std::make_unique<SampleDepthTexPass>(setting.resolution);
     if (!m_RayMarchLightPass)

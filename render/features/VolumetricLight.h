@@ -63,6 +63,10 @@ public:
     std::unique_ptr<RayMarchLightPass> m_RayMarchLightPass;
     std::unique_ptr<ApplyPass> m_BlitAddPass;
 
+    // Off: no camera gets the passes (a headless run switches it off in the frames it shows
+    // nobody, as it does the engine's bloom).
+    static inline bool enabled = true;
+
     // The asset layer's shader lookup by name (the start-up installs it); the engine's own lookup
     // until then.
     static std::function<engine::Shader*(const std::string&)> FindShader;
