@@ -13,6 +13,7 @@
 #include "engine/render/Painter.h"
 #include "engine/render/RenderPipeline.h"
 #include "engine/render/RenderTexture.h"
+#include "engine/render/SceneFrame.h"
 #include "engine/render/Texture2D.h"
 #include "render/cameras/MainCamera.h"
 #include "render/features/VolumetricLight.h"
@@ -30,7 +31,8 @@ struct FrameCapture::State {
     int width = 0, height = 0;
     long long frame = -1;
 
-    bool capturing() const { return !failed && every > 0 && engine::Time::frameCount() % every == 0; }
+    bool capturing(long long frame) const { return !failed && every > 0 && frame % every == 0; }
+    bool capturing() const { return capturing(engine::Time::frameCount()); }
 
     // The camera's colour as it is now; null for a camera that is not the main camera this frame.
     engine::RenderTexture* target(const engine::CameraRenderData& camera) const {
@@ -42,7 +44,7 @@ struct FrameCapture::State {
     // At the frame's first camera: pictures on for a captured frame, off otherwise.
     long long pictureFrame = -1;
     bool pictures = true;
-    int listener = 0;
+    int listener = 0, endListener = 0;
     void beginFrame() {
         if (pictureFrame == engine::Time::frameCount()) return;
         pictureFrame = engine::Time::frameCount();
@@ -55,7 +57,14 @@ struct FrameCapture::State {
             f->SetActive(on);
         engine::EngineBloomPass::enabled = on;
         VolumetricLightFeature::enabled = on;
+        engine::SceneFrame::drawScreenCameras = on;
         pictures = on;
+    }
+
+    // At the frame's end: offscreen pictures drawn in the next frame's update (the floor's
+    // reflection) only when that frame is captured, since the screen is drawn in no other.
+    void endFrame() const {
+        engine::SceneFrame::drawScreenCameras = capturing(engine::Time::frameCount() + 1);
     }
 
     bool write(const std::string& path, int w, int h, std::span<const uint8_t> rgba) {
@@ -138,14 +147,21 @@ FrameCapture::FrameCapture(std::string folder, long long every) : state_(std::ma
         [s = std::weak_ptr<State>(state_)](engine::Camera*) {
             if (auto state = s.lock()) state->beginFrame();
         });
+    state_->endListener =
+        engine::RenderPipeline::endFrameRendering().Add([s = std::weak_ptr<State>(state_)]() {
+            if (auto state = s.lock()) state->endFrame();
+        });
+    state_->endFrame();
     for (const auto& renderer : engine::PipelineAsset::current().rendererDataList())
         if (renderer) renderer->rendererFeatures.push_back(std::make_shared<CaptureFeature>(state_));
 }
 
 FrameCapture::~FrameCapture() {
     engine::RenderPipeline::beginCameraRendering().Remove(state_->listener);
+    engine::RenderPipeline::endFrameRendering().Remove(state_->endListener);
     engine::EngineBloomPass::enabled = true;
     VolumetricLightFeature::enabled = true;
+    engine::SceneFrame::drawScreenCameras = true;
     for (const auto& renderer : engine::PipelineAsset::current().rendererDataList())
         if (renderer)
             std::erase_if(renderer->rendererFeatures, [this](const auto& f) {

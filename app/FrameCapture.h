@@ -5,8 +5,9 @@
 // cannot be written gives one error line and ends the capturing; the run goes on.
 //
 // The headless player has no display: nobody sees a picture it does not capture. So pictures
-// (painters and the post-processing features) are drawn only in the frames that are captured, and
-// never without --capture; everything else of the camera walk runs every frame.
+// (painters, the screen cameras' scene draws and the post-processing features) are drawn only in the
+// frames that are captured, and never without --capture; everything else of the camera walk runs
+// every frame.
 #include <memory>
 #include <string>
 

@@ -4,11 +4,15 @@
 //   FramePlain:       the same frame without the recorder
 //   BuildSample:      one sample built over 2,000 particle systems, 1,000 textures and 50 cameras
 //   BareMemoryWalk:   a walk over the same objects summing their memory sizes
-// The ratios are printed last: collecting / plain, and sample / bare walk.
+// Repetitions interleave (random order) unless the flag is given. The ratios are printed last:
+// collecting / plain, and sample / bare walk.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -21,6 +25,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/render/Sprites.h"
 #include "engine/render/Texture2D.h"
 #include "tools/monitor/LocalMonitor.h"
 
@@ -42,8 +47,13 @@ struct Swimmer : engine::Behaviour {
     ENGINE_CLONEABLE(Swimmer)
 };
 
+// A fish is drawn: each has a sprite renderer, which the render counters count.
 void buildScene(int objects) {
-    for (int i = 0; i < objects; ++i) engine::GameObject::Create("fish")->AddComponent<Swimmer>();
+    for (int i = 0; i < objects; ++i) {
+        auto* fish = engine::GameObject::Create("fish");
+        fish->AddComponent<engine::SpriteRenderer>();
+        fish->AddComponent<Swimmer>();
+    }
     engine::GameObject::Create("Main Camera")->AddComponent<engine::Camera>();
 }
 
@@ -118,11 +128,11 @@ void BM_BareMemoryWalk(benchmark::State& state) {
     LoadedWorld world;
     for (auto _ : state) {
         int64_t bytes = 0, systems = 0;
-        for (engine::Component* c : engine::GameObject::FindObjectsOfType(
-                 engine::ComponentType::of<engine::ParticleSystem>(), true)) {
-            ++systems;
-            bytes += engine::runtimeMemorySize(c);
-        }
+        engine::Component::forEachLoaded(engine::ComponentType::of<engine::ParticleSystem>(),
+                                         [&](engine::Component* c) {
+                                             ++systems;
+                                             bytes += engine::runtimeMemorySize(c);
+                                         });
         for (engine::Texture* t : engine::Texture::allLoaded()) bytes += engine::runtimeMemorySize(t);
         for (engine::Camera* camera : engine::Camera::allCameras())
             bytes += engine::runtimeMemorySize(camera);
@@ -139,6 +149,17 @@ BENCHMARK(BM_BareMemoryWalk)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Repetitions run interleaved unless asked otherwise, so that a machine whose speed drifts
+    // slows both sides of a ratio alike.
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    if (std::none_of(args.begin(), args.end(), [](const char* a) {
+            return std::string_view(a).starts_with("--benchmark_enable_random_interleaving");
+        }))
+        args.insert(args.begin() + 1, interleave.data());
+    argc = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
     fishbench::RatioReporter reporter(
         {{"BM_FrameCollecting", "BM_FramePlain"}, {"BM_BuildSample", "BM_BareMemoryWalk"}});

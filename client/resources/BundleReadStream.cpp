@@ -76,6 +76,11 @@ std::span<const uint8_t> BundleReadStream::PeekBuffer(int64_t count) const {
     return mRawStream->PeekBuffer(count);
 }
 
+engine::Stream::SharedBytes BundleReadStream::ShareBuffer(int64_t count) {
+    if (!mRawStream || mPoisiton < mHeaderLength) return {};
+    return mRawStream->ShareBuffer(count);
+}
+
 int BundleReadStream::ReadByte() {
     if (mPoisiton < mHeaderLength) return BundleHeader()[static_cast<std::size_t>(mPoisiton++)];
     ++mPoisiton;

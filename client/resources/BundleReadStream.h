@@ -38,6 +38,7 @@ public:
     using engine::Stream::Read;
     int ReadByte() override;
     std::span<const uint8_t> PeekBuffer(int64_t count) const override;
+    SharedBytes ShareBuffer(int64_t count) override;
     int64_t Seek(int64_t offset, engine::SeekOrigin origin) override;
     void SetLength(int64_t) override;
     void Write(std::span<const uint8_t>) override;

@@ -4,6 +4,9 @@
 
 #include <fmt/format.h>
 #include <unistd.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <array>
 #include <atomic>
 #include <cstring>
@@ -37,8 +40,8 @@ std::array<uint8_t, EncryptTool::HEAD_SIZE>& headBuffer() {
     return buffer;
 }
 
-// Eight bytes at a time: the body of every bundle goes through here.
-void mask(uint8_t* data, std::size_t n, uint8_t x) {
+// The body of every bundle goes through here, just read and still in the cache.
+void maskWords(uint8_t* data, std::size_t n, uint8_t x) {
     const uint64_t wide = 0x0101010101010101ull * x;
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
@@ -48,6 +51,36 @@ void mask(uint8_t* data, std::size_t n, uint8_t x) {
         std::memcpy(data + i, &w, 8);
     }
     for (; i < n; ++i) data[i] ^= x;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// 128 bytes a step where the machine has 32-byte vectors.
+__attribute__((target("avx2"))) void maskAvx2(uint8_t* data, std::size_t n, uint8_t x) {
+    const __m256i wide = _mm256_set1_epi8(static_cast<char>(x));
+    std::size_t i = 0;
+    for (; i + 128 <= n; i += 128) {
+        auto* p = reinterpret_cast<__m256i*>(data + i);
+        const __m256i a = _mm256_loadu_si256(p), b = _mm256_loadu_si256(p + 1);
+        const __m256i c = _mm256_loadu_si256(p + 2), d = _mm256_loadu_si256(p + 3);
+        _mm256_storeu_si256(p, _mm256_xor_si256(a, wide));
+        _mm256_storeu_si256(p + 1, _mm256_xor_si256(b, wide));
+        _mm256_storeu_si256(p + 2, _mm256_xor_si256(c, wide));
+        _mm256_storeu_si256(p + 3, _mm256_xor_si256(d, wide));
+    }
+    for (; i + 32 <= n; i += 32) {
+        auto* p = reinterpret_cast<__m256i*>(data + i);
+        _mm256_storeu_si256(p, _mm256_xor_si256(_mm256_loadu_si256(p), wide));
+    }
+    maskWords(data + i, n - i, x);
+}
+#endif
+
+void mask(uint8_t* data, std::size_t n, uint8_t x) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) return maskAvx2(data, n, x);
+#endif
+    maskWords(data, n, x);
 }
 
 std::string md5Hex(const std::string& text, std::size_t bytes, bool upper, const char* separator) {

@@ -66,8 +66,8 @@ RecyclableMemoryStreamManager::Buffer RecyclableMemoryStreamManager::GetLargeBuf
     return buffer;
 }
 
-void RecyclableMemoryStreamManager::ReturnLargeBuffer(Buffer buffer, int64_t size) {
-    largeInUse_ -= size;
+void RecyclableMemoryStreamManager::ReturnLargeBuffer(Buffer buffer, int64_t size, bool inUse) {
+    if (inUse) largeInUse_ -= size;
     if (!IsPooledLargeSize(size)) return;
     std::lock_guard lock(mutex_);
     if (largeFree_ + size > options_.MaximumLargePoolFreeBytes) return;
@@ -77,6 +77,32 @@ void RecyclableMemoryStreamManager::ReturnLargeBuffer(Buffer buffer, int64_t siz
 }
 
 // --- stream ----------------------------------------------------------------------------------------
+
+struct RecyclableMemoryStream::LargeBuffer {
+    std::shared_ptr<RecyclableMemoryStreamManager> manager;
+    RecyclableMemoryStreamManager::Buffer bytes;
+    int64_t size;
+    // Counted as in use while a stream holds it; a reader that keeps it after that holds memory
+    // of its own (as a copy would be), which goes back to the pool when the reader lets go.
+    bool inUse = true;
+    LargeBuffer(std::shared_ptr<RecyclableMemoryStreamManager> m, RecyclableMemoryStreamManager::Buffer b,
+                int64_t n)
+        : manager(std::move(m)), bytes(std::move(b)), size(n) {}
+    ~LargeBuffer() { manager->ReturnLargeBuffer(std::move(bytes), size, inUse); }
+};
+
+void RecyclableMemoryStream::ReleaseLargeBuffer() {
+    if (!large_) return;
+    // A holder other than this stream lets go only after the reset below, which orders this write
+    // before its release.
+    if (large_.use_count() > 1) {
+        large_->inUse = false;
+        manager_->largeInUse_ -= large_->size;
+    }
+    large_.reset();
+    largeData_ = nullptr;
+    largeSize_ = 0;
+}
 
 RecyclableMemoryStream::RecyclableMemoryStream(std::shared_ptr<RecyclableMemoryStreamManager> manager,
                                                std::string tag)
@@ -97,9 +123,10 @@ void RecyclableMemoryStream::EnsureCapacity(int64_t size) {
     if (large_) {
         int64_t newSize = 0;
         auto bigger = manager_->GetLargeBuffer(size, newSize);
-        std::memcpy(bigger.get(), large_.get(), static_cast<std::size_t>(length_));
-        manager_->ReturnLargeBuffer(std::move(large_), largeSize_);
-        large_ = std::move(bigger);
+        std::memcpy(bigger.get(), largeData_, static_cast<std::size_t>(length_));
+        ReleaseLargeBuffer();
+        large_ = std::make_shared<LargeBuffer>(manager_, std::move(bigger), newSize);
+        largeData_ = large_->bytes.get();
         largeSize_ = newSize;
         return;
     }
@@ -127,7 +154,7 @@ int64_t RecyclableMemoryStream::Read(std::span<uint8_t> buffer) {
     if (position_ >= length_) return 0;
     const int64_t n = std::min<int64_t>(length_ - position_, static_cast<int64_t>(buffer.size()));
     if (large_) {
-        std::memcpy(buffer.data(), large_.get() + position_, static_cast<std::size_t>(n));
+        std::memcpy(buffer.data(), largeData_ + position_, static_cast<std::size_t>(n));
     } else {
         const int64_t bs = manager_->options().BlockSize;
         int64_t done = 0;
@@ -146,7 +173,26 @@ int64_t RecyclableMemoryStream::Read(std::span<uint8_t> buffer) {
 
 std::span<const uint8_t> RecyclableMemoryStream::PeekBuffer(int64_t count) const {
     if (disposed_ || !large_ || count < 0 || position_ > length_ - count) return {};
-    return std::span<const uint8_t>(large_.get() + position_, static_cast<std::size_t>(count));
+    return std::span<const uint8_t>(largeData_ + position_, static_cast<std::size_t>(count));
+}
+
+engine::Stream::SharedBytes RecyclableMemoryStream::ShareBuffer(int64_t count) {
+    const auto bytes = PeekBuffer(count);
+    if (bytes.size() != static_cast<std::size_t>(count)) return {};
+    return {large_, bytes};
+}
+
+void RecyclableMemoryStream::OwnLargeBuffer() {
+    // Only this stream hands out holders, and it is used by one thread at a time: a count of one
+    // cannot grow behind its back.
+    if (!large_ || large_.use_count() == 1) return;
+    int64_t size = 0;
+    auto copy = manager_->GetLargeBuffer(largeSize_, size, true);
+    std::memcpy(copy.get(), largeData_, static_cast<std::size_t>(length_));
+    ReleaseLargeBuffer();
+    large_ = std::make_shared<LargeBuffer>(manager_, std::move(copy), size);
+    largeData_ = large_->bytes.get();
+    largeSize_ = size;
 }
 
 int64_t RecyclableMemoryStream::Seek(int64_t offset, engine::SeekOrigin origin) {
@@ -171,9 +217,10 @@ void RecyclableMemoryStream::Write(std::span<const uint8_t> bytes) {
     check();
     const int64_t end = position_ + static_cast<int64_t>(bytes.size());
     EnsureCapacity(end);
+    OwnLargeBuffer();
     const int64_t n = static_cast<int64_t>(bytes.size());
     if (large_) {
-        std::memcpy(large_.get() + position_, bytes.data(), bytes.size());
+        std::memcpy(largeData_ + position_, bytes.data(), bytes.size());
     } else {
         const int64_t bs = manager_->options().BlockSize;
         int64_t done = 0;
@@ -198,14 +245,16 @@ void RecyclableMemoryStream::MoveIntoLargeBuffer(int64_t capacity, bool exact) {
         std::memcpy(buffer.get() + at, blocks_[static_cast<std::size_t>(at / bs)].get(),
                     static_cast<std::size_t>(std::min(bs, length_ - at)));
     manager_->ReturnBlocks(blocks_);
-    large_ = std::move(buffer);
+    large_ = std::make_shared<LargeBuffer>(manager_, std::move(buffer), size);
+    largeData_ = large_->bytes.get();
     largeSize_ = size;
 }
 
 std::span<uint8_t> RecyclableMemoryStream::GetBuffer() {
     check();
     if (!large_) MoveIntoLargeBuffer(length_);
-    return std::span<uint8_t>(large_.get(), static_cast<std::size_t>(largeSize_));
+    OwnLargeBuffer();  // the caller may write into it
+    return std::span<uint8_t>(largeData_, static_cast<std::size_t>(largeSize_));
 }
 
 std::span<uint8_t> RecyclableMemoryStream::SetLengthInOnePiece(int64_t length) {
@@ -230,7 +279,7 @@ void RecyclableMemoryStream::Dispose() {
     if (disposed_) return;
     disposed_ = true;
     manager_->ReturnBlocks(blocks_);
-    if (large_) manager_->ReturnLargeBuffer(std::move(large_), largeSize_);
+    ReleaseLargeBuffer();  // back to the pool now, or when the last reader sharing it lets go
     length_ = position_ = 0;
 }
 

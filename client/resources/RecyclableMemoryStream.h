@@ -1,8 +1,10 @@
 #pragma once
 // Memory streams whose buffers come from, and go back to, shared pools: a stream grows in small
 // blocks; asking for its contiguous buffer moves it into one large buffer (a multiple of the large
-// size, pooled up to the maximum buffer size). Disposing a stream hands its buffers back at once;
-// each pool keeps at most its free-byte cap and frees the rest. The manager is safe from any thread;
+// size, pooled up to the maximum buffer size). Disposing a stream hands its buffers back at once,
+// but a large buffer shared with a reader (ShareBuffer) only once that reader lets go too (in
+// between it counts as neither in use nor free: it is the reader's); each pool keeps at most its
+// free-byte cap and frees the rest. The manager is safe from any thread;
 // a stream is used by one thread at a time.
 #include <atomic>
 #include <cstdint>
@@ -51,7 +53,8 @@ private:
     // A buffer of at least `size` bytes (of exactly `size` with `exact`, from the pool only when that
     // is a pooled size); `actualSize` is its size.
     Buffer GetLargeBuffer(int64_t size, int64_t& actualSize, bool exact = false);
-    void ReturnLargeBuffer(Buffer buffer, int64_t size);
+    // `inUse`: still counted in LargePoolInUseSize (not when a reader kept it after its stream).
+    void ReturnLargeBuffer(Buffer buffer, int64_t size, bool inUse = true);
     bool IsPooledLargeSize(int64_t size) const {
         return size % options_.LargeBufferMultiple == 0 && size <= options_.MaximumBufferSize;
     }
@@ -79,6 +82,9 @@ public:
     using engine::Stream::Read;
     // Only once the bytes are in one large buffer.
     std::span<const uint8_t> PeekBuffer(int64_t count) const override;
+    // As PeekBuffer, held by the large buffer itself: a later write to the stream first moves the
+    // stream to a copy, so the shared bytes never change.
+    SharedBytes ShareBuffer(int64_t count) override;
     int64_t Seek(int64_t offset, engine::SeekOrigin origin) override;
     void SetLength(int64_t value) override;
     void Write(std::span<const uint8_t> bytes) override;
@@ -100,13 +106,20 @@ private:
     void EnsureCapacity(int64_t size);
     // Moves the blocks' bytes into a large buffer of at least (`exact`: of) `capacity` bytes.
     void MoveIntoLargeBuffer(int64_t capacity, bool exact = false);
+    // Before the bytes are changed: a large buffer that a reader shares is left to it, the stream
+    // going on with a copy.
+    void OwnLargeBuffer();
+    // Lets go of the large buffer; one that a reader still shares stops counting as in use.
+    void ReleaseLargeBuffer();
 
+    // A large buffer and its size, handed back to the pool when its last holder lets go.
+    struct LargeBuffer;
     std::shared_ptr<RecyclableMemoryStreamManager> manager_;
     std::string tag_;
     std::vector<RecyclableMemoryStreamManager::Buffer> blocks_;
-    RecyclableMemoryStreamManager::Buffer large_;
+    std::shared_ptr<LargeBuffer> large_;
+    uint8_t* largeData_ = nullptr;
     int64_t largeSize_ = 0;
-    bool largePooled_ = false;
     int64_t length_ = 0;
     int64_t position_ = 0;
     bool disposed_ = false;

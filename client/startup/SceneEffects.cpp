@@ -1,17 +1,60 @@
 #include "client/startup/SceneEffects.h"
 
+#include <cmath>
+
+#include "engine/core/Behaviour.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/render/AdditionalCameraData.h"
 #include "engine/render/Camera.h"
+#include "engine/render/LineRenderer.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Primitives.h"
+#include "engine/render/RenderPipeline.h"
+#include "engine/render/RenderTexture.h"
 #include "game/scene/EffectComponents.h"
 #include "render/cameras/PIPCameras.h"
 #include "render/features/AdditionalMaterials.h"
+#include "render/features/GrabPassRendererFeature.h"
 #include "render/features/LaserEffect.h"
 #include "render/features/OutlineEffect.h"
 #include "render/features/SceneShaders.h"
+#include "render/features/SmoothTrail.h"
+
+// A small fish swimming an ellipse in front of the big one, so that its trail shows.
+class DemoSwim : public engine::Behaviour {
+public:
+    engine::Vector3 centre{5, 1.5f, 9};
+    float radius = 2.5f, speed = 2;  // radians a second
+    ENGINE_CLONEABLE(DemoSwim)
+
+protected:
+    void update() override {
+        const float a = engine::Time::time() * speed;
+        transform()->setPosition(centre + engine::Vector3(std::cos(a), 0.6f * std::sin(a), 0) * radius);
+    }
+};
+ENGINE_REGISTER_COMPONENT(DemoSwim);
+
+// A screen in the main scene showing the staged view's texture once the scripts have started it.
+class DemoPIPScreen : public engine::Behaviour {
+public:
+    engine::Ref<PIPCameraManager> manager;
+    ENGINE_CLONEABLE(DemoPIPScreen)
+
+protected:
+    void update() override {
+        auto* renderer = gameObject()->GetComponent<engine::MeshRenderer>();
+        engine::Material* m = renderer ? renderer->sharedMaterial() : nullptr;
+        if (!m) return;
+        PIPCameraManager* pip = manager.get();
+        engine::RenderTexture* texture = pip && pip->IsPIPActive() ? pip->renderTexture() : nullptr;
+        renderer->enabled = texture != nullptr;
+        if (texture && m->GetTexture("_MainTex") != texture) m->SetTexture("_MainTex", texture);
+    }
+};
+ENGINE_REGISTER_COMPONENT(DemoPIPScreen);
 
 namespace {
 engine::Material* material(const char* shader, const engine::Color& c) {
@@ -67,7 +110,16 @@ void buildSceneEffects() {
         outline->setEnabled(true);
     }
 
-    // The haze: it reads the grabbed picture behind it.
+    // The haze: it reads the grabbed picture behind it, so the pipeline grabs after the opaques,
+    // before the transparent queue draws the haze.
+    for (const auto& renderer : engine::PipelineAsset::current().rendererDataList())
+        for (const auto& feature :
+             renderer ? renderer->rendererFeatures : decltype(renderer->rendererFeatures){})
+            if (auto* grab = dynamic_cast<GrabPassRendererFeature*>(feature.get());
+                grab && grab->_timing != GrabPhase::AfterOpaques) {
+                grab->_timing = GrabPhase::AfterOpaques;
+                grab->Create();
+            }
     auto* haze = quad("Haze", material(SceneShaders::kHaze, {0.9f, 0.95f, 1, 0.8f}), {3, -1, 7}, 2);
     haze->AddComponent<Fishing::UseGrabPass>();
 
@@ -97,4 +149,31 @@ void buildSceneEffects() {
         engine::CameraRenderType::Overlay;
     manager->OverlayCameras = {engine::Ref<engine::Camera>(overlay)};
     root->SetActive(true);
+
+    // The staged view on a screen at the top left of the main scene, drawn once the view runs.
+    auto* screen = quad("PIPScreen", material(SceneShaders::kUnlit, {1, 1, 1, 1}), {-6.5f, 3.2f, 10}, 1);
+    screen->transform()->setLocalScale({5, 2.5f, 1});
+    screen->GetComponent<engine::MeshRenderer>()->enabled = false;
+    screen->AddComponent<DemoPIPScreen>()->manager = engine::Ref<PIPCameraManager>(manager);
+
+    // The swimming fish and its trail: the trail's line on a child, so that the fish's quad and
+    // the line stay two objects' renderers. Tension 0 gives the plain Catmull-Rom curve through
+    // the sampled points.
+    auto* swimmer =
+        quad("TrailFish", material(SceneShaders::kUnlit, {1, 0.35f, 0.6f, 1}), {7.5f, 1.5f, 9}, 0.6f);
+    swimmer->AddComponent<DemoSwim>();
+    auto* trailObject = engine::GameObject::Create("TrailFishTrail");
+    trailObject->SetActive(false);
+    trailObject->transform()->SetParent(swimmer->transform(), false);
+    auto* line = trailObject->AddComponent<engine::LineRenderer>();
+    line->setSharedMaterials({material(SceneShaders::kTransparent, {1, 1, 1, 1})});
+    line->startColor = {0.4f, 1, 0.9f, 1};
+    line->endColor = {0.4f, 1, 0.9f, 0};
+    line->startWidth = 0.35f;
+    line->endWidth = 0.05f;
+    auto* trail = trailObject->AddComponent<SmoothTrail>();
+    trail->m_TrailRenderer = engine::Ref<engine::LineRenderer>(line);
+    trail->m_Tension = 0;
+    trail->m_MaxLifetime = 1.5f;
+    trailObject->SetActive(true);
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/core/GameObject.h"
 #include "engine/render/AdditionalCameraData.h"
@@ -35,7 +37,8 @@ void buildScenePicture(engine::GameObject& globalVolume, engine::Camera& baseCam
     auto* volume = globalVolume.GetComponent<engine::Volume>();
     if (!volume) volume = globalVolume.AddComponent<engine::Volume>();
     volume->isGlobal = true;
-    volume->profile = std::make_shared<engine::VolumeProfile>();
+    // Added to the profile the volume has: the effect showcase's components are in it already.
+    if (!volume->profile) volume->profile = std::make_shared<engine::VolumeProfile>();
     auto* bloom = volume->profile->Add<QKPostProcessing::FastBloom>();
     bloom->enableEffect.Override(true);
     bloom->NumberOfPasses.Override(3);
@@ -51,8 +54,14 @@ void buildScenePicture(engine::GameObject& globalVolume, engine::Camera& baseCam
     blur->BlurRadius.Override(0.5f);
     blur->Iteration.Override(1);
     blur->RTDownScaling.Override(2);
-    if (auto* manager = globalVolume.GetComponent<QKPostProcessing::QKPostProcessingManager>())
-        manager->renderers = {"FastBloomRenderer", "QKLensDistortionRenderer", "BoxBlurRenderer"};
+    // The picture's effects first, then those already listed (the effect showcase's): replacing
+    // the list would leave the showcase's looks without renderers on every camera.
+    if (auto* manager = globalVolume.GetComponent<QKPostProcessing::QKPostProcessingManager>()) {
+        std::vector<std::string> list = {"FastBloomRenderer", "QKLensDistortionRenderer", "BoxBlurRenderer"};
+        for (const std::string& r : manager->renderers)
+            if (std::find(list.begin(), list.end(), r) == list.end()) list.push_back(r);
+        manager->renderers = std::move(list);
+    }
 
     // The scene's layer is the base cameras' alone: the overlays draw their own layers over the
     // post-processed picture.

@@ -21,6 +21,8 @@
 #include "client/services/sdk/SDKManager.h"
 #include "client/startup/CameraEffectShowcase.h"
 #include "client/startup/EffectShowcase.h"
+#include "client/startup/OverdrawShowcase.h"
+#include "client/startup/ReflectingFloor.h"
 #include "client/startup/SceneEffects.h"
 #include "client/startup/SceneLight.h"
 #include "client/update/DADav.h"
@@ -225,6 +227,8 @@ void registerBuildScenes() {
              buildSceneEffects();
              buildScenePicture(*volume, *baseCamera);
              buildSceneLight(*baseCamera);
+             buildReflectingFloor(baseCamera);
+             buildOverdrawShowcase();
          }},
     });
 }

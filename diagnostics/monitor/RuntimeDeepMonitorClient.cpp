@@ -158,6 +158,14 @@ RuntimeDeepMonitorClient::RuntimeDeepMonitorClient(Settings settings) : mSetting
 RuntimeDeepMonitorClient::~RuntimeDeepMonitorClient() {
     // The threads hold the client, so none runs here any more.
     Dispose();
+    // A send loop may have handed samples back after the last clean-up.
+    FreeSamples(mOutboundMessages.exchange(nullptr));
+    FreeSamples(mSpentSamples.exchange(nullptr));
+    FreeSamples(std::exchange(mReusableSamples, nullptr));
+}
+
+void RuntimeDeepMonitorClient::FreeSamples(QueuedSample* chain) {
+    while (chain) std::unique_ptr<QueuedSample>(std::exchange(chain, chain->Next));
 }
 
 void RuntimeDeepMonitorClient::StartConnecting() {
@@ -188,28 +196,41 @@ void RuntimeDeepMonitorClient::StartLifetimeLocked() {
 bool RuntimeDeepMonitorClient::TryEnqueueSample(ordered_json values) {
     if (!mReady) return false;
     if (!values.is_object() || mTerminalFailure || mDisposed) return false;
-    SampleBatchMessage batch;
-    batch.SchemaRevision = SchemaRevision;
-    batch.Samples.push_back({NowMs(), ++mNextSequence, std::move(values)});
-    // Values already sent are freed here, by the thread that allocated them, two a call
-    // (a caller that enqueues keeps pace with the send loop); freed on the send thread, or many at
-    // once, they would cost the caller's allocator its caches.
-    std::array<ordered_json, 2> spent;
-    bool wake;
+    const int64_t timestamp = NowMs();
+    const int32_t sequence = ++mNextSequence;
+    // Samples already sent are freed here, by the thread that allocated their values, two a call
+    // (a caller that enqueues keeps pace with the send loop): one outright, one by taking its place.
+    // Freed on the send thread, or many at once, they would cost the caller's allocator its caches.
+    std::unique_ptr<QueuedSample> spent;
     {
         std::lock_guard lock(mQueueLock);
-        for (auto& d : spent) {
-            if (mSpentDocuments.empty()) break;
-            d = std::move(mSpentDocuments.back());
-            mSpentDocuments.pop_back();
-        }
         // The sequence number drawn above is not reused.
         if (!mReady || mTerminalFailure) return false;
-        // The send loop drains the whole queue once woken: only a sample into an empty queue wakes it.
-        wake = mOutboundMessages.empty();
-        mOutboundMessages.push_back(std::move(batch));
+        if (!mReusableSamples) {
+            mReusableSamples = mSpentSamples.exchange(nullptr, std::memory_order_acquire);
+            int taken = 0;
+            for (QueuedSample* s = mReusableSamples; s; s = s->Next) ++taken;
+            mSpentCount.fetch_sub(taken, std::memory_order_relaxed);
+        }
+        auto take = [this] {
+            return std::unique_ptr<QueuedSample>(
+                mReusableSamples ? std::exchange(mReusableSamples, mReusableSamples->Next) : nullptr);
+        };
+        spent = take();
+        std::unique_ptr<QueuedSample> sample = take();
+        if (!sample) sample = std::make_unique<QueuedSample>();
+        sample->Timestamp = timestamp;
+        sample->Sequence = sequence;
+        sample->Values = std::move(values);
+        // Pushed under the lock, so that a clean-up either comes first (and the sample is refused)
+        // or drops it.
+        sample->Next = mOutboundMessages.load(std::memory_order_relaxed);
+        QueuedSample* const pushed = sample.release();
+        while (!mOutboundMessages.compare_exchange_weak(pushed->Next, pushed)) {
+        }
     }
-    if (wake) mSendSignal.release();
+    // Only an idle send loop is woken; a busy one comes back for the queue by itself.
+    if (mSendLoopIdle.load() && mSendLoopIdle.exchange(false)) mSendSignal.release();
     return true;
 }
 
@@ -354,6 +375,8 @@ void RuntimeDeepMonitorClient::ConnectAndRunAsync(std::stop_token token) {
     SendMessageAsync(stream, CreateSchemaMessage(), token);
     ExpectMessageAsync(stream, "schemaAck", token);
 
+    // A new session's send loop starts by looking at the queue, whatever the last one left behind.
+    mSendLoopIdle = false;
     mNextSequence.exchange(0);
     mReady = true;
     {
@@ -395,37 +418,56 @@ void RuntimeDeepMonitorClient::ConnectAndRunAsync(std::stop_token token) {
 }
 
 void RuntimeDeepMonitorClient::SendLoopAsync(std::shared_ptr<NetworkStream> stream, std::stop_token token) {
-    while (!token.stop_requested()) {
-        if (!mSendSignal.acquire(token)) return;
-        // Everything queued so far goes out, several frames to a write.
-        std::vector<std::string> payloads;
-        std::vector<ordered_json> sent;
-        std::optional<SampleBatchMessage> message;
-        auto flush = [&] {
-            SendFramesAsync(stream, payloads, token);
-            payloads.clear();
-            // The values go back to the enqueueing thread to be freed there; beyond a few (a caller that
-            // queued a burst and went quiet) they are freed here, so that nothing piles up.
-            {
-                std::lock_guard lock(mQueueLock);
-                for (auto& d : sent) {
-                    if (mSpentDocuments.size() >= MaxSpentDocuments) break;
-                    mSpentDocuments.push_back(std::move(d));
-                }
+    // Kept across wake-ups, so that their room is reused: the samples taken from the queue, the
+    // frames of one write, and the samples of those frames.
+    SampleChain batch, sent;
+    std::vector<std::string> payloads;
+    auto flush = [&] {
+        SendFramesAsync(stream, payloads, token);
+        payloads.clear();
+        // Back to the enqueueing thread; beyond a few (a caller that queued a burst and went quiet)
+        // freed here, so that nothing piles up.
+        for (auto& sample : sent) {
+            if (mSpentCount.load(std::memory_order_relaxed) >= MaxSpentDocuments) break;
+            mSpentCount.fetch_add(1, std::memory_order_relaxed);
+            QueuedSample* const back = sample.release();
+            back->Next = mSpentSamples.load(std::memory_order_relaxed);
+            while (!mSpentSamples.compare_exchange_weak(back->Next, back, std::memory_order_release,
+                                                        std::memory_order_relaxed)) {
             }
-            sent.clear();
-        };
-        while (TryDequeueMessage(message)) {
-            ordered_json document = ToJson(std::move(*message), JsonSettings());
+        }
+        sent.clear();
+    };
+    while (!token.stop_requested()) {
+        // Everything queued so far goes out, several frames to a write; then what came meanwhile,
+        // until the queue is found empty and the loop waits.
+        if (!TryDequeueMessage(batch)) {
+            if (!mSendSignal.acquire(token)) return;
+            continue;
+        }
+        for (auto& sample : batch) {
+            SampleBatchMessage message;
+            message.SchemaRevision = SchemaRevision;
+            message.Samples.push_back({sample->Timestamp, sample->Sequence, std::move(sample->Values)});
+            ordered_json document = ToJson(std::move(message), JsonSettings());
             payloads.push_back(payloadText(document));
             // Only the values are the caller's; the frame around them is this thread's to free.
             if (auto samples = document.find("samples"); samples != document.end() && samples->is_array())
                 for (auto& item : *samples)
                     if (auto values = item.find("values"); values != item.end())
-                        sent.push_back(std::move(*values));
+                        sample->Values = std::move(*values);
+            sent.push_back(std::move(sample));
             if (payloads.size() == MaxFramesPerWrite) flush();
         }
+        batch.clear();
         if (!payloads.empty()) flush();
+        // A caller queueing many samples keeps the loop busy: it looks again for a moment before it
+        // goes idle, rather than be woken for each sample (a sleep would also lose its turn for the
+        // processor on a busy machine).
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(SendPollMicroseconds);
+        while (!mOutboundMessages.load(std::memory_order_relaxed) && !token.stop_requested() &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
     }
 }
 
@@ -444,26 +486,35 @@ void RuntimeDeepMonitorClient::HeartbeatLoopAsync(std::shared_ptr<NetworkStream>
     }
 }
 
-bool RuntimeDeepMonitorClient::TryDequeueMessage(std::optional<SampleBatchMessage>& message) {
-    std::lock_guard lock(mQueueLock);
-    if (mOutboundMessages.empty()) {
-        message.reset();
-        return false;
+bool RuntimeDeepMonitorClient::TryDequeueMessage(SampleChain& batch) {
+    QueuedSample* chain = mOutboundMessages.exchange(nullptr, std::memory_order_acquire);
+    if (!chain) {
+        // Idle from here on, unless a sample came in between: then either this loop takes the flag
+        // back and goes on, or the caller that took it releases the signal the loop waits for.
+        mSendLoopIdle = true;
+        if (!mOutboundMessages.load() || !mSendLoopIdle.exchange(false)) return false;
+        chain = mOutboundMessages.exchange(nullptr, std::memory_order_acquire);
     }
-    message.emplace(std::move(mOutboundMessages.front()));
-    mOutboundMessages.pop_front();
+    // Pushed newest first.
+    for (; chain; chain = chain->Next) batch.emplace_back(chain);
+    std::reverse(batch.begin(), batch.end());
+    for (auto& sample : batch) sample->Next = nullptr;
     return true;
 }
 
 void RuntimeDeepMonitorClient::CleanupConnection() {
     mReady = false;
-    std::deque<SampleBatchMessage> dropped;
-    std::vector<ordered_json> spent;
+    QueuedSample *dropped, *spent, *reusable;
     {
         std::lock_guard lock(mQueueLock);
-        dropped.swap(mOutboundMessages);
-        spent.swap(mSpentDocuments);
+        dropped = mOutboundMessages.exchange(nullptr, std::memory_order_acquire);
+        spent = mSpentSamples.exchange(nullptr, std::memory_order_acquire);
+        reusable = std::exchange(mReusableSamples, nullptr);
     }
+    for (QueuedSample* s = spent; s; s = s->Next) mSpentCount.fetch_sub(1, std::memory_order_relaxed);
+    FreeSamples(dropped);
+    FreeSamples(spent);
+    FreeSamples(reusable);
     std::shared_ptr<NetworkStream> stream;
     std::shared_ptr<engine::net::TcpSocket> socket;
     {

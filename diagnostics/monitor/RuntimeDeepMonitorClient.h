@@ -17,7 +17,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -146,7 +145,19 @@ private:
     void SendLoopAsync(std::shared_ptr<NetworkStream> stream, std::stop_token token);
     void ReceiveLoopAsync(std::shared_ptr<NetworkStream> stream, std::stop_token token);
     void HeartbeatLoopAsync(std::shared_ptr<NetworkStream> stream, std::stop_token token);
-    bool TryDequeueMessage(std::optional<SampleBatchMessage>& message);
+    // A queued sample: the batch message around it is built by the send loop, off the caller's thread.
+    // Once sent it goes back, its values inside, for the enqueueing thread to free them and reuse it.
+    struct QueuedSample {
+        int64_t Timestamp = 0;
+        int32_t Sequence = 0;
+        nlohmann::ordered_json Values;
+        QueuedSample* Next = nullptr;
+    };
+    using SampleChain = std::vector<std::unique_ptr<QueuedSample>>;
+    // Takes every queued sample at once, oldest first, into the empty `batch`; false when none is
+    // queued (the send loop then counts as idle, and the next sample queued wakes it).
+    bool TryDequeueMessage(SampleChain& batch);
+    static void FreeSamples(QueuedSample* chain);
     void CleanupConnection();
 
     // Starts a lifetime; the caller holds mStateLock.
@@ -159,13 +170,23 @@ private:
 
     const Settings mSettings;
 
+    // The queue is a lock-free stack that the send loop takes whole and puts back in order.
+    // mQueueLock orders the enqueueing callers among themselves and with the clean-up, never with
+    // the send loop: queueing never waits for it.
     std::mutex mQueueLock;
-    std::deque<SampleBatchMessage> mOutboundMessages;
-    // The values of sent samples, handed back for the enqueueing thread to free (at most
-    // MaxSpentDocuments).
-    static constexpr std::size_t MaxSpentDocuments = 64;
-    std::vector<nlohmann::ordered_json> mSpentDocuments;
+    std::atomic<QueuedSample*> mOutboundMessages{nullptr};
+    // Sent samples handed back (at most MaxSpentDocuments wait; beyond that the send loop frees
+    // them), and those taken from there by the callers, each call freeing or reusing two.
+    static constexpr int MaxSpentDocuments = 64;
+    std::atomic<QueuedSample*> mSpentSamples{nullptr};
+    std::atomic<int> mSpentCount{0};
+    QueuedSample* mReusableSamples = nullptr;  // under mQueueLock
+    // Released when a sample is queued while the send loop is idle (it found the queue empty and
+    // waits); after sending, the loop watches the queue for SendPollMicroseconds before it goes
+    // idle, so that a caller queueing many samples does not wake it for each.
     engine::CountingSemaphore mSendSignal;
+    std::atomic<bool> mSendLoopIdle{false};
+    static constexpr int SendPollMicroseconds = 50;
 
     // Guards the lifetime's bookkeeping: its stop source, whether it still runs, a start held back.
     std::mutex mStateLock;

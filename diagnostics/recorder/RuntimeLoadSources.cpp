@@ -46,6 +46,13 @@ const engine::ComponentType* findEffectType(const std::string& name) {
         if (const auto* t = engine::ComponentType::find(ns + name)) return t;
     return nullptr;
 }
+
+// Types stay registered for good: a found one is kept, a missing one is looked for again next time.
+const engine::ComponentType* effectType(std::size_t i) {
+    static std::array<const engine::ComponentType*, kFullscreenEffects.size()> found{};
+    if (!found[i]) found[i] = findEffectType(kFullscreenEffects[i]);
+    return found[i];
+}
 }  // namespace
 
 std::optional<ThermalSnapshot> RuntimeLoadSources::ReadThermal() {
@@ -78,22 +85,21 @@ MemoryTotals RuntimeLoadSources::ReadMemoryTotals() {
 
 ParticleTotals RuntimeLoadSources::ReadParticles() {
     ParticleTotals t;
-    for (engine::Component* c :
-         engine::GameObject::FindObjectsOfType(engine::ComponentType::of<engine::ParticleSystem>(), true)) {
-        if (!c) continue;
-        ++t.SystemCount;
-        if (c->gameObject() && c->gameObject()->activeInHierarchy())
-            ++t.ActiveSystemCount;
-        else
-            ++t.InactiveSystemCount;
-        if (auto* system = dynamic_cast<engine::ParticleSystem*>(c))
-            t.ParticleCount += system->particleCount();
-        try {
-            const int64_t size = engine::runtimeMemorySize(c);
-            if (size >= 0) t.MemoryBytes += size;
-        } catch (...) {
-        }
-    }
+    // Every loaded system: inactive ones and templates outside every scene too.
+    engine::Component::forEachLoaded(
+        engine::ComponentType::of<engine::ParticleSystem>(), [&](engine::Component* c) {
+            ++t.SystemCount;
+            if (c->gameObject() && c->gameObject()->activeInHierarchy())
+                ++t.ActiveSystemCount;
+            else
+                ++t.InactiveSystemCount;
+            t.ParticleCount += static_cast<engine::ParticleSystem*>(c)->particleCount();
+            try {
+                const int64_t size = engine::runtimeMemorySize(c);
+                if (size >= 0) t.MemoryBytes += size;
+            } catch (...) {
+            }
+        });
     return t;
 }
 
@@ -145,14 +151,14 @@ RenderPipelineSnapshot RuntimeLoadSources::ReadRenderPipeline() {
     } catch (...) {
         s.PostProcessingCameraCount = s.CameraStackCount = 0;
     }
-    for (const char* name : kFullscreenEffects) {
+    for (std::size_t i = 0; i < kFullscreenEffects.size(); ++i) {
         try {
-            const auto* type = findEffectType(name);
+            const auto* type = effectType(i);
             if (!type) continue;
-            for (engine::Component* c : engine::GameObject::FindObjectsOfType(*type, true)) {
+            engine::Component::forEachLoaded(*type, [&](engine::Component* c) {
                 auto* b = dynamic_cast<engine::Behaviour*>(c);
                 if (b && inValidScene(b) && b->isActiveAndEnabled()) ++s.FullscreenEffectCount;
-            }
+            });
         } catch (...) {
         }
     }

@@ -303,17 +303,29 @@ bool AssetBundle::Contains(const std::string& name) const {
     return findEntry(name) >= 0;
 }
 
-std::vector<uint8_t> AssetBundle::readEntry(const Entry& e) {
+AssetBundle::EntryBytes AssetBundle::readEntry(const Entry& e, bool mayShare) {
     if (!stream_ || !stream_->CanRead()) throw IOException("the bundle's stream is closed");
     stream_->SetPosition(dataStart_ + static_cast<int64_t>(e.offset));
     BinaryReader r(*stream_);
     if (e.size > r.Remaining()) throw EndOfStreamException();
+    using RAZoro::Orbit::Tools::Security::Crc32;
+    const auto size = static_cast<std::size_t>(e.size);
+    const auto damaged = [&] {
+        return InvalidDataException("the data of \"" + e.name + "\" is damaged (checksum mismatch)");
+    };
+    // Memory the stream shares is checked where it lies and kept, not copied; only by an entry that
+    // is most of the stream, which, kept after an unload, then holds at most as much again as itself.
+    if (mayShare && e.size >= static_cast<uint64_t>(stream_->Length()) / 2)
+        if (auto shared = stream_->ShareBuffer(static_cast<int64_t>(e.size));
+            shared.holder && shared.bytes.size() == size) {
+            if (Crc32::Compute(shared.bytes) != e.crc) throw damaged();
+            stream_->SetPosition(stream_->Position() + static_cast<int64_t>(size));
+            return {{}, std::move(shared)};
+        }
     // Piece by piece, each checked while it is still in the cache. Appended rather than read into
     // resized bytes, which would first be filled with zeros; from a stream that holds them in
     // memory, copied straight out of it.
-    using RAZoro::Orbit::Tools::Security::Crc32;
     constexpr std::size_t kPiece = 128 << 10;
-    const auto size = static_cast<std::size_t>(e.size);
     std::vector<uint8_t> bytes;
     bytes.reserve(size);
     uint32_t crc = Crc32::Compute(std::span<const uint8_t>());
@@ -332,9 +344,8 @@ std::vector<uint8_t> AssetBundle::readEntry(const Entry& e) {
             bytes.insert(bytes.end(), piece.begin(), piece.end());
         }
     }
-    if (crc != e.crc)
-        throw InvalidDataException("the data of \"" + e.name + "\" is damaged (checksum mismatch)");
-    return bytes;
+    if (crc != e.crc) throw damaged();
+    return {std::move(bytes), {}};
 }
 
 Object* AssetBundle::resolveReference(const std::string& name) {
@@ -344,12 +355,12 @@ Object* AssetBundle::resolveReference(const std::string& name) {
     return nullptr;
 }
 
-void AssetBundle::decode(int index, std::vector<uint8_t> bytes, Loaded& out) {
+void AssetBundle::decode(int index, EntryBytes bytes, Loaded& out) {
     const Entry& e = entries_[static_cast<std::size_t>(index)];
     // Raw bytes become the asset as they are; other kinds are read from them (no copy either way).
     std::vector<uint8_t> raw;
-    if (e.kind == AssetKind::Bytes) raw = std::move(bytes);
-    auto source = std::make_shared<MemoryStream>(std::move(bytes), false);
+    if (e.kind == AssetKind::Bytes) raw = std::move(bytes.own);
+    auto source = std::make_shared<MemoryStream>(std::move(bytes.own), false);
     BinaryReader r(*source);
     const std::string where = "AssetBundle '" + name() + "', asset \"" + e.name + "\"";
     auto own = [&](std::unique_ptr<Object> o) {
@@ -359,7 +370,12 @@ void AssetBundle::decode(int index, std::vector<uint8_t> bytes, Loaded& out) {
     };
     switch (e.kind) {
         case AssetKind::Bytes:
-            out.main = own(std::make_unique<TextAsset>(withoutExtension(fileName(e.name)), std::move(raw)));
+            if (bytes.shared.holder)
+                out.main = own(std::make_unique<TextAsset>(
+                    withoutExtension(fileName(e.name)), std::move(bytes.shared.holder), bytes.shared.bytes));
+            else
+                out.main =
+                    own(std::make_unique<TextAsset>(withoutExtension(fileName(e.name)), std::move(raw)));
             break;
         case AssetKind::Texture: {
             int32_t mips = r.ReadInt32();
@@ -453,7 +469,8 @@ const AssetBundle::Loaded* AssetBundle::loadEntry(int index) {
     loading_.push_back(index);
     Loaded out;
     try {
-        decode(index, readEntry(entries_[static_cast<std::size_t>(index)]), out);
+        const Entry& e = entries_[static_cast<std::size_t>(index)];
+        decode(index, readEntry(e, e.kind == AssetKind::Bytes), out);
     } catch (const std::exception& e) {
         Debug::LogError(
             "AssetBundle '" + name() + "': cannot load \"" + entries_[static_cast<std::size_t>(index)].name +
@@ -521,7 +538,7 @@ bool AssetBundle::InstantiateScene(const std::string& scenePath, Scene* into) {
     const std::string where = "AssetBundle '" + name() + "', scene \"" + scenePath + "\"";
     try {
         auto bytes = readEntry(entries_[static_cast<std::size_t>(index)]);
-        auto source = std::make_shared<MemoryStream>(std::move(bytes), false);
+        auto source = std::make_shared<MemoryStream>(std::move(bytes.own), false);
         BinaryReader r(*source);
         AssetResolver resolve = [this](const std::string& n) { return resolveReference(n); };
         NodeReader nodes{r, resolve, where};

@@ -160,9 +160,14 @@ private:
     static AssetBundle* adopt(std::unique_ptr<AssetBundle> bundle);
     int findEntry(const std::string& name) const;
     const Loaded* loadEntry(int index);
-    std::vector<uint8_t> readEntry(const Entry& e);
+    // An entry's checked bytes: its own copy, or (`shared` set) the stream's memory itself.
+    struct EntryBytes {
+        std::vector<uint8_t> own;
+        Stream::SharedBytes shared;
+    };
+    EntryBytes readEntry(const Entry& e, bool mayShare = false);
     Object* resolveReference(const std::string& name);
-    void decode(int index, std::vector<uint8_t> bytes, Loaded& out);
+    void decode(int index, EntryBytes bytes, Loaded& out);
 
     std::shared_ptr<Stream> stream_;
     int64_t dataStart_ = 0;

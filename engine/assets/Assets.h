@@ -3,6 +3,8 @@
 // and shaders live in engine/render; object templates (prefabs) are scene objects outside every
 // scene (GameObject::CreateIn(nullptr)).
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,16 +15,21 @@
 
 namespace engine {
 
-// Bytes of a file as it was packed; `text()` reads them as UTF-8.
+// Bytes of a file as it was packed; `text()` reads them as UTF-8. The bytes are the asset's own, or
+// lie in memory it shares with what it was loaded from, kept alive by its holder.
 class TextAsset : public Object {
 public:
     TextAsset(std::string name, std::vector<uint8_t> bytes)
-        : Object(std::move(name)), bytes_(std::move(bytes)) {}
-    const std::vector<uint8_t>& bytes() const { return bytes_; }
+        : Object(std::move(name)), own_(std::move(bytes)), bytes_(own_) {}
+    TextAsset(std::string name, std::shared_ptr<const void> holder, std::span<const uint8_t> bytes)
+        : Object(std::move(name)), holder_(std::move(holder)), bytes_(bytes) {}
+    std::span<const uint8_t> bytes() const { return bytes_; }
     std::string text() const { return std::string(bytes_.begin(), bytes_.end()); }
 
 private:
-    std::vector<uint8_t> bytes_;
+    std::vector<uint8_t> own_;
+    std::shared_ptr<const void> holder_;
+    std::span<const uint8_t> bytes_;
 };
 
 // A rectangle of a texture, with its pivot (0..1 of the rectangle) and pixels per world unit.

@@ -95,6 +95,17 @@ public:
         (void)count;
         return {};
     }
+    // PeekBuffer's bytes together with a holder that keeps them valid and unchanged however the
+    // stream goes on (read, written, disposed), so a reader may keep them instead of a copy; an
+    // empty result when the stream cannot share its memory. Does not move the position.
+    struct SharedBytes {
+        std::shared_ptr<const void> holder;
+        std::span<const uint8_t> bytes;
+    };
+    virtual SharedBytes ShareBuffer(int64_t count) {
+        (void)count;
+        return {};
+    }
     virtual int64_t Seek(int64_t offset, SeekOrigin origin) = 0;
     virtual void SetLength(int64_t value) = 0;
     virtual void Write(std::span<const uint8_t> bytes) = 0;

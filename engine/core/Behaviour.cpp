@@ -20,11 +20,6 @@ bool Coroutine::running() const {
 }
 
 namespace {
-std::vector<std::shared_ptr<detail::Life>>& registry() {
-    static std::vector<std::shared_ptr<detail::Life>> r;
-    return r;
-}
-
 template <class F>
 void guarded(const Behaviour* b, const char* hook, F&& fn) {
     try {
@@ -42,23 +37,26 @@ void reportRoutineError(const Behaviour* b, const Routine& r) {
 }
 }  // namespace
 
-std::vector<std::shared_ptr<detail::Life>> liveBehaviours() {
-    auto& r = registry();
-    // Compact now and then so that the list does not grow with dead entries.
-    if (r.size() > 64) {
-        size_t dead = static_cast<size_t>(std::count_if(r.begin(), r.end(), [](auto& l) { return !l->obj; }));
-        if (dead * 2 > r.size())
-            r.erase(std::remove_if(r.begin(), r.end(), [](auto& l) { return !l->obj; }), r.end());
-    }
-    return r;
+namespace detail {
+BehaviourList& behaviourList() {
+    static BehaviourList l;
+    return l;
 }
+
+void compactBehaviourList(std::size_t deadSeen) {
+    auto& lives = behaviourList().lives;
+    // A quarter dead: each compaction drops at least that many, so its cost stays bounded per entry.
+    if (lives.size() <= 64 || deadSeen * 4 <= lives.size()) return;
+    lives.erase(std::remove_if(lives.begin(), lives.end(), [](auto& l) { return !l->obj; }), lives.end());
+}
+}  // namespace detail
 
 Behaviour::Behaviour() = default;
 Behaviour::Behaviour(const Behaviour& other) : Component(other), enabled_(other.enabled_) {}
 Behaviour::~Behaviour() = default;
 
 void Behaviour::attached() {
-    registry().push_back(life());
+    detail::behaviourList().lives.push_back(life());
     if (gameObject()->activeInHierarchy()) {
         runAwake();
         refreshEnabled();

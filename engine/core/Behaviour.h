@@ -100,7 +100,40 @@ private:
 
 using MonoBehaviour = Behaviour;
 
-// All live behaviours in creation order (main thread).
-std::vector<std::shared_ptr<detail::Life>> liveBehaviours();
+namespace detail {
+// Every behaviour ever attached, in creation order; dead entries are dropped only while no walk runs.
+struct BehaviourList {
+    std::vector<std::shared_ptr<Life>> lives;
+    int walks = 0;
+};
+BehaviourList& behaviourList();
+// Drops the dead entries when they are a good part of the list (when the outermost walk ends).
+void compactBehaviourList(std::size_t deadSeen);
+}  // namespace detail
+
+// Calls fn for each live behaviour in creation order (main thread), walking the list in place:
+// behaviours attached during the walk wait for the next walk, ones destroyed during it are skipped.
+template <class F>
+void forEachLiveBehaviour(F&& fn) {
+    detail::BehaviourList& list = detail::behaviourList();
+    struct Walk {
+        detail::BehaviourList& list;
+        std::size_t dead = 0;
+        ~Walk() {
+            if (--list.walks == 0) detail::compactBehaviourList(dead);
+        }
+    } walk{list};
+    ++list.walks;
+    const std::size_t count = list.lives.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        Object* obj = list.lives[i]->obj;
+        if (!obj) {
+            ++walk.dead;
+            continue;
+        }
+        auto* b = static_cast<Behaviour*>(obj);
+        if (b->alive()) fn(b);
+    }
+}
 
 }  // namespace engine

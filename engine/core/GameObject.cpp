@@ -89,6 +89,7 @@ bool GameObject::activeInHierarchy() const {
 void GameObject::SetActive(bool value) {
     if (activeSelf_ == value) return;
     activeSelf_ = value;
+    detail::touchScene();
     refreshActivity();
 }
 
@@ -109,6 +110,7 @@ void GameObject::attachComponent(std::unique_ptr<Component> c) {
     c->gameObject_ = this;
     Component* raw = c.get();
     components_.push_back(std::move(c));
+    raw->registerLoaded();
     raw->attached();
 }
 
@@ -269,6 +271,7 @@ GameObject* GameObject::cloneTree(Transform* parent) const {
         sc->addRoot(clone);
         clone->refreshActivity();
     }
+    detail::touchScene();
     return clone;
 }
 

@@ -31,7 +31,10 @@ public:
     void setTag(std::string tag) { tag_ = std::move(tag); }
     bool CompareTag(const std::string& tag) const { return tag_ == tag; }
     int layer() const { return layer_; }
-    void setLayer(int layer) { layer_ = layer; }
+    void setLayer(int layer) {
+        layer_ = layer;
+        detail::touchScene();
+    }
     void setName(std::string name) override;
 
     bool activeSelf() const { return activeSelf_; }

@@ -59,6 +59,7 @@ int32_t Object::peekNextInstanceId() {
 void Object::markDead() {
     dying_ = true;
     life_->obj = nullptr;
+    detail::touchScene();
 }
 
 namespace {
@@ -208,6 +209,7 @@ void Object::DontDestroyOnLoad(Object* obj) {
     rootGo->scene_->removeRoot(rootGo);
     rootGo->scene_ = persistent;
     persistent->addRoot(rootGo);
+    detail::touchScene();
 }
 
 namespace detail {

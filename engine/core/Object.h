@@ -1,6 +1,7 @@
 #pragma once
 // Base of everything the engine manages. Every object gets a process-wide instance id that is never
 // reused; handles (Ref) see an object as null once it is destroyed.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -19,6 +20,17 @@ struct Life {
     Object* obj;
     int32_t id;
 };
+
+// Counts the changes that can alter which components are live and where they are: objects dying,
+// components attached, activity, parents, scenes and layers. A walk may keep what it found for as
+// long as the count stays the same.
+inline std::atomic<uint64_t> gSceneVersion{0};
+inline void touchScene() {
+    gSceneVersion.fetch_add(1, std::memory_order_relaxed);
+}
+inline uint64_t sceneVersion() {
+    return gSceneVersion.load(std::memory_order_relaxed);
+}
 }  // namespace detail
 
 // "ROZazuvi::DOZuvora" as "ROZazuvi.DOZuvora".

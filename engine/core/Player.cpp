@@ -48,15 +48,6 @@ double wallSeconds() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
-
-template <class F>
-void forEachBehaviour(F&& fn) {
-    for (auto& life : liveBehaviours()) {
-        if (!life->obj) continue;
-        auto* b = static_cast<Behaviour*>(life->obj);
-        if (b->alive()) fn(b);
-    }
-}
 }  // namespace
 
 Player* Player::current() {
@@ -160,17 +151,17 @@ void Player::tick() {
          ++i) {
         fixedAccumulator_ -= t.fixedDelta;
         t.inFixed = true;
-        forEachBehaviour([](Behaviour* b) { b->runFixedUpdate(); });
+        forEachLiveBehaviour([](Behaviour* b) { b->runFixedUpdate(); });
         t.inFixed = false;
     }
     if (fixedAccumulator_ > t.fixedDelta * kMaxFixedStepsPerFrame) fixedAccumulator_ = 0;
 
-    forEachBehaviour([](Behaviour* b) { b->runStart(); });
-    forEachBehaviour([](Behaviour* b) { b->runUpdate(); });
+    forEachLiveBehaviour([](Behaviour* b) { b->runStart(); });
+    forEachLiveBehaviour([](Behaviour* b) { b->runUpdate(); });
     net::WebRequests::update();
-    forEachBehaviour([](Behaviour* b) { b->stepRoutines(); });
+    forEachLiveBehaviour([](Behaviour* b) { b->stepRoutines(); });
     PlayableDirector::updateAll();
-    forEachBehaviour([](Behaviour* b) { b->runLateUpdate(); });
+    forEachLiveBehaviour([](Behaviour* b) { b->runLateUpdate(); });
     ui::Canvas::ForceUpdateCanvases();
     RenderPipeline::RenderFrame();
     for (auto& [id, fn] : std::vector(renderHooks_)) runGuarded("a render hook", fn);
@@ -205,16 +196,16 @@ void Player::paceFrame(double frameStart) {
 void Player::sendQuit() {
     if (quitSent_) return;
     quitSent_ = true;
-    forEachBehaviour([](Behaviour* b) { b->runApplicationQuit(); });
+    forEachLiveBehaviour([](Behaviour* b) { b->runApplicationQuit(); });
     Application::raiseQuitting();
 }
 
 void Player::setPaused(bool paused) {
-    forEachBehaviour([paused](Behaviour* b) { b->runApplicationPause(paused); });
+    forEachLiveBehaviour([paused](Behaviour* b) { b->runApplicationPause(paused); });
 }
 
 void Player::setFocus(bool focus) {
-    forEachBehaviour([focus](Behaviour* b) { b->runApplicationFocus(focus); });
+    forEachLiveBehaviour([focus](Behaviour* b) { b->runApplicationFocus(focus); });
 }
 
 int Player::addRenderHook(std::function<void()> fn) {

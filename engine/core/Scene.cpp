@@ -88,12 +88,14 @@ void Scene::addRoot(GameObject* go) {
     go->rootScene_ = this;
     go->rootSlot_ = roots_.size();
     roots_.push_back(go);
+    detail::touchScene();
 }
 
 void Scene::removeRoot(GameObject* go) {
     if (go->rootScene_ != this) return;
     roots_[go->rootSlot_] = nullptr;
     go->rootScene_ = nullptr;
+    detail::touchScene();
     ++holes_;
     // Closing the holes costs the live roots once per as many removals: constant per removal.
     if (!clearing_ && holes_ > 32 && holes_ * 2 > roots_.size()) compactRoots();

@@ -104,6 +104,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     else if (go->scene_)
         go->scene_->removeRoot(go);
     parent_ = parent;
+    detail::touchScene();
     if (parent) {
         parent->children_.push_back(this);
         go->scene_ = nullptr;

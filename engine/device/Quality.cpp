@@ -11,6 +11,8 @@ struct State {
     int expensive = 0;
     float renderScale = 1.0f;
     int maximumLOD = 0x7FFFFFFF;
+    int maximumLODLevel = 0;
+    float lodBias = 1.0f;
     float shadowDistance = 150.0f;
     GraphicsDeviceType device = GraphicsDeviceType::Vulkan;
 };
@@ -48,6 +50,18 @@ int QualitySettings::globalMaximumLOD() {
 }
 void QualitySettings::setGlobalMaximumLOD(int lod) {
     s().maximumLOD = lod;
+}
+int QualitySettings::maximumLODLevel() {
+    return s().maximumLODLevel;
+}
+void QualitySettings::setMaximumLODLevel(int level) {
+    s().maximumLODLevel = level;
+}
+float QualitySettings::lodBias() {
+    return s().lodBias;
+}
+void QualitySettings::setLodBias(float bias) {
+    s().lodBias = bias;
 }
 float QualitySettings::shadowDistance() {
     return s().shadowDistance;

@@ -26,6 +26,13 @@ public:
     static int globalMaximumLOD();
     static void setGlobalMaximumLOD(int lod);
 
+    // The most detailed mesh level a level-of-detail group may use (0 the finest), and the factor on
+    // the distances at which groups switch levels.
+    static int maximumLODLevel();
+    static void setMaximumLODLevel(int level);
+    static float lodBias();
+    static void setLodBias(float bias);
+
     // World distance up to which shadows are drawn.
     static float shadowDistance();
     static void setShadowDistance(float distance);
@@ -33,7 +40,8 @@ public:
     static GraphicsDeviceType graphicsDeviceType();
     static void setGraphicsDeviceType(GraphicsDeviceType type);
 
-    // Back to the start values (level 2, scale 1, no LOD limit, shadows to 150, Vulkan).
+    // Back to the start values (level 2, scale 1, no LOD limit, LOD level 0 and bias 1, shadows to
+    // 150, Vulkan).
     static void reset();
 };
 

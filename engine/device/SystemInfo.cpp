@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -48,6 +49,7 @@ struct DeviceState {
     std::mutex mutex;
     Identity identity;
     std::string clipboard;
+    std::set<int> unsupportedFormats;
 };
 DeviceState& state() {
     static DeviceState s;
@@ -91,6 +93,20 @@ void SystemInfo::setOperatingSystem(std::string description) {
 }
 void SystemInfo::resetIdentity() {
     locked([](DeviceState& s) { s.identity = Identity{}; });
+}
+
+bool SystemInfo::SupportsRenderTextureFormat(RenderTextureFormat format) {
+    return locked(
+        [format](DeviceState& s) { return s.unsupportedFormats.count(static_cast<int>(format)) == 0; });
+}
+
+void SystemInfo::setRenderTextureFormatSupported(RenderTextureFormat format, bool supported) {
+    locked([&](DeviceState& s) {
+        if (supported)
+            s.unsupportedFormats.erase(static_cast<int>(format));
+        else
+            s.unsupportedFormats.insert(static_cast<int>(format));
+    });
 }
 
 std::string Clipboard::text() {

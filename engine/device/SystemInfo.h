@@ -7,6 +7,8 @@
 
 namespace engine {
 
+enum class RenderTextureFormat;
+
 class SystemInfo {
 public:
     // Physical memory in bytes; 0 when the host does not say.
@@ -25,6 +27,11 @@ public:
     static void setOperatingSystem(std::string description);
     // The identity texts back to the stand-in device's defaults.
     static void resetIdentity();
+
+    // Whether render textures of the format can be made; the stand-in device supports every format
+    // unless told otherwise (tests of the fall-backs).
+    static bool SupportsRenderTextureFormat(RenderTextureFormat format);
+    static void setRenderTextureFormatSupported(RenderTextureFormat format, bool supported);
 };
 
 // The system clipboard's text.

@@ -57,6 +57,9 @@ public:
     int volumeLayerMask = 1;
     bool renderPostProcessing = false;
     bool renderShadows = true;
+    // Whether the camera asks the pipeline for copies of its depth and of its opaque colour.
+    bool requiresDepthTexture = false;
+    bool requiresColorTexture = false;
 
 private:
     CameraStack stack_;

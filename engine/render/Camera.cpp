@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/device/Screen.h"
+#include "engine/render/SceneRenderer.h"
 
 namespace engine {
 
@@ -107,6 +108,68 @@ std::array<Vector3, 4> Camera::FarPlaneCorners() const {
     const float far = farClipPlane;
     return {ViewportToWorldPoint({0, 0, far}), ViewportToWorldPoint({1, 0, far}),
             ViewportToWorldPoint({0, 1, far}), ViewportToWorldPoint({1, 1, far})};
+}
+
+Matrix4x4 Camera::worldToCameraMatrix() const {
+    return CameraViewMatrix(*this);
+}
+
+void Camera::setWorldToCameraMatrix(const Matrix4x4& matrix) {
+    view_ = matrix;
+    customView_ = true;
+}
+
+Matrix4x4 Camera::projectionMatrix() const {
+    return CameraProjectionMatrix(*this, aspect());
+}
+
+void Camera::setProjectionMatrix(const Matrix4x4& matrix) {
+    projection_ = matrix;
+    customProjection_ = true;
+}
+
+Matrix4x4 Camera::CalculateObliqueMatrix(const Vector4& clipPlane) const {
+    // The near plane becomes the clip plane: scale the plane so that the frustum's far corner
+    // opposite it lands on the far plane, and put it in the row that gives clip z.
+    Matrix4x4 p = projectionMatrix();
+    auto sign = [](float v) { return v > 0 ? 1.0f : (v < 0 ? -1.0f : 0.0f); };
+    const Vector4 corner = glm::inverse(p) * Vector4(sign(clipPlane.x), sign(clipPlane.y), 1.0f, 1.0f);
+    const float dot = glm::dot(clipPlane, corner);
+    if (!(std::abs(dot) > 0) || !std::isfinite(dot)) return p;
+    const Vector4 c = clipPlane * (2.0f / dot);
+    for (int col = 0; col < 4; ++col) p[col][2] = c[col] - p[col][3];
+    return p;
+}
+
+void Camera::CopyFrom(const Camera& other) {
+    if (&other == this) return;
+    orthographic = other.orthographic;
+    orthographicSize = other.orthographicSize;
+    fieldOfView = other.fieldOfView;
+    nearClipPlane = other.nearClipPlane;
+    farClipPlane = other.farClipPlane;
+    depth = other.depth;
+    cameraType = other.cameraType;
+    cullingMask = other.cullingMask;
+    clearFlags = other.clearFlags;
+    backgroundColor = other.backgroundColor;
+    rect = other.rect;
+    target_ = other.target_;
+    aspect_ = other.aspect_;
+    allowHDR = other.allowHDR;
+    allowMSAA = other.allowMSAA;
+    useOcclusionCulling = other.useOcclusionCulling;
+    customView_ = other.customView_;
+    customProjection_ = other.customProjection_;
+    view_ = other.view_;
+    projection_ = other.projection_;
+    Transform* t = transform();
+    const Transform* o = other.transform();
+    if (t && o) {
+        t->setPosition(o->position());
+        t->setRotation(o->rotation());
+    }
+    if (gameObject() && other.gameObject()) gameObject()->setLayer(other.gameObject()->layer());
 }
 
 }  // namespace engine

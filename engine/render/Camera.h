@@ -78,6 +78,34 @@ public:
     // The world positions of the far clip plane's corners at viewport (0, 0), (1, 0), (0, 1) and
     // (1, 1), in this order.
     std::array<Vector3, 4> FarPlaneCorners() const;
+
+public:
+    // --- matrices set from outside, copying, and what mirrored views need ---
+    // World to an OpenGL-style eye space (looking down -z): the transform's, or the one set.
+    Matrix4x4 worldToCameraMatrix() const;
+    void setWorldToCameraMatrix(const Matrix4x4& matrix);
+    // Back to the transform's.
+    void ResetWorldToCameraMatrix() { customView_ = false; }
+    // The projection for the camera's aspect: from its lens settings, or the one set.
+    Matrix4x4 projectionMatrix() const;
+    void setProjectionMatrix(const Matrix4x4& matrix);
+    void ResetProjectionMatrix() { customProjection_ = false; }
+    // Null unless set from outside (what the scene draws read).
+    const Matrix4x4* customWorldToCameraMatrix() const { return customView_ ? &view_ : nullptr; }
+    const Matrix4x4* customProjectionMatrix() const { return customProjection_ ? &projection_ : nullptr; }
+    // The projection whose near plane is `clipPlane` (camera space: (n, d) with n . p + d = 0 on the
+    // plane, n towards what stays visible); the far plane keeps its place only roughly.
+    Matrix4x4 CalculateObliqueMatrix(const Vector4& clipPlane) const;
+    // Every camera setting of `other` (lens, order, culling, clear, rect, type, target, matrices set
+    // from outside, permissions), and its object's pose and layer.
+    void CopyFrom(const Camera& other);
+    bool allowHDR = true;
+    bool allowMSAA = true;
+    bool useOcclusionCulling = true;
+
+private:
+    bool customView_ = false, customProjection_ = false;
+    Matrix4x4 view_{1.0f}, projection_{1.0f};
 };
 
 }  // namespace engine

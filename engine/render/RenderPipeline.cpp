@@ -1,9 +1,11 @@
 #include "engine/render/RenderPipeline.h"
 
 #include <algorithm>
+#include <array>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/device/Quality.h"
 #include "engine/device/Screen.h"
 #include "engine/render/CameraDepthTexture.h"
 #include "engine/render/EngineBloom.h"
@@ -33,9 +35,13 @@ struct Walk final : RenderPassQueue {
     std::vector<RenderPass*> passes;
     long long frames = 0;
     bool walking = false;
-    // The renderers of the frame, gathered only while the render counters are read.
+    bool requesting = false;
+    // The renderers of the frame by layer, gathered only while the render counters are read, and
+    // again only when the scenes have changed since.
     bool counting = false;
-    std::vector<Component*> renderers;
+    std::array<int64_t, 32> renderersByLayer{};
+    bool renderersCounted = false;
+    uint64_t renderersVersion = 0;
 
     void EnqueuePass(RenderPass* pass) override {
         if (!pass) return;
@@ -55,8 +61,9 @@ bool isOverlay(const AdditionalCameraData* data) {
     return data && data->renderType == CameraRenderType::Overlay;
 }
 
-// Draws one camera; a camera that a listener destroys ends its turn there.
-void drawCamera(Walk& w, Camera* camera, Camera* base, bool overlay) {
+// Draws one camera; a camera that a listener destroys ends its turn there. `record` false: a
+// render request, kept out of the walk's record.
+void drawCamera(Walk& w, Camera* camera, Camera* base, bool overlay, bool record = true) {
     Ref<Camera> held(camera), heldBase(base);
     auto alive = [&held] { return static_cast<bool>(held); };
     w.early.clear();
@@ -94,8 +101,9 @@ void drawCamera(Walk& w, Camera* camera, Camera* base, bool overlay) {
     static EngineBloomPass bloom;
     if (EngineBloomPass::Wanted(frame)) w.EnqueuePass(&bloom);
 
-    if (w.recorded == w.record.size()) w.record.emplace_back();
-    RenderedCamera& r = w.record[w.recorded++];
+    RenderedCamera unrecorded;
+    if (record && w.recorded == w.record.size()) w.record.emplace_back();
+    RenderedCamera& r = record ? w.record[w.recorded++] : unrecorded;
     r.camera = held;
     r.name = camera->name();
     r.depth = camera->depth;
@@ -127,12 +135,10 @@ void drawCamera(Walk& w, Camera* camera, Camera* base, bool overlay) {
         RenderPass* pass = w.passes[i];
         runGuarded("a render pass", [&] { pass->FrameCleanup(frame); });
     }
-    if (w.counting) {
+    if (w.counting && record) {
         int64_t drawn = 0;
-        for (Component* r : w.renderers) {
-            const GameObject* go = r ? r->gameObject() : nullptr;
-            if (go && (camera->cullingMask & (1 << (go->layer() & 31))) != 0) ++drawn;
-        }
+        for (std::size_t layer = 0; layer < w.renderersByLayer.size(); ++layer)
+            if ((camera->cullingMask & (1 << layer)) != 0) drawn += w.renderersByLayer[layer];
         RenderStats::addCamera(drawn, static_cast<int64_t>(w.passes.size()));
     }
     w.passes.clear();
@@ -227,13 +233,19 @@ void RenderPipeline::RenderFrame() {
     w.walking = true;
     w.recorded = 0;
     w.counting = RenderStats::counting();
-    w.renderers.clear();
     if (w.counting) {
         RenderStats::beginFrame();
-        // The renderers of objects active in a loaded scene (templates belong to none).
-        for (Renderer* r : Renderer::allLive()) {
-            const GameObject* go = r->alive() ? r->gameObject() : nullptr;
-            if (go && go->activeInHierarchy() && go->scene()) w.renderers.push_back(r);
+        // The renderers of objects active in a loaded scene (templates belong to none), counted once
+        // per layer so that each camera sums the layers of its mask.
+        const uint64_t version = detail::sceneVersion();
+        if (!w.renderersCounted || w.renderersVersion != version) {
+            w.renderersByLayer.fill(0);
+            Component::forEachLoaded(ComponentType::of<Renderer>(), [&](Component* r) {
+                const GameObject* go = r->gameObject();
+                if (go && go->activeInHierarchy() && go->scene()) ++w.renderersByLayer[go->layer() & 31];
+            });
+            w.renderersCounted = true;
+            w.renderersVersion = version;
         }
     }
     w.bases.clear();
@@ -275,7 +287,6 @@ void RenderPipeline::RenderFrame() {
     }
     w.record.resize(w.recorded);
     if (w.counting) RenderStats::endFrame();
-    w.renderers.clear();
     ++w.frames;
     w.walking = false;
     runGuarded("an end-frame-rendering listener", [&] { w.frameEnd.Invoke(); });
@@ -287,6 +298,53 @@ const std::vector<RenderedCamera>& RenderPipeline::lastFrame() {
 
 long long RenderPipeline::framesRendered() {
     return walk().frames;
+}
+
+bool RenderPipeline::SubmitRenderRequest(Camera* camera, const SingleCameraRequest& request) {
+    Walk& w = walk();
+    if (isNull(camera)) {
+        Debug::LogError("RenderPipeline.SubmitRenderRequest: the camera is none or destroyed");
+        return false;
+    }
+    RenderTexture* destination = request.destination;
+    if (isNull(destination) || !destination->IsCreated()) {
+        Debug::LogError(
+            "RenderPipeline.SubmitRenderRequest: the destination is not a created render texture");
+        return false;
+    }
+    if (w.requesting) {
+        Debug::LogError("RenderPipeline.SubmitRenderRequest: asked for while another request draws; ignored");
+        return false;
+    }
+    // A request from inside the walk (a begin-camera listener, say) must leave the walk's camera
+    // as it was: its queued passes and its early passes are put aside while the request draws.
+    struct Aside {
+        Walk& w;
+        std::vector<RenderPass*> passes, early;
+        bool beginning;
+        explicit Aside(Walk& walk)
+            : w(walk),
+              passes(std::move(walk.passes)),
+              early(std::move(walk.early)),
+              beginning(walk.beginningCamera) {
+            w.passes.clear();
+            w.early.clear();
+            w.requesting = true;
+        }
+        ~Aside() {
+            w.passes = std::move(passes);
+            w.early = std::move(early);
+            w.beginningCamera = beginning;
+            w.requesting = false;
+        }
+    } aside(w);
+    // The camera sees through the destination while it draws (its viewport and aspect).
+    Ref<Camera> held(camera);
+    Ref<RenderTexture> previous(camera->targetTexture());
+    camera->setTargetTexture(destination);
+    drawCamera(w, camera, camera, false, false);
+    if (held) held->setTargetTexture(previous.get());
+    return static_cast<bool>(held);
 }
 
 Event<const std::vector<Camera*>&>& RenderPipeline::beginFrameRendering() {
@@ -321,10 +379,19 @@ void RenderPipeline::reset() {
     w.frameEnd.Clear();
     w.record.clear();
     RenderStats::clearLastFrame();
+    w.renderersCounted = false;
     w.recorded = 0;
     w.bases.clear();
     w.passes.clear();
     w.frames = 0;
+}
+
+float PipelineAsset::renderScale() const {
+    return QualitySettings::renderScale();
+}
+
+void PipelineAsset::setRenderScale(float scale) {
+    QualitySettings::setRenderScale(scale);
 }
 
 RenderTexture* RenderPipeline::screenTarget() {

@@ -156,6 +156,10 @@ public:
     // features on the renderers).
     static void AddSetup(std::function<void(PipelineAsset&)> setup);
 
+    // The render scale of the pipeline's settings: the one QualitySettings keeps.
+    float renderScale() const;
+    void setRenderScale(float scale);
+
     // World distance up to which shadows are drawn, and the number of shadow cascades (1 to 4).
     float shadowDistance = 50.0f;
     int shadowCascadeCount = 1;
@@ -197,6 +201,15 @@ public:
     static Event<Camera*>& endCameraRendering();
     // After every camera of the frame has been drawn.
     static Event<>& endFrameRendering();
+
+    // Draws one camera now, as the walk draws a base camera (features, passes, scene, the begin and
+    // end camera notifications), into `destination` instead of its own target; the camera need not
+    // be enabled and is not recorded in lastFrame. False, with an error line, for a dead camera, a
+    // destination that is not a created texture, or a request made while another one draws.
+    struct SingleCameraRequest {
+        RenderTexture* destination = nullptr;
+    };
+    static bool SubmitRenderRequest(Camera* camera, const SingleCameraRequest& request);
 
     // A new pipeline asset, no listeners, no record (the player's teardown).
     static void reset();

@@ -177,4 +177,19 @@ void RenderTexture::Release() {
     created_ = false;
 }
 
+namespace {
+bool& invertedCulling() {
+    static bool inverted = false;
+    return inverted;
+}
+}  // namespace
+
+bool GL::invertCulling() {
+    return invertedCulling();
+}
+
+void GL::setInvertCulling(bool invert) {
+    invertedCulling() = invert;
+}
+
 }  // namespace engine

@@ -88,6 +88,8 @@ public:
     // One depth value a pixel (0 near .. 1 far), made on first use at the far value: what scene
     // draws into this texture test against.
     std::vector<float>& depthValues();
+    // The high-dynamic-range colour format of the device, for render textures that ask for it.
+    static RenderTextureFormat DefaultHDRFormat() { return RenderTextureFormat::ARGBHalf; }
     // The value a pixel of `format` keeps of the colour.
     static Color Quantise(const Color& color, RenderTextureFormat format);
 
@@ -110,6 +112,10 @@ class GL {
 public:
     // Clears the active texture's colour (and depth) buffers; the screen has nothing to clear here.
     static void Clear(bool clearDepth, bool clearColor, const Color& backgroundColor);
+    // Front faces are culled as back faces while set (mirrored views); the scene rasteriser draws
+    // both faces, so only renderers that cull read it.
+    static bool invertCulling();
+    static void setInvertCulling(bool invert);
 };
 
 }  // namespace engine

@@ -14,7 +14,7 @@ class Renderer;
 class ScriptableRenderContext;
 
 // The matrices a camera sees through: view (world to an OpenGL-style eye space, looking down -z)
-// and projection for the given width over height.
+// and projection for the given width over height; the camera's own when they were set on it.
 Matrix4x4 CameraViewMatrix(const Camera& camera);
 Matrix4x4 CameraProjectionMatrix(const Camera& camera, float aspect);
 

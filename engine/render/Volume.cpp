@@ -45,7 +45,15 @@ std::vector<Volume*> Volume::GetVolumes(int layerMask) {
 }
 
 void VolumeStack::Update(int layerMask) {
-    std::vector<Volume*> found = Volume::GetVolumes(layerMask);
+    layerMask_ = layerMask;
+    pending_ = true;
+    volumes_.clear();
+    components_.clear();
+}
+
+void VolumeStack::findVolumes() {
+    pending_ = false;
+    std::vector<Volume*> found = Volume::GetVolumes(layerMask_);
     std::stable_sort(found.begin(), found.end(),
                      [](const Volume* a, const Volume* b) { return a->priority < b->priority; });
     volumes_.assign(found.begin(), found.end());

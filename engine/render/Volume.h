@@ -193,6 +193,7 @@ class VolumeStack {
 public:
     template <class T>
     T* GetComponent() {
+        if (pending_) findVolumes();
         for (auto& [type, c] : components_)
             if (type == std::type_index(typeid(T))) return static_cast<T*>(c.get());
         auto made = std::make_unique<T>();
@@ -201,14 +202,18 @@ public:
         components_.emplace_back(std::type_index(typeid(T)), std::move(made));
         return raw;
     }
-    // Blends again from the volumes in the layer mask, as they are now.
+    // Blends again from the volumes in the layer mask. The volumes are looked up when the stack is
+    // next asked for a component, so a camera that no effect reads pays no search of the scenes.
     void Update(int layerMask);
 
 private:
+    void findVolumes();
     void blend(VolumeComponent& into,
                const std::function<const VolumeComponent*(const VolumeProfile&)>& find);
     std::vector<Ref<Volume>> volumes_;  // ascending priority
     std::vector<std::pair<std::type_index, std::unique_ptr<VolumeComponent>>> components_;
+    int layerMask_ = 0;
+    bool pending_ = false;
 };
 
 class VolumeManager {

@@ -75,6 +75,13 @@ struct GraphCore {
     std::vector<Pending> notifications;
     // Behaviours of nodes destroyed while the graph calls out, freed once nothing runs.
     std::vector<std::shared_ptr<PlayableBehaviour>> graveyard;
+    struct Output {
+        const PlayableAsset* reference = nullptr;
+        Playable source;
+        int port = -1;
+        float weight = 1;
+    };
+    std::vector<Output> outputs;
     // The evaluation in progress (or the last one).
     double dt = 0;
     FrameEvaluationType type = FrameEvaluationType::Evaluate;
@@ -417,6 +424,7 @@ void GraphCore::destroyNow() {
     nodes.shrink_to_fit();
     graveyard.clear();
     roots.clear();
+    outputs.clear();
     notifications.clear();
     resolver = nullptr;
     resolverObject = nullptr;
@@ -824,6 +832,60 @@ void PlayableGraph::FlushNotifications() {
                                 "': " + describeException(std::current_exception()));
             }
         }
+}
+
+// --- outputs ---
+int PlayableGraph::AddOutput(const PlayableAsset* referenceObject, Playable source, int sourcePort) {
+    GraphCore* c = core();
+    if (!c) return -1;
+    c->outputs.push_back({referenceObject, source, sourcePort, 1.0f});
+    return static_cast<int>(c->outputs.size()) - 1;
+}
+
+int PlayableGraph::GetOutputCount() const {
+    GraphCore* c = core();
+    return c ? static_cast<int>(c->outputs.size()) : 0;
+}
+
+PlayableGraphOutput PlayableGraph::GetOutput(int index) const {
+    GraphCore* c = core();
+    if (!c || index < 0 || index >= static_cast<int>(c->outputs.size())) return {};
+    return PlayableGraphOutput(*this, index);
+}
+
+namespace {
+GraphCore::Output* outputOf(GraphCore* c, int index) {
+    if (!c || index < 0 || index >= static_cast<int>(c->outputs.size())) return nullptr;
+    return &c->outputs[index];
+}
+}  // namespace
+
+bool PlayableGraphOutput::IsOutputValid() const {
+    return outputOf(graph_.core(), index_) != nullptr;
+}
+
+const PlayableAsset* PlayableGraphOutput::GetReferenceObject() const {
+    auto* o = outputOf(graph_.core(), index_);
+    return o ? o->reference : nullptr;
+}
+
+Playable PlayableGraphOutput::GetSourcePlayable() const {
+    auto* o = outputOf(graph_.core(), index_);
+    return o ? o->source : Playable();
+}
+
+int PlayableGraphOutput::GetSourceOutputPort() const {
+    auto* o = outputOf(graph_.core(), index_);
+    return o ? o->port : -1;
+}
+
+float PlayableGraphOutput::GetWeight() const {
+    auto* o = outputOf(graph_.core(), index_);
+    return o ? o->weight : 0.0f;
+}
+
+void PlayableGraphOutput::SetWeight(float weight) {
+    if (auto* o = outputOf(graph_.core(), index_)) o->weight = weight;
 }
 
 }  // namespace engine

@@ -36,7 +36,9 @@ enum class PlayState { Paused = 0, Playing = 1 };
 enum class FrameEvaluationType { Evaluate = 0, Playback = 1 };
 
 class Playable;
+class PlayableAsset;
 class PlayableGraph;
+class PlayableGraphOutput;
 class PlayableOutput;
 
 namespace detail {
@@ -248,14 +250,44 @@ public:
     // nothing changes).
     void PrefetchLastWalk() const;
 
+    // What the graph plays into: one output per track a timeline built, fed by a port of a node (the
+    // root's input that carries the track's mixer), naming the asset it stands for (kept alive by
+    // whoever owns the graph's asset, as a director does). The walks do not read the outputs: a
+    // caller that silences one sets the source's input weight and disconnects it, and records the
+    // output's own weight here.
+    int AddOutput(const PlayableAsset* referenceObject, Playable source, int sourcePort);
+    int GetOutputCount() const;
+    // An invalid output for an index out of range.
+    PlayableGraphOutput GetOutput(int index) const;
+
 private:
     friend class Playable;
+    friend class PlayableGraphOutput;
     friend struct detail::GraphCore;
     PlayableGraph(detail::GraphCore* core, uint32_t gen) : core_(core), gen_(gen) {}
     detail::GraphCore* core() const;
 
     detail::GraphCore* core_ = nullptr;
     uint32_t gen_ = 0;
+};
+
+// A handle to one output of a graph; invalid once the graph is destroyed (getters give defaults).
+class PlayableGraphOutput {
+public:
+    PlayableGraphOutput() = default;
+    bool IsOutputValid() const;
+    const PlayableAsset* GetReferenceObject() const;
+    Playable GetSourcePlayable() const;
+    // -1 for an invalid output.
+    int GetSourceOutputPort() const;
+    float GetWeight() const;
+    void SetWeight(float weight);
+
+private:
+    friend class PlayableGraph;
+    PlayableGraphOutput(PlayableGraph graph, int index) : graph_(graph), index_(index) {}
+    PlayableGraph graph_;
+    int index_ = -1;
 };
 
 // Typed creation of script nodes.

@@ -149,6 +149,7 @@ Playable TimelineAsset::CreatePlayable(PlayableGraph graph, GameObject* owner) {
         const auto clips = track->GetClips();
         Playable mixer = track->CreateTrackMixer(graph, owner, static_cast<int>(clips.size()));
         if (!mixer.IsValid()) continue;
+        graph.AddOutput(track, root, port);
         root.ConnectInput(port++, mixer, 1.0f);
         if (bindings) graph.SetPlayerData(mixer, bindings->GetGenericBinding(track));
         for (int i = 0; i < static_cast<int>(clips.size()); ++i) {
@@ -266,6 +267,28 @@ void TimelinePlayable::PrepareFrame(Playable root, const FrameData& info) {
         ClipRange& r = ranges_[i];
         graph_.SetTimeQuietly(r.node, r.localTime(t));
     }
+}
+
+// --- track kinds ---
+namespace {
+std::map<std::string, const TrackKind*>& trackKinds() {
+    static std::map<std::string, const TrackKind*> kinds;
+    return kinds;
+}
+}  // namespace
+
+void TrackKind::registerKind(const TrackKind* kind) {
+    if (kind) trackKinds().emplace(kind->fullName, kind);
+}
+
+const TrackKind* TrackKind::find(const std::string& fullName) {
+    auto it = trackKinds().find(fullName);
+    return it == trackKinds().end() ? nullptr : it->second;
+}
+
+bool TrackKind::Is(const TrackAsset* track, const std::string& fullName) {
+    const TrackKind* kind = track ? find(fullName) : nullptr;
+    return kind && kind->isInstance(*track);
 }
 
 }  // namespace engine

@@ -12,10 +12,12 @@
 // in the same evaluation (its node's time at its local start), so no clip is lost to a long frame.
 // A seek (a time set from outside, or a plain evaluation) only compares the clips active before and
 // after. Muted tracks, and all tracks of a muted group, are not built into the graph.
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/timeline/Graph.h"
@@ -128,6 +130,33 @@ public:
     bool isGroup() const override { return true; }
     bool accepts(const PlayableAsset&) const override { return false; }
 };
+
+// Track kinds by full name ("RAZoro.Timeline.ActionTrack"), so that a layer which cannot see a
+// kind's class can still ask whether a track is of that kind or derives from it. A kind is known
+// once the layer that defines it registers it (ENGINE_REGISTER_TRACK).
+struct TrackKind {
+    std::string fullName;
+    std::function<bool(const TrackAsset&)> isInstance;
+
+    template <class T>
+    static const TrackKind& of() {
+        static_assert(std::is_base_of_v<TrackAsset, T>);
+        static const TrackKind kind{
+            fullTypeName<T>(), [](const TrackAsset& t) { return dynamic_cast<const T*>(&t) != nullptr; }};
+        static const bool registered = (registerKind(&kind), true);
+        (void)registered;
+        return kind;
+    }
+    // The registered kind with that full name, or null.
+    static const TrackKind* find(const std::string& fullName);
+    // False for a null track and for a kind nobody registered.
+    static bool Is(const TrackAsset* track, const std::string& fullName);
+    static void registerKind(const TrackKind* kind);
+};
+
+#define ENGINE_REGISTER_TRACK(T)                                     \
+    static const bool engine_track_registered_##T [[maybe_unused]] = \
+        (static_cast<void>(::engine::TrackKind::of<T>()), true)
 
 class TimelineAsset : public PlayableAsset {
 public:

@@ -68,7 +68,7 @@ void AnimDirector::RequestDocument(const std::string& animId, Completion onCompl
                 engine::Debug::LogError("AnimDirector: no document " + name);
                 return;
             }
-            const std::vector<std::uint8_t> bytes = text->bytes();
+            const std::vector<std::uint8_t> bytes(text->bytes().begin(), text->bytes().end());
             try {
                 self->p->LoadFromBytes(std::span<const std::uint8_t>(bytes), name);
                 self->BuildStages();

@@ -161,6 +161,11 @@ bool registerTypes() {
 }
 
 }  // namespace
+
+// Layers below this one ask for these kinds by name (hidden playback keeps them).
+ENGINE_REGISTER_TRACK(ActionTrack);
+ENGINE_REGISTER_TRACK(EventTrack);
+
 }  // namespace RAZoro::Timeline
 
 // Kept by the linker through fish_timeline's link options.

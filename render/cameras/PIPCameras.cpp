@@ -5,6 +5,7 @@
 #include "client/core/helpers/GameObjectExtention.h"
 #include "client/core/helpers/Utility.h"
 #include "client/core/log/DIDid.h"
+#include "engine/anim/Skeleton.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/render/AdditionalCameraData.h"
@@ -191,7 +192,70 @@ void PIPCameraManager::LoadAdditionalObject(GameObject* root) {
     if (!found.empty() || added > 0) _AdditionalObjects.emplace_back(root);
 }
 
+// --- hidden playback
+
+bool PIPCameraManager::ShouldKeepTrackInHiddenPlayback(const engine::TrackAsset* track) {
+    return engine::TrackKind::Is(track, "RAZoro.Timeline.ActionTrack") ||
+           engine::TrackKind::Is(track, "RAZoro.Timeline.EventTrack");
+}
+
+bool PIPCameraManager::TryApplyHiddenPlayback(engine::PlayableDirector* director) {
+    if (!director) return false;
+    engine::PlayableGraph graph = director->playableGraph();
+    if (!graph.IsValid()) return false;
+    for (int i = 0, n = graph.GetOutputCount(); i < n; ++i) {
+        engine::PlayableGraphOutput output = graph.GetOutput(i);
+        auto* track = dynamic_cast<const engine::TrackAsset*>(output.GetReferenceObject());
+        if (ShouldKeepTrackInHiddenPlayback(track)) continue;
+        const int port = output.GetSourceOutputPort();
+        engine::Playable source = output.GetSourcePlayable();
+        if (port >= 0 && source.IsValid() && port < source.GetInputCount()) {
+            source.SetInputWeight(port, 0.0f);
+            source.DisconnectInput(port);
+        }
+        output.SetWeight(0.0f);
+    }
+    return true;
+}
+
+engine::PlayableDirector* PIPCameraManager::pendingHiddenPlaybackDirector() const {
+    return dynamic_cast<engine::PlayableDirector*>(_pendingHiddenPlaybackDirector.get());
+}
+
+void PIPCameraManager::WaitForHiddenPlaybackGraph(engine::PlayableDirector* director) {
+    if (!director || director == pendingHiddenPlaybackDirector()) return;
+    CancelPendingHiddenPlayback();
+    if (!_directorPlayedHandler) {
+        // Through a handle: the director may outlive this manager.
+        engine::Ref<PIPCameraManager> self(this);
+        _directorPlayedHandler = [self](engine::PlayableDirector* d) {
+            if (self) self->OnPlayableDirectorPlayed(d);
+        };
+    }
+    _pendingHiddenPlaybackDirector = engine::Ref<engine::Object>(director);
+    pendingHandlerId_ = director->addPlayed(_directorPlayedHandler);
+}
+
+void PIPCameraManager::CancelPendingHiddenPlayback() {
+    if (engine::PlayableDirector* d = pendingHiddenPlaybackDirector(); d && pendingHandlerId_ >= 0)
+        d->removeHandler(pendingHandlerId_);
+    pendingHandlerId_ = -1;
+    _pendingHiddenPlaybackDirector = {};
+}
+
+void PIPCameraManager::OnPlayableDirectorPlayed(engine::PlayableDirector* director) {
+    if (!director || director != pendingHiddenPlaybackDirector()) return;
+    CancelPendingHiddenPlayback();
+    if (!TryApplyHiddenPlayback(director)) WaitForHiddenPlaybackGraph(director);
+}
+
 void PIPCameraManager::StartHiddenPlay() {
+    if (auto* director = gameObject()->GetComponent<engine::PlayableDirector>()) {
+        if (TryApplyHiddenPlayback(director))
+            CancelPendingHiddenPlayback();
+        else
+            WaitForHiddenPlaybackGraph(director);
+    }
     for (const auto& c : OverlayCameras)
         if (c) engine::Object::DestroyImmediate(c->gameObject());
     OverlayCameras.clear();
@@ -205,8 +269,15 @@ void PIPCameraManager::StartHiddenPlay() {
         if (p) engine::Object::DestroyImmediate(p.get());
     held.clear();
     for (auto* m : meshes) held.emplace_back(m);
-    for (auto& m : held)
+    for (auto& m : held) {
+        if (!m) continue;
+        // A 2D skeleton drives its mesh renderer: it goes first.
+        std::vector<engine::Ref<engine::Component>> skeletons;
+        for (auto* k : m->gameObject()->GetComponents<engine::SkeletonAnimation>()) skeletons.emplace_back(k);
+        for (auto& k : skeletons)
+            if (k) engine::Object::DestroyImmediate(k.get());
         if (m) engine::Object::DestroyImmediate(m.get());
+    }
     held.clear();
     for (auto* s : skinned) held.emplace_back(s);
     for (auto& s : held) {
@@ -218,6 +289,7 @@ void PIPCameraManager::StartHiddenPlay() {
 }
 
 void PIPCameraManager::onDestroy() {
+    CancelPendingHiddenPlayback();
     for (const auto& c : OverlayCameras)
         if (c) c->setTargetTexture(nullptr);
     if (_renderTexture) engine::RenderTexturePool::Release(_renderTexture.get());

@@ -10,6 +10,11 @@
 #include "engine/render/Material.h"
 #include "engine/render/Texture2D.h"
 
+namespace engine {
+class PlayableDirector;
+class TrackAsset;
+}  // namespace engine
+
 class PIPMainCamera;
 
 class PIPCameraManager : public engine::Behaviour {
@@ -42,6 +47,16 @@ public:
     static void SetFxLevelLowering(const engine::ComponentType* type,
                                    std::function<void(engine::Component*)> lower);
 
+    // Hidden playback: every output of the director's graph falls silent (weight 0, its track's
+    // mixer cut from the root) except those of action and event tracks, which keep driving the
+    // game. False while the graph is not valid.
+    static bool TryApplyHiddenPlayback(engine::PlayableDirector* director);
+    static bool ShouldKeepTrackInHiddenPlayback(const engine::TrackAsset* track);
+    // Waits for the director's "played" event to apply hidden playback; one director at a time.
+    void WaitForHiddenPlaybackGraph(engine::PlayableDirector* director);
+    void CancelPendingHiddenPlayback();
+    engine::PlayableDirector* pendingHiddenPlaybackDirector() const;
+
 protected:
     void awake() override;
     void onDestroy() override;
@@ -50,9 +65,13 @@ private:
     void prepareOverlay(engine::Camera* camera);
     void replaceStack();
     static void lowerFxLevel(engine::Component* fx);
+    void OnPlayableDirectorPlayed(engine::PlayableDirector* director);
     bool isPIPActive = false;
     engine::Ref<engine::RenderTexture> _renderTexture;
     std::vector<engine::Ref<engine::GameObject>> _AdditionalObjects;
+    engine::Ref<engine::Object> _pendingHiddenPlaybackDirector;
+    std::function<void(engine::PlayableDirector*)> _directorPlayedHandler;
+    int pendingHandlerId_ = -1;
 };
 
 class PIPMainCamera : public engine::Behaviour {

@@ -1,5 +1,9 @@
 // What scripts reach of the camera effects: the picture-in-picture manager, the laser effects'
-// hit point and material, and the hit mask holder.
+// hit point and materials, and the hit mask holder.
+#include <stdexcept>
+#include <string>
+#include <vector>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/lua/Bind.h"
@@ -11,6 +15,9 @@
 namespace lua = engine::lua;
 
 namespace {
+// Far more renderers than one model has.
+constexpr std::size_t kMaxRendererMats = 4096;
+
 template <class T>
 void bindHitPoint(lua::ClassBuilder<T>& c) {
     c.property(
@@ -38,9 +45,40 @@ FISH_LUA_BINDINGS(Cameras) {
         .property("OverlayCameraCount", &PIPCameraManager::OverlayCameraCount);
     auto laser = r.beginClass<LaserEffect, engine::Behaviour>("LaserEffect");
     bindHitPoint(laser);
-    laser.field("UpdateMateral", &LaserEffect::UpdateMateral);
+    laser
+        .field("UpdateMateral", &LaserEffect::UpdateMateral)
+        // Copied on the next frame when nothing is drawn yet, else once UpdateMateral asks; nil clears.
+        .property(
+            "SharedMaterial", [](const LaserEffect& e) { return e.SharedMaterial.get(); },
+            [](LaserEffect& e, engine::Material* m) { e.SharedMaterial = engine::Ref<engine::Material>(m); });
+    r.beginValue<RendererMatData>("RendererMatData")
+        .staticFunction(
+            "New",
+            [](engine::SkinnedMeshRenderer* renderer, engine::Material* material) {
+                return RendererMatData{engine::Ref<engine::SkinnedMeshRenderer>(renderer),
+                                       engine::Ref<engine::Material>(material)};
+            },
+            lua::defaults(static_cast<engine::SkinnedMeshRenderer*>(nullptr),
+                          static_cast<engine::Material*>(nullptr)))
+        .property(
+            "renderer", [](const RendererMatData& d) { return d.renderer.get(); },
+            [](RendererMatData& d, engine::SkinnedMeshRenderer* x) {
+                d.renderer = engine::Ref<engine::SkinnedMeshRenderer>(x);
+            })
+        .property(
+            "material", [](const RendererMatData& d) { return d.material.get(); },
+            [](RendererMatData& d, engine::Material* m) { d.material = engine::Ref<engine::Material>(m); });
     auto custom = r.beginClass<CustomLaserEffect, engine::Behaviour>("CustomLaserEffect");
     bindHitPoint(custom);
+    // Read at the next build (the first enable while playing); entries missing either part are skipped.
+    custom.property(
+        "RendererMats", [](const CustomLaserEffect& e) { return e.RendererMats; },
+        [](CustomLaserEffect& e, std::vector<RendererMatData> mats) {
+            if (mats.size() > kMaxRendererMats)
+                throw std::invalid_argument("CustomLaserEffect.RendererMats: more than " +
+                                            std::to_string(kMaxRendererMats) + " entries");
+            e.RendererMats = std::move(mats);
+        });
     r.beginClass<OnHitMaskTex, engine::Behaviour>("OnHitMaskTex")
         .property(
             "maskTex", [](const OnHitMaskTex& h) { return h.maskTex.get(); },

@@ -1,6 +1,6 @@
 // What scripts see of the camera effect drivers: their public fields (checked: a NaN, an infinity or
-// a value outside a field's range is refused naming the member), the stage-bloom marker's count and
-// the bloom manager's switches.
+// a value outside a field's range is refused naming the member) with the volume each acts on, the
+// stage-bloom marker's count and the bloom manager's switches.
 #include <cfloat>
 #include <memory>
 #include <optional>
@@ -11,6 +11,7 @@
 #include "engine/lua/Bind.h"
 #include "engine/lua/ValueChecks.h"
 #include "render/cameras/CameraBloom.h"
+#include "render/cameras/CameraColorGradientMappingEffect.h"
 #include "render/cameras/CameraVolumeEffects.h"
 
 namespace lua = engine::lua;
@@ -75,6 +76,13 @@ struct Fields {
             });
         return *this;
     }
+    // The volume whose profile the driver acts on; nil is none (every volume is searched).
+    Fields& volume(const char* name, engine::Ref<engine::Volume> T::*f) {
+        c.property(
+            name, [f](const T& o) { return (o.*f).get(); },
+            [f](T& o, engine::Volume* v) { o.*f = engine::Ref<engine::Volume>(v); });
+        return *this;
+    }
     Fields& flag(const char* name, bool T::*f) {
         c.field(name, f);
         return *this;
@@ -105,17 +113,6 @@ FISH_LUA_BINDINGS(RenderCameras) {
     using QKPostProcessing::FilmGrainLookup;
     using QKPostProcessing::RadialBlurQuality;
 
-    r.beginValue<Color>("Color")
-        .staticFunction(
-            "New",
-            [](float red, float green, float blue, float alpha) {
-                return Color{red, green, blue, alpha};
-            },
-            lua::defaults(0.f, 0.f, 0.f, 1.f))
-        .field("r", &Color::r)
-        .field("g", &Color::g)
-        .field("b", &Color::b)
-        .field("a", &Color::a);
     r.enumeration<RadialBlurQuality>(
         "RadialBlurQuality", {{"RadialBlur_4Tap_Fatest", RadialBlurQuality::RadialBlur_4Tap_Fatest},
                               {"RadialBlur_6Tap", RadialBlurQuality::RadialBlur_6Tap},
@@ -144,13 +141,15 @@ FISH_LUA_BINDINGS(RenderCameras) {
         .number("KawaseBlurOffset", &CameraBlurEffect::KawaseBlurOffset, 0, 5)
         .integer("KawaseBlurIteration", &CameraBlurEffect::KawaseBlurIteration, 0, 15)
         .integer("RTDownScaling", &CameraBlurEffect::RTDownScaling, 1, 8)
-        .number("Duration", &CameraBlurEffect::Duration, 0);
+        .number("Duration", &CameraBlurEffect::Duration, 0)
+        .volume("AffectVolume", &CameraBlurEffect::AffectVolume);
 
     auto colorFields = [](auto&& f) -> decltype(auto) {
         return f.color("Color1", &CameraColorEffectBase::Color1)
             .color("Color2", &CameraColorEffectBase::Color2)
             .number("Threshold", &CameraColorEffectBase::Threshold, 0, 1)
-            .number("Smoothness", &CameraColorEffectBase::Smoothness, 0, 1);
+            .number("Smoothness", &CameraColorEffectBase::Smoothness, 0, 1)
+            .volume("AffectVolume", &CameraColorEffectBase::AffectVolume);
     };
     colorFields(fields<CameraColorEffect>(r, "CameraColorEffect"));
     colorFields(fields<CameraColorEffectWithAnimCurve>(r, "CameraColorEffectWithAnimCurve"))
@@ -160,6 +159,7 @@ FISH_LUA_BINDINGS(RenderCameras) {
     fields<CameraRadialBlur2Effect>(r, "CameraRadialBlur2Effect")
         .number("BlurRadius", &CameraRadialBlur2Effect::BlurRadius, -1, 1)
         .vector2("RadialCenter", &CameraRadialBlur2Effect::RadialCenter)
+        .volume("AffectVolume", &CameraRadialBlur2Effect::AffectVolume)
         .c.property("QualityLevel", &CameraRadialBlur2Effect::QualityLevel,
                     [](CameraRadialBlur2Effect& e, RadialBlurQuality q) {
                         e.QualityLevel = lua::requireEnum(
@@ -173,18 +173,24 @@ FISH_LUA_BINDINGS(RenderCameras) {
     fields<CameraRGSplitEffect>(r, "CameraRGSplitEffect")
         .vector2("ROffset", &CameraRGSplitEffect::ROffset)
         .vector2("BOffset", &CameraRGSplitEffect::BOffset)
-        .number("Intensity", &CameraRGSplitEffect::Intensity, 0, 1);
+        .number("Intensity", &CameraRGSplitEffect::Intensity, 0, 1)
+        .volume("AffectVolume", &CameraRGSplitEffect::AffectVolume);
 
     fields<CameraLensDistortionEffect>(r, "CameraLensDistortionEffect")
         .number("Intensity", &CameraLensDistortionEffect::Intensity, -1, 1)
         .number("XMultiplier", &CameraLensDistortionEffect::XMultiplier, 0, 1)
         .number("YMultiplier", &CameraLensDistortionEffect::YMultiplier, 0, 1)
         .vector2("Center", &CameraLensDistortionEffect::Center)
-        .number("Scale", &CameraLensDistortionEffect::Scale, 0.01, 5);
+        .number("Scale", &CameraLensDistortionEffect::Scale, 0.01, 5)
+        .volume("AffectVolume", &CameraLensDistortionEffect::AffectVolume);
+
+    fields<CameraColorGradientMappingEffect>(r, "CameraColorGradientMappingEffect")
+        .volume("AffectVolume", &CameraColorGradientMappingEffect::AffectVolume);
 
     fields<CameraQKFilmGrainEffect>(r, "CameraQKFilmGrainEffect")
         .number("Intensity", &CameraQKFilmGrainEffect::Intensity, 0, 1)
         .number("Response", &CameraQKFilmGrainEffect::Response, 0, 1)
+        .volume("AffectVolume", &CameraQKFilmGrainEffect::AffectVolume)
         .c
         .property("Type", &CameraQKFilmGrainEffect::Type,
                   [](CameraQKFilmGrainEffect& e, FilmGrainLookup t) {

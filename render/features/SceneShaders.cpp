@@ -49,6 +49,17 @@ SurfaceKernel haze() {
     };
 }
 
+SurfaceKernel mirror() {
+    return [](const KernelInput& in) -> SurfaceFunction {
+        const Color tint = in.material.HasProperty("_Color") ? in.ColorOf("_Color") : Color{1, 1, 1, 1};
+        const SampledImage reflection = in.Image("_PlanarReflectionTex");
+        if (!reflection) return [tint](const SurfaceInput&) { return tint; };
+        return [tint, reflection](const SurfaceInput& s) {
+            return mul(tint, reflection.sample(s.screen.x, s.screen.y));
+        };
+    };
+}
+
 const SurfaceRegistration regUnlit(SceneShaders::kUnlit,
                                    {RenderQueue::kGeometry,
                                     {{ShaderTags::kForward, BlendMode::Off, true, true, unlit()}}});
@@ -61,6 +72,9 @@ const SurfaceRegistration regLaser(SceneShaders::kLaser,
 const SurfaceRegistration regHaze(SceneShaders::kHaze,
                                   {RenderQueue::kTransparent,
                                    {{ShaderTags::kForward, BlendMode::Alpha, true, false, haze()}}});
+const SurfaceRegistration regMirror(SceneShaders::kMirror,
+                                    {RenderQueue::kGeometry,
+                                     {{ShaderTags::kForward, BlendMode::Off, true, true, mirror()}}});
 }  // namespace
 
 extern const bool fish_scene_shaders;

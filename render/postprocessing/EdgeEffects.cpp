@@ -1,6 +1,8 @@
 #include "render/postprocessing/EdgeEffects.h"
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "render/postprocessing/EffectKernels.h"
 
@@ -118,6 +120,74 @@ PixelFunction plain(const KernelInput& in, Edge edge) {
     };
 }
 
+// The row form of a plain 3 x 3 detector at a whole distance over an RGBA float source: the
+// luminances of the three source rows an output row reads are worked out once for that row (not
+// nine times a pixel), and the texel indices of every column once per draw. Each value goes
+// through the same operations as in the pixel function, so the bits are the same. Empty (the pixel
+// path) for other distances and sources.
+struct Rows3x3 {
+    SampledImage src;
+    int width = 0, step = 0;
+    float a = 0, b = 0;
+    Vector4 p;
+    Color ec, bg;
+    // Per column: the source columns left, centre and right; per output row: the source row.
+    std::vector<int> left, centre, right, rows;
+
+    void row(int y, float* out) const {
+        const int n = src.height, sw = src.width;
+        const int py = rows[static_cast<std::size_t>(y)];
+        const int r[3] = {SampledImage::wrapIndex(py - step, n, src.wrap),
+                          SampledImage::wrapIndex(py, n, src.wrap),
+                          SampledImage::wrapIndex(py + step, n, src.wrap)};
+        static thread_local std::vector<float> lum;
+        lum.resize(static_cast<std::size_t>(sw) * 3);
+        for (int j = 0; j < 3; ++j) {
+            const float* s = src.floats + static_cast<std::size_t>(r[j]) * static_cast<std::size_t>(sw) * 4;
+            float* l = lum.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(sw);
+            for (int x = 0; x < sw; ++x, s += 4) l[x] = fx::luma({s[0], s[1], s[2], s[3]});
+        }
+        const float* L0 = lum.data();
+        const float* L1 = L0 + sw;
+        const float* L2 = L1 + sw;
+        const float* mid = src.floats + static_cast<std::size_t>(r[1]) * static_cast<std::size_t>(sw) * 4;
+        for (int x = 0; x < width; ++x, out += 4) {
+            const int xl = left[static_cast<std::size_t>(x)], xc = centre[static_cast<std::size_t>(x)],
+                      xr = right[static_cast<std::size_t>(x)];
+            const float gx = a * (L0[xr] - L0[xl] + L2[xr] - L2[xl]) + b * (L1[xr] - L1[xl]);
+            const float gy = a * (L2[xl] - L0[xl] + L2[xr] - L0[xr]) + b * (L2[xc] - L0[xc]);
+            const float e = fx::saturate(std::sqrt(gx * gx + gy * gy));
+            const float* c = mid + static_cast<std::size_t>(xc) * 4;
+            const Color o = fx::mixRGB(fx::mixRGB({c[0], c[1], c[2], c[3]}, bg, p.y), ec, e);
+            out[0] = o.r, out[1] = o.g, out[2] = o.b, out[3] = o.a;
+        }
+    }
+};
+
+engine::RowFunction rows3x3(const KernelInput& in, float a, float b) {
+    const Vector4 p = in.Vector("_Params");
+    const Taps taps = tapsOf(in, p.x);
+    if (taps.step < 0 || !in.source.floats || in.width <= 0 || in.height <= 0) return {};
+    auto plan = std::make_shared<Rows3x3>();
+    plan->src = in.source;
+    plan->width = in.width;
+    plan->step = taps.step;
+    plan->a = a, plan->b = b, plan->p = p;
+    plan->ec = in.ColorOf("_EdgeColor"), plan->bg = in.ColorOf("_BackgroundColor");
+    const SampledImage& s = in.source;
+    for (int x = 0; x < in.width; ++x) {
+        // The output texel's centre as the executor gives it to the pixel function.
+        const int px = fx::pixel((static_cast<float>(x) + 0.5f) / static_cast<float>(in.width), s.width);
+        plan->left.push_back(SampledImage::wrapIndex(px - taps.step, s.width, s.wrap));
+        plan->centre.push_back(SampledImage::wrapIndex(px, s.width, s.wrap));
+        plan->right.push_back(SampledImage::wrapIndex(px + taps.step, s.width, s.wrap));
+    }
+    for (int y = 0; y < in.height; ++y)
+        plan->rows.push_back(
+            fx::pixel((static_cast<float>(y) + 0.5f) / static_cast<float>(in.height), s.height));
+    return [plan](int y, float* out) { plan->row(y, out); };
+}
+
 const engine::KernelRegistration kRoberts("Hidden/PostProcessing/EdgeDetection/Roberts",
                                           {[](const KernelInput& in) { return plain(in, roberts); }});
 const engine::KernelRegistration kSobel("Hidden/PostProcessing/EdgeDetection/Sobel",
@@ -125,13 +195,15 @@ const engine::KernelRegistration kSobel("Hidden/PostProcessing/EdgeDetection/Sob
                                             return plain(in, [](const Taps& t, float u, float v) {
                                                 return operator3x3(t, u, v, 1, 2);
                                             });
-                                        }});
+                                        }},
+                                        {[](const KernelInput& in) { return rows3x3(in, 1, 2); }});
 const engine::KernelRegistration kScharr("Hidden/PostProcessing/EdgeDetection/Scharr",
                                          {[](const KernelInput& in) {
                                              return plain(in, [](const Taps& t, float u, float v) {
                                                  return operator3x3(t, u, v, 3, 10);
                                              });
-                                         }});
+                                         }},
+                                         {[](const KernelInput& in) { return rows3x3(in, 3, 10); }});
 const engine::KernelRegistration kRobertsNeon(
     "Hidden/PostProcessing/EdgeDetection/RobertsNeon", {[](const KernelInput& in) {
         const Vector4 p = in.Vector("_Params");

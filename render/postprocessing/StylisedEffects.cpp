@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
@@ -86,61 +89,109 @@ TexelReader sourceOf(const KernelInput& in) {
 
 // Bilinear reads in float arithmetic for the displaced lookups (clamp or repeat at the edges; a
 // mirrored image goes through the general sampler);
-// point-filtered images read their nearest texel.
+// point-filtered images read their nearest texel. The four channels go together, with the same
+// IEEE operations channel by channel, and floors without a library call.
 struct BilinearReader {
+    typedef float Pixel __attribute__((vector_size(16)));
     SampledImage image;
     explicit BilinearReader(const SampledImage& img) : image(img) {}
     explicit operator bool() const { return static_cast<bool>(image); }
+    // std::floor of a finite value (signed zeros included).
+    [[gnu::always_inline]] static float floorOf(float x) {
+        if (!(std::fabs(x) < 8388608.0f)) return x;  // already whole
+        // Truncation, one less where it went up; without branches, which the random fractions of
+        // displaced reads would mispredict. The floor has the sign of x, negative zero included.
+        const float t = static_cast<float>(static_cast<int>(x));
+        return std::copysign(t - static_cast<float>(t > x), x);
+    }
     // Indices at most one texel outside the image (coordinates are brought into one period first).
-    int wrap(int i, int n) const {
+    [[gnu::always_inline]] int wrap(int i, int n) const {
         if (i >= 0 && i < n) return i;
         if (image.wrap == engine::TextureWrapMode::Repeat) return i < 0 ? i + n : i - n;
         return i < 0 ? 0 : n - 1;
     }
-    void at(int x, int y, float* out) const {
-        const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + x) * 4;
+    [[gnu::always_inline]] Pixel at(int x, int y) const {
+        const std::size_t t = static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + x;
+        Pixel p;
         if (image.floats) {
-            for (int k = 0; k < 4; ++k) out[k] = image.floats[i + k];
-        } else {
-            for (int k = 0; k < 4; ++k) out[k] = static_cast<float>(image.bytes[i + k]) * (1.0f / 255.0f);
+            std::memcpy(&p, image.floats + t * 4, sizeof p);
+            return p;
         }
+        // An alpha texture holds one byte a texel: (0, 0, 0, a).
+        if (image.channels == 1) return Pixel{0, 0, 0, static_cast<float>(image.bytes[t]) * (1.0f / 255.0f)};
+        const unsigned char* b = image.bytes + t * 4;
+        p = Pixel{static_cast<float>(b[0]), static_cast<float>(b[1]), static_cast<float>(b[2]),
+                  static_cast<float>(b[3])};
+        return p * (1.0f / 255.0f);
     }
-    Color operator()(float u, float v) const {
-        // A coordinate that is not a finite number (from a bad parameter) reads nothing.
-        if (!image || !std::isfinite(u) || !std::isfinite(v)) return {0, 0, 0, 0};
-        if (image.wrap == engine::TextureWrapMode::Mirror) return image.sample(u, v);
-        if (image.wrap == engine::TextureWrapMode::Repeat) {
-            u -= std::floor(u);
-            v -= std::floor(v);
-        } else {
+    static Color colorOf(const Pixel& p) { return {p[0], p[1], p[2], p[3]}; }
+    // Across, then down, from the four texels of columns xa, xb and rows ya, yb.
+    [[gnu::always_inline]] Pixel blend(int xa, int xb, int ya, int yb, float tx, float ty) const {
+        const Pixel a = at(xa, ya), b = at(xb, ya), c = at(xa, yb), d = at(xb, yb);
+        const Pixel top = a + (b - a) * tx, bottom = c + (d - c) * tx;
+        return top + (bottom - top) * ty;
+    }
+    // Where a coordinate reads along one axis of n texels: the nearest texel (point), or the two
+    // texels and the fraction between.
+    struct Axis {
+        int i0 = 0, i1 = 0;
+        float t = 0;
+    };
+    [[gnu::always_inline]] Axis axis(float u, int n) const {
+        if (image.wrap == engine::TextureWrapMode::Repeat)
+            u -= floorOf(u);
+        else
             u = std::clamp(u, 0.0f, 1.0f);
-            v = std::clamp(v, 0.0f, 1.0f);
-        }
-        const float fx = u * static_cast<float>(image.width) - 0.5f,
-                    fy = v * static_cast<float>(image.height) - 0.5f;
-        const float x0 = std::floor(fx), y0 = std::floor(fy);
-        const int ix = static_cast<int>(x0), iy = static_cast<int>(y0);
+        Axis a;
         if (image.filter == engine::FilterMode::Point) {
-            float p[4];
-            at(wrap(static_cast<int>(std::floor(u * static_cast<float>(image.width))), image.width),
-               wrap(static_cast<int>(std::floor(v * static_cast<float>(image.height))), image.height), p);
-            return {p[0], p[1], p[2], p[3]};
+            a.i0 = a.i1 = wrap(static_cast<int>(floorOf(u * static_cast<float>(n))), n);
+            return a;
         }
-        const float tx = fx - x0, ty = fy - y0;
-        const int xa = wrap(ix, image.width), xb = wrap(ix + 1, image.width);
-        const int ya = wrap(iy, image.height), yb = wrap(iy + 1, image.height);
-        float a[4], b[4], c[4], d[4];
-        at(xa, ya, a);
-        at(xb, ya, b);
-        at(xa, yb, c);
-        at(xb, yb, d);
-        float o[4];
-        for (int k = 0; k < 4; ++k) {
-            const float top = a[k] + (b[k] - a[k]) * tx, bottom = c[k] + (d[k] - c[k]) * tx;
-            o[k] = top + (bottom - top) * ty;
-        }
-        return {o[0], o[1], o[2], o[3]};
+        const float f = u * static_cast<float>(n) - 0.5f;
+        const float f0 = floorOf(f);
+        const int i = static_cast<int>(f0);
+        a.i0 = wrap(i, n), a.i1 = wrap(i + 1, n);
+        a.t = f - f0;
+        return a;
     }
+    // The value at the columns and rows `axis` gives (the image is neither empty nor mirrored).
+    [[gnu::always_inline]] Pixel at(const Axis& x, const Axis& y) const {
+        if (image.filter == engine::FilterMode::Point) return at(x.i0, y.i0);
+        return blend(x.i0, x.i1, y.i0, y.i1, x.t, y.t);
+    }
+    // Where a read at (u, v) takes its value from: nothing, the general sampler, or texels.
+    struct Spot {
+        enum Kind : unsigned char { None, Sampled, Texels } kind = None;
+        float u = 0, v = 0;  // Sampled
+        Axis x, y;           // Texels
+    };
+    [[gnu::always_inline]] Spot spot(float u, float v) const {
+        Spot s;
+        // A coordinate that is not a finite number (from a bad parameter) reads nothing.
+        if (!image || !std::isfinite(u) || !std::isfinite(v)) return s;
+        if (image.wrap == engine::TextureWrapMode::Mirror) {
+            s.kind = Spot::Sampled, s.u = u, s.v = v;
+            return s;
+        }
+        s.kind = Spot::Texels;
+        s.x = axis(u, image.width), s.y = axis(v, image.height);
+        return s;
+    }
+    [[gnu::always_inline]] Pixel at(const Spot& s) const {
+        if (s.kind == Spot::Texels) return at(s.x, s.y);
+        if (s.kind == Spot::None) return Pixel{0, 0, 0, 0};
+        const Color c = image.sample(s.u, s.v);
+        return Pixel{c.r, c.g, c.b, c.a};
+    }
+    // Asks for the cache lines of a spot's texels ahead of reading them.
+    void prefetch(const Spot& s) const {
+        if (s.kind != Spot::Texels || !image.floats) return;
+        const auto w = static_cast<std::size_t>(image.width);
+        __builtin_prefetch(image.floats + (static_cast<std::size_t>(s.y.i0) * w + s.x.i0) * 4);
+        __builtin_prefetch(image.floats + (static_cast<std::size_t>(s.y.i1) * w + s.x.i0) * 4);
+    }
+    Pixel read(float u, float v) const { return at(spot(u, v)); }
+    Color operator()(float u, float v) const { return colorOf(read(u, v)); }
 };
 
 // The time the animated kernels run at, read once when a pass is prepared.
@@ -688,30 +739,132 @@ void FlowmapRenderer::Render(engine::CommandBuffer& cmd, const engine::RenderTar
 // _PAN_FLOWMAP_ON, repeat wrap), times _Flowmap.b unless _RG_ONLY; the offset is
 // d x _UVOffsetScale x 0.05. Still: the source at uv + offset. Under _ANIMATE_ON the two phases
 // f0 = frac(time x _Speed) and f1 = frac(f0 + 0.5) read uv + offset x f and blend by |1 - 2 f0|.
-const engine::KernelRegistration kFlowmap(
-    "Hidden/PostProcessing/Else/Flowmap", {[](const KernelInput& in) {
-        const float scale = in.Float("_UVOffsetScale") * 0.05f;
-        const bool rgOnly = in.Keyword(FlowmapRenderer::kRGOnly),
-                   animate = in.Keyword(FlowmapRenderer::kAnimateOn),
-                   pan = in.Keyword(FlowmapRenderer::kPanOn);
+struct FlowmapPass {
+    using Pixel = BilinearReader::Pixel;
+    BilinearReader src, flow;
+    float scale = 0, pu = 0, pv = 0, f0 = 0, f1 = 0, blend = 0;
+    bool rgOnly = false, animate = false;
+
+    explicit FlowmapPass(const KernelInput& in) : src(in.source), flow(SampledImage{}) {
+        scale = in.Float("_UVOffsetScale") * 0.05f;
+        rgOnly = in.Keyword(FlowmapRenderer::kRGOnly);
+        animate = in.Keyword(FlowmapRenderer::kAnimateOn);
+        const bool pan = in.Keyword(FlowmapRenderer::kPanOn);
         const float time = shaderTime();
         const Vector4 panSpeed = pan ? in.Vector("_FlowmapUVSpeed") : Vector4(0);
-        const float pu = panSpeed.x * time, pv = panSpeed.y * time;
-        const float f0 = animate ? frac(time * in.Float("_Speed")) : 0.0f;
-        const float f1 = frac(f0 + 0.5f), blend = std::fabs(1 - 2 * f0);
+        pu = panSpeed.x * time, pv = panSpeed.y * time;
+        f0 = animate ? frac(time * in.Float("_Speed")) : 0.0f;
+        f1 = frac(f0 + 0.5f), blend = std::fabs(1 - 2 * f0);
         SampledImage flowImage = in.Image("_Flowmap");
         flowImage.wrap = engine::TextureWrapMode::Repeat;
-        const BilinearReader flow(flowImage);
-        return PixelFunction([src = BilinearReader(in.source), flow, scale, rgOnly, animate, pu, pv, f0, f1,
-                              blend](float u, float v) {
-            if (!flow) return src(u, v);
-            const Color f = flow(u + pu, v + pv);
-            const float m = rgOnly ? scale : scale * f.b;
-            const float du = (f.r * 2 - 1) * m, dv = (f.g * 2 - 1) * m;
-            if (!animate) return src(u + du, v + dv);
-            return mix(src(u + du * f1, v + dv * f1), src(u + du * f0, v + dv * f0), blend);
-        });
-    }});
+        flow = BilinearReader(flowImage);
+    }
+    // Where the pixel at (u, v) reads the source, given the flow map's value there: `b` only when
+    // animated.
+    [[gnu::always_inline]] void spots(float u, float v, const Pixel& f, BilinearReader::Spot& a,
+                                      BilinearReader::Spot& b) const {
+        const float m = rgOnly ? scale : scale * f[2];
+        const float du = (f[0] * 2 - 1) * m, dv = (f[1] * 2 - 1) * m;
+        if (!animate) {
+            a = src.spot(u + du, v + dv);
+            return;
+        }
+        a = src.spot(u + du * f1, v + dv * f1);
+        b = src.spot(u + du * f0, v + dv * f0);
+    }
+    // mix(a, b, blend) of the two reads, the four channels together.
+    [[gnu::always_inline]] Pixel combine(const BilinearReader::Spot& a, const BilinearReader::Spot& b) const {
+        if (!animate) return src.at(a);
+        return src.at(a) * (1 - blend) + src.at(b) * blend;
+    }
+    Color displaced(float u, float v, const Pixel& f) const {
+        BilinearReader::Spot a, b;
+        spots(u, v, f, a, b);
+        return BilinearReader::colorOf(combine(a, b));
+    }
+    Color operator()(float u, float v) const {
+        if (!flow) return src(u, v);
+        return displaced(u, v, flow.read(u + pu, v + pv));
+    }
+};
+
+// The row form: where the flow map is read depends on the column or the row alone, so those
+// positions are worked out once per draw; the values are the pixel function's.
+struct FlowmapRows {
+    FlowmapPass pass;
+    int width = 0, height = 0;
+    std::vector<float> us;
+    std::vector<BilinearReader::Axis> cols, rows;
+    std::vector<char> colFinite, rowFinite;
+    std::vector<float> flowTexels;
+
+    // In runs of pixels: first where each reads the source (its cache lines asked for), then the
+    // reads, so the misses of a run overlap instead of coming one after the other.
+    void row(int y, float* out) const {
+        constexpr int kRun = 32;
+        const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(height);
+        const BilinearReader::Axis& r = rows[static_cast<std::size_t>(y)];
+        const bool finiteRow = rowFinite[static_cast<std::size_t>(y)] != 0;
+        BilinearReader::Spot a[kRun], b[kRun];
+        for (int x0 = 0; x0 < width; x0 += kRun) {
+            const int n = std::min(kRun, width - x0);
+            for (int k = 0; k < n; ++k) {
+                const auto i = static_cast<std::size_t>(x0 + k);
+                const BilinearReader::Pixel f =
+                    finiteRow && colFinite[i] ? pass.flow.at(cols[i], r) : BilinearReader::Pixel{0, 0, 0, 0};
+                pass.spots(us[i], v, f, a[k], b[k]);
+                pass.src.prefetch(a[k]);
+                if (pass.animate) pass.src.prefetch(b[k]);
+            }
+            for (int k = 0; k < n; ++k, out += 4) {
+                const BilinearReader::Pixel c = pass.combine(a[k], b[k]);
+                std::memcpy(out, &c, sizeof c);
+            }
+        }
+    }
+};
+
+engine::RowFunction flowmapRows(const KernelInput& in) {
+    auto p = std::make_shared<FlowmapRows>(FlowmapRows{FlowmapPass(in)});
+    const BilinearReader& flow = p->pass.flow;
+    if (!flow || flow.image.wrap == engine::TextureWrapMode::Mirror || in.width <= 0 || in.height <= 0)
+        return {};
+    p->width = in.width, p->height = in.height;
+    for (int x = 0; x < in.width; ++x) {
+        const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(in.width);
+        const float fu = u + p->pass.pu;
+        p->us.push_back(u);
+        p->colFinite.push_back(std::isfinite(fu));
+        p->cols.push_back(std::isfinite(fu) ? flow.axis(fu, flow.image.width) : BilinearReader::Axis{});
+    }
+    for (int y = 0; y < in.height; ++y) {
+        const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(in.height);
+        const float fv = v + p->pass.pv;
+        p->rowFinite.push_back(std::isfinite(fv));
+        p->rows.push_back(std::isfinite(fv) ? flow.axis(fv, flow.image.height) : BilinearReader::Axis{});
+    }
+    // An 8-bit flow map reads as floats from a table made once per draw: the same values, without a
+    // conversion per texel and pixel.
+    if (!flow.image.floats) {
+        const int w = flow.image.width, h = flow.image.height;
+        p->flowTexels.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const BilinearReader::Pixel t = flow.at(x, y);
+                std::memcpy(&p->flowTexels[(static_cast<std::size_t>(y) * w + x) * 4], &t, sizeof t);
+            }
+        SampledImage& image = p->pass.flow.image;
+        image.floats = p->flowTexels.data();
+        image.bytes = nullptr;
+        image.channels = 4;
+    }
+    return [p](int y, float* row) { p->row(y, row); };
+}
+
+const engine::KernelRegistration kFlowmap("Hidden/PostProcessing/Else/Flowmap", {[](const KernelInput& in) {
+                                              return PixelFunction(FlowmapPass(in));
+                                          }},
+                                          {flowmapRows});
 
 QK_REGISTER_RENDERER(BrokenGlassRenderer)
 QK_REGISTER_RENDERER(BulletTimeRenderer)

@@ -26,10 +26,12 @@ TEST(DemoCameras, TheWalkIsPrintedAtTheStartAndAfterTheEffectCameraJoins) {
     const std::string& out = run.output;
     EXPECT_EQ(run.exitCode, 0) << out;
     const std::string first =
-        "fishclient: cameras StageCamera -10 | BaseCamera 0, MainOverlayCamera 10, UICamera 100\n";
+        "fishclient: cameras StageCamera -10 | BaseCamera 0, MainOverlayCamera 10, UICamera 100 | "
+        "OverdrawCamera "
+        "1000\n";
     const std::string joined =
         "fishclient: cameras StageCamera -10 | BaseCamera 0, MainOverlayCamera 10, EffectCamera 50, UICamera "
-        "100\n";
+        "100 | OverdrawCamera 1000\n";
     const std::size_t a = out.find(first);
     ASSERT_NE(a, std::string::npos) << out;
     const std::size_t b = out.find(joined, a);

@@ -1,7 +1,10 @@
 // The monitor protocol against the local monitor: discovery, frames, the handshake and the session's
 // messages, each failure with its exact text.
+#include <atomic>
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "MonitorTestSupport.h"
 
@@ -218,6 +221,56 @@ TEST(MonitorSession, HeartbeatsHammeredBetweenSamplesNeverInterleaveAFrame) {
         ASSERT_EQ(item["sequence"], i + 1);
         ASSERT_EQ(item["values"]["frameCount"], i);
     }
+    EXPECT_TRUE(s.client->IsReady());
+}
+
+// Several threads queue bursts with pauses between them, some longer than the send loop gathers,
+// so that the loop goes idle and is woken again many times while others queue: every sample
+// arrives once, each thread's in the order it queued them, with its own values, and the sequence
+// numbers are 1 to the count, each drawn once.
+TEST(MonitorSession, SamplesQueuedFromSeveralThreadsInBurstsAndPausesAllArriveInOrder) {
+    Session s;
+    ASSERT_TRUE(s.startAndSettle());
+    ASSERT_TRUE(s.client->IsReady());
+    constexpr int kThreads = 4, kRounds = 30;
+    std::atomic<int> refused{0};
+    {
+        std::vector<std::jthread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                int n = 0;
+                for (int round = 0; round < kRounds; ++round) {
+                    for (int k = 0; k <= (round + t) % 5; ++k) {
+                        auto values = sampleValues();
+                        values["frameCount"] = t * 100000 + n++;
+                        if (!s.client->TryEnqueueSample(std::move(values))) ++refused;
+                    }
+                    std::this_thread::sleep_for(std::chrono::microseconds(((round * 7 + t) % 4) * 1000));
+                }
+            });
+    }
+    ASSERT_EQ(refused, 0);
+    int total = 0;
+    for (int t = 0; t < kThreads; ++t)
+        for (int round = 0; round < kRounds; ++round) total += (round + t) % 5 + 1;
+    ASSERT_TRUE(s.monitor.waitForMessages("sampleBatch", static_cast<std::size_t>(total), kPatience));
+    const auto samples = s.monitor.received("sampleBatch");
+    ASSERT_EQ(samples.size(), static_cast<std::size_t>(total));
+    std::vector<int> next(kThreads, 0);
+    std::vector<bool> drawn(static_cast<std::size_t>(total) + 1, false);
+    for (const auto& m : samples) {
+        const auto& item = m.message["samples"][0];
+        const int sequence = item["sequence"];
+        ASSERT_TRUE(sequence >= 1 && sequence <= total && !drawn[static_cast<std::size_t>(sequence)])
+            << sequence;
+        drawn[static_cast<std::size_t>(sequence)] = true;
+        const int frame = item["values"]["frameCount"];
+        const int t = frame / 100000;
+        ASSERT_TRUE(t >= 0 && t < kThreads) << frame;
+        ASSERT_EQ(frame % 100000, next[static_cast<std::size_t>(t)]++) << "thread " << t;
+        ASSERT_EQ(item["values"]["scenePhase"], sampleValues()["scenePhase"]);
+    }
+    EXPECT_TRUE(s.monitor.problems().empty());
     EXPECT_TRUE(s.client->IsReady());
 }
 

@@ -209,6 +209,13 @@ TEST(LoadSources, ParticleSystemsAreCountedActiveAndInactive) {
     EXPECT_GE(t.MemoryBytes, 0);
     // The engine draws no particles.
     EXPECT_EQ(t.ParticleCount, 0);
+
+    // A template outside every scene (a loaded prefab's) is loaded too, and inactive.
+    engine::GameObject::CreateIn(nullptr, "prefab")->AddComponent<engine::ParticleSystem>();
+    const auto withTemplate = sources.ReadParticles();
+    EXPECT_EQ(withTemplate.SystemCount, 5);
+    EXPECT_EQ(withTemplate.ActiveSystemCount, 3);
+    EXPECT_EQ(withTemplate.InactiveSystemCount, 2);
 }
 
 TEST(LoadSources, TexturesOutsideScenesAreSummedAndMeshesAreNone) {

@@ -360,8 +360,8 @@ TEST_F(AssetBundles, EntriesReadAlikeFromLentMemoryAndInPieces) {
         auto* bigAsset = dynamic_cast<TextAsset*>(b->LoadAsset("big"));
         auto* smallAsset = dynamic_cast<TextAsset*>(b->LoadAsset("small"));
         ASSERT_TRUE(bigAsset && smallAsset);
-        EXPECT_EQ(bigAsset->bytes(), big);
-        EXPECT_EQ(smallAsset->bytes(), small);
+        EXPECT_TRUE(std::ranges::equal(bigAsset->bytes(), big));
+        EXPECT_TRUE(std::ranges::equal(smallAsset->bytes(), small));
         b->Unload(true);
 
         // The last byte of the big entry's data, past its first pieces.

@@ -2,15 +2,20 @@
 // the renderer its index names, begin and end events per camera and the passes its features queue.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Player.h"
+#include "engine/core/Transform.h"
 #include "engine/device/Screen.h"
 #include "engine/render/AdditionalCameraData.h"
+#include "engine/render/Material.h"
 #include "engine/render/RenderPipeline.h"
+#include "engine/render/RenderStats.h"
 #include "engine/render/RenderTexture.h"
+#include "engine/render/Sprites.h"
 
 namespace {
 
@@ -192,6 +197,58 @@ TEST_F(CameraWalk, AListenerThatDestroysACameraEndsThatCamerasTurnOnly) {
     EXPECT_EQ(begins, (std::vector<std::string>{"Base", "After"})) << "the failing listener ends the raising";
     EXPECT_EQ(log.count(LogSeverity::Error, "listener failed"), 1u);
     (void)later;
+}
+
+}  // namespace
+
+namespace {
+
+// The render counters follow every change that decides what a camera draws, from one frame to the
+// next, although the walk keeps its count of renderers while nothing changes.
+TEST_F(CameraWalk, RenderCountersFollowActivityLayersParentsAndLifetimes) {
+    camera("Main", 0)->cullingMask = ~(1 << 5);
+    RenderStats::Recorder draws("Draw Calls Count");
+    std::vector<GameObject*> fish;
+    for (int i = 0; i < 4; ++i) {
+        fish.push_back(GameObject::Create("fish"));
+        fish.back()->AddComponent<MeshRenderer>();
+    }
+    auto* holder = GameObject::Create("holder");
+    GameObject* clone = nullptr;
+    GameObject* late = nullptr;
+    auto* prefab = GameObject::CreateIn(nullptr, "template");
+    prefab->AddComponent<MeshRenderer>();
+    const struct Step {
+        const char* what;
+        std::function<void()> change;
+        int64_t drawCalls;
+    } steps[] = {
+        {"four drawn, the template is not", [] {}, 4},
+        {"nothing changed", [] {}, 4},
+        {"one deactivated", [&] { fish[0]->SetActive(false); }, 3},
+        {"reactivated", [&] { fish[0]->SetActive(true); }, 4},
+        {"one on a hidden layer", [&] { fish[1]->setLayer(5); }, 3},
+        {"holder deactivated, one moved under it",
+         [&] {
+             holder->SetActive(false);
+             fish[2]->transform()->SetParent(holder->transform());
+         },
+         2},
+        {"moved back to the root", [&] { fish[2]->transform()->SetParent(nullptr); }, 3},
+        {"its renderer destroyed at once",
+         [&] { Object::DestroyImmediate(fish[3]->GetComponent<MeshRenderer>()); }, 2},
+        {"a renderer added", [&] { (late = GameObject::Create("late"))->AddComponent<SpriteRenderer>(); }, 3},
+        {"the template instantiated", [&] { clone = static_cast<GameObject*>(Object::Instantiate(prefab)); },
+         4},
+        {"a deferred destroy, counted until it is done", [&] { Object::Destroy(late); }, 4},
+        {"after the end of that frame", [] {}, 3},
+        {"the clone's object destroyed", [&] { Object::DestroyImmediate(clone); }, 2},
+    };
+    for (const Step& s : steps) {
+        s.change();
+        player.tick();
+        EXPECT_EQ(draws.lastValue(), s.drawCalls) << s.what;
+    }
 }
 
 }  // namespace

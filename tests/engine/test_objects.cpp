@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "engine/core/Behaviour.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Layers.h"
@@ -314,5 +316,77 @@ TEST(FrameLoop, FailingUpdateIsLoggedAndOthersStillRun) {
     EXPECT_EQ(bad->updates, 2);
     EXPECT_EQ(good->updates, 2);
     EXPECT_EQ(cap.count(engine::LogSeverity::Error, "update failed"), 2u);
+}
+
+// One update spawns many behaviours (the walked list grows under the walk) and destroys one that
+// comes later in the list: the new ones wait for the next frame, the destroyed one is never run.
+struct Spawner : engine::Behaviour {
+    std::vector<Counts*> spawned;
+    Counts* victim = nullptr;
+    void update() override {
+        if (!spawned.empty()) return;
+        for (int i = 0; i < 300; ++i)
+            spawned.push_back(engine::GameObject::Create("spawned")->AddComponent<Counts>());
+        engine::Object::DestroyImmediate(victim->gameObject());
+        victim = nullptr;
+    }
+};
+
+TEST(FrameLoop, BehavioursMadeDuringTheWalkWaitAndDestroyedOnesAreSkipped) {
+    engine::Player player{engine::Player::Options::fixed(0.02)};
+    auto* before = engine::GameObject::Create("before")->AddComponent<Counts>();
+    auto* spawner = engine::GameObject::Create("spawner")->AddComponent<Spawner>();
+    engine::Ref<Counts> victim = engine::GameObject::Create("victim")->AddComponent<Counts>();
+    spawner->victim = victim.get();
+    player.tick();
+    EXPECT_FALSE(victim);
+    EXPECT_EQ(before->updates, 1);
+    ASSERT_EQ(spawner->spawned.size(), 300u);
+    EXPECT_EQ(spawner->spawned.front()->updates, 0);
+    player.tick();
+    EXPECT_EQ(before->updates, 2);
+    for (Counts* c : spawner->spawned) EXPECT_EQ(c->updates, 1);
+
+    // Most of the list dead: the survivors still run, in order, frame after frame.
+    for (std::size_t i = 0; i + 1 < spawner->spawned.size(); ++i)
+        engine::Object::DestroyImmediate(spawner->spawned[i]->gameObject());
+    Counts* last = spawner->spawned.back();
+    for (int i = 0; i < 3; ++i) player.tick();
+    EXPECT_EQ(before->updates, 5);
+    EXPECT_EQ(last->updates, 4);
+}
+
+struct Special : Counts {};
+
+TEST(LoadedComponents, EveryLiveComponentOfTheTypeInOrOutsideScenesActiveOrNot) {
+    engine::Player player{engine::Player::Options::fixed(0.02)};
+    auto* active = engine::GameObject::Create("active")->AddComponent<Counts>();
+    auto* inactiveObject = engine::GameObject::Create("inactive");
+    auto* inactive = inactiveObject->AddComponent<Counts>();
+    inactiveObject->SetActive(false);
+    auto* onTemplate = engine::GameObject::CreateIn(nullptr, "template")->AddComponent<Counts>();
+    auto* subtype = engine::GameObject::Create("subtype")->AddComponent<Special>();
+    auto* gone = engine::GameObject::Create("gone")->AddComponent<Counts>();
+    auto* deferred = engine::GameObject::Create("deferred")->AddComponent<Counts>();
+    engine::GameObject::Create("other")->AddComponent<Tagged>();
+    engine::Object::DestroyImmediate(gone);
+    engine::Object::Destroy(deferred->gameObject());  // alive until the end of the frame
+
+    auto found = [] {
+        std::set<engine::Component*> out;
+        engine::Component::forEachLoaded(engine::ComponentType::of<Counts>(),
+                                         [&](engine::Component* c) { EXPECT_TRUE(out.insert(c).second); });
+        return out;
+    };
+    const std::set<engine::Component*> all{active, inactive, onTemplate, subtype};
+    EXPECT_EQ(found(), (std::set<engine::Component*>{active, inactive, onTemplate, subtype, deferred}));
+    player.tick();
+    EXPECT_EQ(found(), all);
+
+    // Destroying while walking neither crashes nor visits anything twice.
+    engine::Component::forEachLoaded(engine::ComponentType::of<Counts>(), [](engine::Component* c) {
+        engine::Object::DestroyImmediate(c->gameObject());
+    });
+    EXPECT_LT(found().size(), all.size());
 }
 }  // namespace

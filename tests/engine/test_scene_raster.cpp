@@ -8,12 +8,15 @@
 #include "engine/core/Log.h"
 #include "engine/core/Player.h"
 #include "engine/core/Transform.h"
+#include "engine/device/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/render/CommandBuffer.h"
+#include "engine/render/LineRenderer.h"
 #include "engine/render/MaterialPropertyBlock.h"
 #include "engine/render/Primitives.h"
 #include "engine/render/Rasteriser.h"
 #include "engine/render/RenderPipeline.h"
+#include "engine/render/SceneFrame.h"
 #include "engine/render/SceneRenderer.h"
 
 namespace {
@@ -95,6 +98,44 @@ TEST_F(SceneRaster, AKnownQuadFillsItsPixelsAndNearerSurfacesWinByDepth) {
     EXPECT_EQ(at(target, 4, 4), red);
     EXPECT_EQ(at(target, 12, 3), green);
     EXPECT_EQ(at(target, 3, 3), (Color{0, 0, 0, 1})) << "outside both: the clear colour";
+}
+
+TEST_F(SceneRaster, AScreenCameraDrawsIntoTheScreenWithinItsRectWhileScreenDrawingIsOn) {
+    Screen::setResolution(32, 16);
+    auto* cam = GameObject::Create("ScreenCam")->AddComponent<Camera>();
+    cam->orthographic = true;
+    cam->orthographicSize = 1;
+    cam->clearFlags = CameraClearFlags::SolidColor;
+    cam->backgroundColor = {0, 0, 0, 1};
+    cam->rect = {0.5f, 0, 0.5f, 1};  // the right half: 16 x 16 pixels
+    cam->setAspect(1);
+    const Color red{1, 0, 0, 1};
+    quad("Test/Flat", red, {0, 0, 5});
+    struct Case {
+        bool on;
+        int red;
+    } cases[] = {{true, 64}, {false, 0}, {true, 64}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.on);
+        RenderTexture* screen = RenderPipeline::screenTarget();
+        ASSERT_NE(screen, nullptr);
+        screen->Fill({0, 1, 0, 1});
+        SceneFrame::drawScreenCameras = c.on;
+        player.tick();
+        SceneFrame::drawScreenCameras = true;
+        EXPECT_EQ(countOf(*screen, red), c.red);
+        if (!c.on) {
+            EXPECT_EQ(countOf(*screen, {0, 1, 0, 1}), 32 * 16) << "switched off: the screen untouched";
+            continue;
+        }
+        // The quad's 8 x 8 pixels in the middle of the right half, the rest of that half cleared.
+        EXPECT_EQ(at(*screen, 20, 4), red);
+        EXPECT_EQ(at(*screen, 27, 11), red);
+        EXPECT_EQ(at(*screen, 19, 4), (Color{0, 0, 0, 1}));
+        EXPECT_EQ(countOf(*screen, {0, 0, 0, 1}), 16 * 16 - 64);
+        EXPECT_EQ(countOf(*screen, {0, 1, 0, 1}), 16 * 16) << "the left half is outside the camera";
+    }
+    Screen::setResolution(1920, 1080);
 }
 
 TEST_F(SceneRaster, TransparentsBlendBackToFrontOverOpaquesAndPassesSeeTheirStage) {
@@ -273,6 +314,192 @@ TEST_F(SceneRaster, CommandBuffersBindTargetsClearSetViewportsAndDrawMeshesWithP
     EXPECT_EQ(at(other, 5, 6), (Color{0, 0, 1, 1})) << "outside the viewport: the clear";
     EXPECT_EQ(at(other, 1, 1), (Color{0, 0, 1, 1}));
     EXPECT_EQ(countOf(other, {0, 1, 0, 1}), 16);
+}
+
+// Lines: a camera-facing ribbon through the positions, u along the length, v across.
+class LineRaster : public SceneRaster {
+protected:
+    RenderTexture wide{32, 32, 24};  // 16 pixels a unit under the orthographic camera
+    void SetUp() override {
+        SceneRaster::SetUp();
+        ASSERT_TRUE(wide.Create());
+        orthoCamera()->setTargetTexture(&wide);
+    }
+    LineRenderer* line(const std::string& shader, const Color& c, std::vector<Vector3> points, float width) {
+        auto* l = GameObject::Create("Line")->AddComponent<LineRenderer>();
+        auto mat = std::make_shared<Material>(shader);
+        mat->SetColor("_Color", c);
+        materials.push_back(mat);
+        l->setSharedMaterials({mat.get()});
+        l->setPositionCount(static_cast<int>(points.size()));
+        l->SetPositions(points);
+        l->startWidth = l->endWidth = width;
+        return l;
+    }
+    // The rows in which any pixel has colour `c`, and the pixels of that colour.
+    std::pair<std::vector<int>, int> rowsOf(const Color& c) const {
+        std::vector<int> rows;
+        int n = 0;
+        for (int y = 0; y < wide.height; ++y) {
+            int inRow = 0;
+            for (int x = 0; x < wide.width; ++x) inRow += at(wide, x, y) == c;
+            if (inRow) rows.push_back(y);
+            n += inRow;
+        }
+        return {rows, n};
+    }
+};
+
+TEST_F(LineRaster, AHorizontalLineCoversItsBandAndNothingOutside) {
+    const Color yellow{1, 1, 0, 1};
+    struct Case {
+        float width, y;
+        bool worldSpace;
+        std::vector<int> rows;
+    } cases[] = {
+        {0.25f, 0, true, {14, 15, 16, 17}},  // y in [-0.125, 0.125]
+        {0.5f, 0, true, {12, 13, 14, 15, 16, 17, 18, 19}},
+        {0.125f, 0.5f, true, {7, 8}},     // y in [0.4375, 0.5625]
+        {0.25f, 0, false, {6, 7, 8, 9}},  // positions moved by the object up 0.5
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        LineRenderer* l = line("Test/Flat", yellow, {{-2, c.y, 5}, {0, c.y, 5}, {2, c.y, 5}}, c.width);
+        l->useWorldSpace = c.worldSpace;
+        l->transform()->setPosition({0, 0.5f, 0});
+        player.tick();
+        RenderPipeline::RenderFrame();
+        const auto [rows, pixels] = rowsOf(yellow);
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(pixels, static_cast<int>(c.rows.size()) * 32) << "every pixel of the band, across the view";
+        EXPECT_EQ(pixels + countOf(wide, {0, 0, 0, 1}), 32 * 32) << "the rest is the clear";
+        GameObject::Destroy(l->gameObject());
+        player.tick();
+    }
+}
+
+TEST_F(LineRaster, ColourAndWidthRunAlongTheLine) {
+    LineRenderer* l = line("Test/Flat", {1, 1, 1, 1}, {{-1, 0, 5}, {1, 0, 5}}, 0.25f);
+    l->startColor = {1, 0, 0, 1};
+    l->endColor = {0, 0, 1, 1};
+    player.tick();
+    RenderPipeline::RenderFrame();
+    for (int x : {0, 7, 16, 31}) {
+        // u at the pixel centre: (x + 0.5) / 32 along the two units of the view.
+        const float u = (static_cast<float>(x) + 0.5f) / 32;
+        const Color c = at(wide, x, 15);
+        EXPECT_NEAR(c.r, 1 - u, 1e-4) << x;
+        EXPECT_NEAR(c.b, u, 1e-4) << x;
+    }
+    // A gradient replaces the two colours; a width curve the two widths (wide at the start).
+    Gradient g;
+    g.SetKeys({{{0, 1, 0, 1}, 0}, {{0, 1, 0, 1}, 1}}, {{1, 0}, {1, 1}});
+    l->colorGradient = g;
+    l->widthCurve = AnimationCurve({Keyframe(0, 1), Keyframe(1, 0)});
+    RenderPipeline::RenderFrame();
+    EXPECT_EQ(at(wide, 2, 15), (Color{0, 1, 0, 1}));
+    EXPECT_EQ(at(wide, 2, 9), (Color{0, 1, 0, 1})) << "near the start the line is almost a unit wide";
+    EXPECT_EQ(at(wide, 29, 9), (Color{0, 0, 0, 1})) << "near the end it is thin";
+    l->widthMultiplier = 0;
+    RenderPipeline::RenderFrame();
+    EXPECT_EQ(countOf(wide, {0, 1, 0, 1}), 0) << "no width, nothing covered";
+}
+
+TEST_F(LineRaster, DepthAndTheMaterialsQueueDecideWhatShows) {
+    const Color red{1, 0, 0, 1}, blue{0, 0, 1, 1};
+    quad("Test/Flat", red, {0, 0, 5});  // pixels 8..23 both ways
+    struct Case {
+        const char* shader;
+        float z, alpha;
+        Color overlap;  // at the centre, where the quad is
+    } cases[] = {
+        {"Test/Flat", 8, 1, red},                          // behind the quad: hidden by depth
+        {"Test/Flat", 3, 1, blue},                         // in front
+        {"Test/Glass", 3, 0.5f, Color{0.5f, 0, 0.5f, 1}},  // transparent: blended over the quad
+        {"Test/Glass", 8, 0.5f, red},                      // behind, still depth-tested
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.shader) + " at " + std::to_string(c.z));
+        LineRenderer* l = line(c.shader, {0, 0, 1, c.alpha}, {{-2, 0, c.z}, {2, 0, c.z}}, 0.25f);
+        player.tick();
+        RenderPipeline::RenderFrame();
+        EXPECT_EQ(at(wide, 16, 15), c.overlap);
+        const Color outside = c.alpha == 1 ? blue : Color{0, 0, 0.5f, 1};
+        EXPECT_EQ(at(wide, 2, 15), outside) << "beside the quad the line shows";
+        EXPECT_EQ(at(wide, 16, 20), red) << "the quad outside the band";
+        l->enabled = false;
+        RenderPipeline::RenderFrame();
+        EXPECT_EQ(at(wide, 2, 15), (Color{0, 0, 0, 1})) << "a disabled renderer draws nothing";
+        GameObject::Destroy(l->gameObject());
+        player.tick();
+    }
+}
+
+TEST_F(LineRaster, OneThreadAndThePoolGiveTheSameBitsUnderPerspective) {
+    std::vector<Vector3> points;
+    for (int i = 0; i < 120; ++i) {
+        const float t = static_cast<float>(i) / 119;
+        points.emplace_back(-3 + 6 * t, std::sin(t * 9) * 1.5f, 4 + 6 * t);
+    }
+    LineRenderer* l = line("Test/UV", {1, 1, 1, 1}, points, 0.3f);
+    l->startColor = {1, 0.5f, 0, 1};
+    l->endColor = {0, 0.5f, 1, 0.5f};
+    auto* cam = GameObject::Create("Eye")->AddComponent<Camera>();
+    cam->transform()->setPosition({0.3f, 0.5f, -1});
+    cam->transform()->setEulerAngles({10, 5, 0});
+    player.tick();
+    std::vector<float> images[2];
+    for (unsigned threads : {0u, 1u}) {
+        RenderTexture rt(200, 120, 24);
+        ASSERT_TRUE(rt.Create());
+        rt.Fill({0, 0, 0, 0});
+        SceneDrawState state;
+        state.target = {&rt, &rt.depthValues(), {}};
+        state.view = CameraViewMatrix(*cam);
+        state.projection = CameraProjectionMatrix(*cam, 200.0f / 120);
+        state.cameraPosition = cam->transform()->position();
+        ScriptableRenderContext context;
+        context.threads = threads;
+        EXPECT_EQ(SceneRenderer::DrawRenderers(state, -1, {}, FilteringSettings::Opaque(), context), 1);
+        images[threads] = rt.pixels();
+        const int empty = countOf(rt, Color{0, 0, 0, 0});
+        EXPECT_GT(empty, 200 * 120 / 2);
+        EXPECT_LT(empty, 200 * 120 - 500) << "the line covers a good many pixels";
+        EXPECT_TRUE(SceneRenderer::DrawRenderer(state, *l, *l->sharedMaterial(), 0, -1, context));
+        EXPECT_FALSE(SceneRenderer::DrawRenderer(state, *l, *l->sharedMaterial(), 1, 0, context))
+            << "a line has one sub-mesh";
+    }
+    EXPECT_TRUE(images[0] == images[1]);
+}
+
+TEST(LineMesh, FewerThanTwoDistinctOrUnfinitePositionsBuildNothing) {
+    Player player{Player::Options::fixed(0.02)};
+    auto* l = GameObject::Create("Line")->AddComponent<LineRenderer>();
+    Mesh mesh;
+    struct Case {
+        std::vector<Vector3> points;
+        bool built;
+    } cases[] = {
+        {{}, false},
+        {{{1, 2, 3}}, false},
+        {{{1, 2, 3}, {1, 2, 3}, {1, 2, 3}}, false},
+        {{{0, 0, 0}, {NAN, 0, 0}}, false},
+        {{{0, 0, 0}, {0, 0, 0}, {1, 0, 0}}, true},  // a repeated point keeps a facing side
+        {{{0, 0, 5}, {0, 0, 10}}, true},            // seen end-on
+    };
+    for (const Case& c : cases) {
+        l->setPositionCount(static_cast<int>(c.points.size()));
+        l->SetPositions(c.points);
+        EXPECT_EQ(l->BuildMesh({0, 0, 0}, {0, 0, 1}, false, mesh), c.built) << c.points.size();
+        if (!c.built) {
+            EXPECT_TRUE(mesh.vertices.empty());
+            continue;
+        }
+        ASSERT_EQ(mesh.vertices.size(), 2 * c.points.size());
+        EXPECT_EQ(mesh.subMeshCount(), 1);
+        EXPECT_EQ(mesh.triangleCount(), 2 * (c.points.size() - 1));
+        for (const Vector3& v : mesh.vertices) EXPECT_TRUE(std::isfinite(v.x + v.y + v.z));
+    }
 }
 
 TEST(RenderTextureFormats, R8AndPackedFloatsAreQuantisedAsTheyAreWritten) {

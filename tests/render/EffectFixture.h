@@ -4,6 +4,7 @@
 // running what it recorded on pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "engine/render/CommandBuffer.h"
 #include "engine/render/RenderTexturePool.h"
 #include "engine/render/Shader.h"
+#include "engine/render/ShaderKernels.h"
 #include "engine/render/Volume.h"
 #include "render/postprocessing/VolumeFramework.h"
 
@@ -99,6 +101,37 @@ public:
             ctx.ExecuteCommandBuffer(cmd);
             (threads == 1 ? out.first : out.second) = to.pixels();
         }
+        return out;
+    }
+
+    // The single-pass blit `r` records, run from `from` through the pass's pixel function alone, pixel
+    // by pixel at the texel centres the executor uses: what a row form of the pass must equal.
+    std::vector<float> runPixelForm(AbstractVolumeRenderer& r, engine::RenderTexture& from) {
+        engine::VolumeManager::Update(~0);
+        engine::RenderTexture to(from.width, from.height, 0);
+        EXPECT_TRUE(to.Create());
+        engine::CommandBuffer cmd;
+        r.Render(cmd, &from, &to, 0);
+        const engine::CommandOp* blit = blitOf(cmd);
+        const auto* passes =
+            blit && blit->material ? engine::ShaderKernels::Find(blit->material->shader) : nullptr;
+        if (!passes || blit->pass >= static_cast<int>(passes->size())) {
+            ADD_FAILURE() << "no single blit through a registered shader";
+            return {};
+        }
+        engine::ScriptableRenderContext ctx;
+        const engine::KernelInput input(*blit->material, ctx, engine::SampledImage::of(&from), to.width,
+                                        to.height);
+        const engine::PixelFunction pixel =
+            (*passes)[static_cast<std::size_t>(std::max(blit->pass, 0))](input);
+        std::vector<float> out(to.pixels().size());
+        for (int y = 0; y < to.height; ++y)
+            for (int x = 0; x < to.width; ++x) {
+                const engine::Color c = pixel((static_cast<float>(x) + 0.5f) / static_cast<float>(to.width),
+                                              (static_cast<float>(y) + 0.5f) / static_cast<float>(to.height));
+                float* p = &out[(static_cast<std::size_t>(y) * to.width + x) * 4];
+                p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
+            }
         return out;
     }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -162,6 +163,33 @@ TEST_F(EdgeEffects, OnPixelsFlatGivesNoEdgeAndAVerticalStepAnEdgeInItsColumn) {
                 }
             }
     }
+}
+
+// The 3 x 3 detectors draw through a row form at whole distances: the same bits as their pixel
+// function, at distances 1 and 2, with a fade and colours, on one thread and on the pool.
+TEST_F(EdgeEffects, RowFormOfThe3x3DetectorsGivesThePixelFunctionsBits) {
+    engine::RenderTexture picture(23, 17, 0);
+    paint(picture);
+    for (const char* name : {"Sobel", "Scharr"})
+        for (float distance : {1.0f, 2.0f}) {
+            SCOPED_TRACE(std::string(name) + " at " + std::to_string(distance));
+            auto apply = [distance](auto* s) {
+                s->edgeWidth.Override(distance);
+                s->backgroundFade.Override(0.3f);
+                s->edgeColor.Override({1, 0.5f, 0.25f, 1});
+                s->backgroundColor.Override({0.1f, 0.2f, 0.3f, 1});
+            };
+            if (std::string(name) == "Sobel")
+                apply(on<EdgeDetectionSobel>());
+            else
+                apply(on<EdgeDetectionScharr>());
+            auto r = make(std::string("EdgeDetection") + name + "Renderer");
+            const auto [thread, pool] = runTwice(*r, picture);
+            const auto pixels = runPixelForm(*r, picture);
+            ASSERT_EQ(thread.size(), pixels.size());
+            EXPECT_EQ(std::memcmp(thread.data(), pixels.data(), pixels.size() * sizeof(float)), 0);
+            EXPECT_EQ(std::memcmp(pool.data(), pixels.data(), pixels.size() * sizeof(float)), 0);
+        }
 }
 
 TEST_F(EdgeEffects, OnPixelsDefaultsLeaveThePictureOrFadeItToTheBackground) {

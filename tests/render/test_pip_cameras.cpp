@@ -1,9 +1,11 @@
 // Picture-in-picture views: the staged tree's cameras turned into one private stack that renders
-// into a pooled texture, joined trees, hidden playback's stripping, and what scripts reach.
+// into a pooled texture, joined trees, hidden playback (its stripping and its silenced timeline
+// outputs), and what scripts reach.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "engine/anim/Skeleton.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
@@ -14,6 +16,8 @@
 #include "engine/render/RenderTexturePool.h"
 #include "engine/timeline/Director.h"
 #include "engine/timeline/Timeline.h"
+#include "game/timeline/ActionTrack.h"
+#include "game/timeline/EventTrack.h"
 #include "render/cameras/MainCamera.h"
 #include "render/cameras/PIPCameras.h"
 #include "render/features/OutlineEffect.h"
@@ -23,6 +27,27 @@
 namespace {
 
 using engine::Camera;
+
+// A clip whose node counts the frames it is processed in.
+struct CountingClip : engine::PlayableAsset {
+    struct Behaviour : engine::PlayableBehaviour {
+        int* frames = nullptr;
+        void ProcessFrame(engine::Playable, const engine::FrameData&, engine::Object*) override { ++*frames; }
+    };
+    int frames = 0;
+    engine::Playable CreatePlayable(engine::PlayableGraph graph, engine::GameObject*) override {
+        Behaviour b;
+        b.frames = &frames;
+        return engine::ScriptPlayable<Behaviour>::Create(graph, b);
+    }
+};
+// Derived from an action track, so kept too; takes the counting clips as well.
+struct StagedActionTrack : RAZoro::Timeline::ActionTrack {
+    bool accepts(const engine::PlayableAsset&) const override { return true; }
+};
+struct AnyEventTrack : RAZoro::Timeline::EventTrack {
+    bool accepts(const engine::PlayableAsset&) const override { return true; }
+};
 using engine::Color;
 using engine::GameObject;
 
@@ -234,12 +259,137 @@ TEST_F(PIPCameras, JoinedTreesAndHiddenPlay) {
     auto* body = quad(green, 0);
     body->transform()->SetParent(manager->transform());
     body->AddComponent<engine::SkinnedMeshRenderer>();
+    body->AddComponent<engine::SkeletonAnimation>();
     manager->StartHiddenPlay();
     EXPECT_EQ(manager->OverlayCameraCount(), 0);
+    EXPECT_EQ(body->GetComponent<engine::SkeletonAnimation>(), nullptr) << "the skeleton before its renderer";
     EXPECT_EQ(body->GetComponent<engine::MeshRenderer>(), nullptr);
     EXPECT_EQ(body->GetComponent<engine::SkinnedMeshRenderer>(), nullptr);
     GameObject::DestroyImmediate(manager->gameObject());
     EXPECT_EQ(GameObject::Find("Extra"), nullptr) << "joined roots go with the manager";
+}
+
+// A timeline of every kind of track, one counting clip each, on a director of the manager's object.
+struct HiddenStage {
+    struct Track {
+        const char* kind;
+        std::shared_ptr<engine::TrackAsset> track;
+        bool kept;
+        std::shared_ptr<CountingClip> clip = std::make_shared<CountingClip>();
+    };
+    std::vector<Track> tracks;
+    std::shared_ptr<engine::TimelineAsset> timeline = std::make_shared<engine::TimelineAsset>();
+    engine::PlayableDirector* director = nullptr;
+
+    explicit HiddenStage(GameObject* on) {
+        tracks.push_back({"action", std::make_shared<StagedActionTrack>(), true});
+        tracks.push_back({"event", std::make_shared<AnyEventTrack>(), true});
+        tracks.push_back({"plain", std::make_shared<engine::TrackAsset>(), false});
+        tracks.push_back({"plain 2", std::make_shared<engine::TrackAsset>(), false});
+        for (Track& t : tracks) {
+            t.track->name = t.kind;
+            EXPECT_NE(t.track->AddClip(t.clip, 0, 10), nullptr) << t.kind;
+            timeline->AddTrack(t.track);
+        }
+        // The real kinds without clips, and a kind nobody registered.
+        timeline->AddTrack(std::make_shared<RAZoro::Timeline::ActionTrack>());
+        timeline->AddTrack(std::make_shared<RAZoro::Timeline::EventTrack>());
+        director = on->AddComponent<engine::PlayableDirector>();
+        director->playOnAwake = false;
+        director->setPlayableAsset(timeline);
+    }
+    bool kept(const engine::PlayableAsset* reference) const {
+        for (const Track& t : tracks)
+            if (t.track.get() == reference) return t.kept;
+        return dynamic_cast<const RAZoro::Timeline::ActionTrack*>(reference) ||
+               dynamic_cast<const RAZoro::Timeline::EventTrack*>(reference);
+    }
+    // Every output: the kept ones connected with weight 1, the others cut with weight 0.
+    void expectSilenced(bool silenced) const {
+        engine::PlayableGraph graph = director->playableGraph();
+        ASSERT_TRUE(graph.IsValid());
+        ASSERT_EQ(graph.GetOutputCount(), 6);
+        for (int i = 0; i < graph.GetOutputCount(); ++i) {
+            engine::PlayableGraphOutput out = graph.GetOutput(i);
+            const bool quiet = silenced && !kept(out.GetReferenceObject());
+            engine::Playable root = out.GetSourcePlayable();
+            SCOPED_TRACE(out.GetReferenceObject()->name);
+            EXPECT_EQ(out.GetSourceOutputPort(), i);
+            EXPECT_EQ(out.GetWeight(), quiet ? 0.0f : 1.0f);
+            EXPECT_EQ(root.GetInputWeight(i), quiet ? 0.0f : 1.0f);
+            EXPECT_EQ(root.GetInput(i).IsValid(), !quiet);
+        }
+    }
+};
+
+TEST_F(PIPCameras, HiddenPlaybackKeepsOnlyActionAndEventTracks) {
+    PIPCameraManager* manager = stage();
+    HiddenStage hidden(manager->gameObject());
+    EXPECT_TRUE(PIPCameraManager::ShouldKeepTrackInHiddenPlayback(hidden.tracks[0].track.get()))
+        << "derived from the action track";
+    EXPECT_FALSE(PIPCameraManager::ShouldKeepTrackInHiddenPlayback(nullptr));
+    EXPECT_FALSE(PIPCameraManager::TryApplyHiddenPlayback(hidden.director)) << "no graph before it plays";
+    hidden.director->Play();
+    player.tick();
+    for (auto& t : hidden.tracks) EXPECT_GT(t.clip->frames, 0) << t.kind;
+    manager->StartHiddenPlay();
+    EXPECT_EQ(manager->OverlayCameraCount(), 0);
+    EXPECT_EQ(manager->pendingHiddenPlaybackDirector(), nullptr) << "applied at once: nothing waits";
+    hidden.expectSilenced(true);
+    for (auto& t : hidden.tracks) t.clip->frames = 0;
+    player.tick();
+    player.tick();
+    for (auto& t : hidden.tracks)
+        if (t.kept)
+            EXPECT_GT(t.clip->frames, 0) << t.kind << " keeps driving the game";
+        else
+            EXPECT_EQ(t.clip->frames, 0) << t.kind << " produces nothing";
+    EXPECT_TRUE(PIPCameraManager::TryApplyHiddenPlayback(hidden.director)) << "a second pass changes nothing";
+    hidden.expectSilenced(true);
+}
+
+TEST_F(PIPCameras, HiddenPlaybackWaitsForTheGraphOfOneDirectorAtATime) {
+    PIPCameraManager* manager = stage();
+    HiddenStage own(manager->gameObject());
+    manager->StartHiddenPlay();
+    EXPECT_EQ(manager->pendingHiddenPlaybackDirector(), own.director) << "no graph yet: it waits";
+    own.director->Play();
+    EXPECT_EQ(manager->pendingHiddenPlaybackDirector(), nullptr);
+    own.expectSilenced(true);
+
+    // A second director replaces the wait; the first then plays untouched.
+    HiddenStage first(GameObject::Create("First")), second(GameObject::Create("Second"));
+    manager->WaitForHiddenPlaybackGraph(first.director);
+    manager->WaitForHiddenPlaybackGraph(first.director);
+    manager->WaitForHiddenPlaybackGraph(second.director);
+    EXPECT_EQ(manager->pendingHiddenPlaybackDirector(), second.director);
+    first.director->Play();
+    first.expectSilenced(false);
+    EXPECT_EQ(manager->pendingHiddenPlaybackDirector(), second.director);
+    second.director->Play();
+    second.expectSilenced(true);
+    EXPECT_EQ(manager->pendingHiddenPlaybackDirector(), nullptr);
+
+    // Cancelled: the director plays as it is.
+    HiddenStage third(GameObject::Create("Third"));
+    manager->WaitForHiddenPlaybackGraph(third.director);
+    manager->CancelPendingHiddenPlayback();
+    third.director->Play();
+    third.expectSilenced(false);
+
+    // Destroying the manager ends the wait.
+    HiddenStage fourth(GameObject::Create("Fourth"));
+    manager->WaitForHiddenPlaybackGraph(fourth.director);
+    GameObject::DestroyImmediate(manager->gameObject());
+    fourth.director->Play();
+    fourth.expectSilenced(false);
+    // And a director destroyed while awaited is simply forgotten.
+    PIPCameraManager* other = stage();
+    HiddenStage fifth(GameObject::Create("Fifth"));
+    other->WaitForHiddenPlaybackGraph(fifth.director);
+    GameObject::DestroyImmediate(fifth.director->gameObject());
+    EXPECT_EQ(other->pendingHiddenPlaybackDirector(), nullptr);
+    other->CancelPendingHiddenPlayback();
 }
 
 TEST_F(PIPCameras, ScriptsStartViewsAndSetLaserHitPoints) {

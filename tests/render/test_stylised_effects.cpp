@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Player.h"
@@ -540,6 +541,130 @@ TEST_F(StylisedEffects, OnPixelsAFlowOffsetThatIsNotANumberReadsNothing) {
     engine::ScriptableRenderContext context;
     context.ExecuteCommandBuffer(cmd);
     for (float f : dst.pixels()) EXPECT_EQ(f, 0.0f);
+}
+
+// An 8-bit alpha flow map reads as (0, 0, 0, a), within its one byte a texel: the same picture as
+// a four-channel map of those texels, through the row form and through the pixel function.
+TEST_F(StylisedEffects, OnPixelsAnAlphaFlowMapReadsAsBlackWithItsAlpha) {
+    engine::RenderTexture picture(40, 24, 0);
+    ASSERT_TRUE(picture.Create());
+    fillRamp(picture);
+    std::vector<uint8_t> alpha(5 * 3), rgba(5 * 3 * 4, 0);
+    for (std::size_t i = 0; i < alpha.size(); ++i)
+        rgba[i * 4 + 3] = alpha[i] = static_cast<uint8_t>(40 + 13 * i);
+    engine::Texture2D a("alpha", 5, 3, engine::TextureFormat::Alpha8), four("four", 5, 3);
+    ASSERT_TRUE(a.LoadRawTextureData(alpha));
+    ASSERT_TRUE(four.LoadRawTextureData(rgba));
+    auto draw = [&](engine::Texture& flow, unsigned threads) {
+        engine::Material m("Hidden/PostProcessing/Else/Flowmap");
+        m.SetFloat("_UVOffsetScale", 1);
+        m.EnableKeyword("_RG_ONLY");
+        m.SetTexture("_Flowmap", &flow);
+        engine::RenderTexture out(40, 24, 0);
+        EXPECT_TRUE(out.Create());
+        engine::CommandBuffer cmd;
+        cmd.Blit(&picture, &out, &m, 0);
+        engine::ScriptableRenderContext context;
+        context.threads = threads;
+        context.ExecuteCommandBuffer(cmd);
+        return out.pixels();
+    };
+    const auto want = draw(four, 1);
+    EXPECT_EQ(draw(a, 1), want);
+    EXPECT_EQ(draw(a, 0), want);
+    EXPECT_NE(want, picture.pixels()) << "the flow moves the picture";
+    // The pixel function alone, at one texel centre.
+    engine::Material m("Hidden/PostProcessing/Else/Flowmap");
+    m.SetFloat("_UVOffsetScale", 1);
+    m.EnableKeyword("_RG_ONLY");
+    m.SetTexture("_Flowmap", &a);
+    engine::ScriptableRenderContext context;
+    const engine::KernelInput input(m, context, engine::SampledImage::of(&picture), 40, 24);
+    const Color c = (*engine::ShaderKernels::Find(m.shader))[0](input)(10.5f / 40, 7.5f / 24);
+    const float* w = &want[(7 * 40 + 10) * 4];
+    EXPECT_EQ(c.r, w[0]);
+    EXPECT_EQ(c.g, w[1]);
+}
+
+// The flow map draws through a row form: the same bits as its pixel function, over clamped,
+// repeating, mirrored and point-filtered sources, byte and float flow maps, still and animated,
+// panned forwards and backwards, with and without the blue channel, on one thread and on the pool.
+TEST_F(StylisedEffects, OnPixelsTheFlowMapsRowFormGivesItsPixelFunctionsBits) {
+    using Wrap = engine::TextureWrapMode;
+    using Filter = engine::FilterMode;
+    struct Case {
+        int width, height;
+        Wrap sourceWrap;
+        Filter sourceFilter, flowFilter;
+        bool floatFlow, animate, pan, rgOnly;
+        float panU;
+    };
+    const Case cases[] = {
+        {64, 32, Wrap::Clamp, Filter::Bilinear, Filter::Bilinear, false, true, true, false, 0.1f},
+        {97, 61, Wrap::Clamp, Filter::Bilinear, Filter::Bilinear, false, false, true, false, -0.3f},
+        {64, 61, Wrap::Clamp, Filter::Bilinear, Filter::Point, false, true, false, false, 0},
+        {97, 32, Wrap::Repeat, Filter::Bilinear, Filter::Bilinear, false, true, true, true, 0.4f},
+        {64, 32, Wrap::Mirror, Filter::Bilinear, Filter::Bilinear, false, true, true, false, -0.2f},
+        {97, 61, Wrap::Clamp, Filter::Point, Filter::Bilinear, false, true, true, false, 0.2f},
+        {64, 61, Wrap::Clamp, Filter::Bilinear, Filter::Bilinear, true, true, true, false, -0.7f},
+        {97, 32, Wrap::Repeat, Filter::Bilinear, Filter::Point, true, false, true, true, 0.3f},
+    };
+    player.tick();  // half a second in: the animated flow is mid-phase
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", float flow " << c.floatFlow
+                                        << ", animated " << c.animate << ", pan " << c.panU);
+        engine::RenderTexture picture(c.width, c.height, 0);
+        ASSERT_TRUE(picture.Create());
+        fillRamp(picture);
+        picture.wrapMode = c.sourceWrap;
+        picture.filterMode = c.sourceFilter;
+        engine::Texture2D bytes("flow", 11, 7);
+        engine::DecodedImage image;
+        image.width = 11;
+        image.height = 7;
+        image.rgba.resize(11 * 7 * 4);
+        for (std::size_t i = 0; i < image.rgba.size(); ++i)
+            image.rgba[i] = static_cast<uint8_t>((i * 37) % 256);
+        bytes.SetImage(std::move(image));
+        engine::RenderTexture floats(13, 9, 0);
+        ASSERT_TRUE(floats.Create());
+        for (std::size_t i = 0; i < floats.pixels().size(); ++i)
+            floats.pixels()[i] = static_cast<float>((i * 53) % 101) / 100.0f;
+        engine::Texture& flow = c.floatFlow ? static_cast<engine::Texture&>(floats) : bytes;
+        flow.filterMode = c.flowFilter;
+        engine::Material m("Hidden/PostProcessing/Else/Flowmap");
+        m.SetFloat("_UVOffsetScale", 3);
+        m.SetFloat("_Speed", 0.7f);
+        if (c.animate) m.EnableKeyword("_ANIMATE_ON");
+        if (c.pan) m.EnableKeyword("_PAN_FLOWMAP_ON");
+        if (c.rgOnly) m.EnableKeyword("_RG_ONLY");
+        m.SetVector("_FlowmapUVSpeed", {c.panU, 0.2f, 0, 0});
+        m.SetTexture("_Flowmap", &flow);
+
+        engine::ScriptableRenderContext context;
+        const engine::KernelInput input(m, context, engine::SampledImage::of(&picture), c.width, c.height);
+        const engine::PixelFunction pixel = (*engine::ShaderKernels::Find(m.shader))[0](input);
+        std::vector<float> want(static_cast<std::size_t>(c.width) * c.height * 4);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const Color o = pixel((static_cast<float>(x) + 0.5f) / static_cast<float>(c.width),
+                                      (static_cast<float>(y) + 0.5f) / static_cast<float>(c.height));
+                float* p = &want[(static_cast<std::size_t>(y) * c.width + x) * 4];
+                p[0] = o.r, p[1] = o.g, p[2] = o.b, p[3] = o.a;
+            }
+        for (unsigned threads : {1u, 0u}) {
+            engine::RenderTexture out(c.width, c.height, 0);
+            ASSERT_TRUE(out.Create());
+            engine::CommandBuffer cmd;
+            cmd.Blit(&picture, &out, &m, 0);
+            engine::ScriptableRenderContext run;
+            run.threads = threads;
+            run.ExecuteCommandBuffer(cmd);
+            ASSERT_EQ(out.pixels().size(), want.size());
+            EXPECT_EQ(std::memcmp(out.pixels().data(), want.data(), want.size() * sizeof(float)), 0)
+                << "threads " << threads;
+        }
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -13,8 +14,12 @@
 #include "client/core/app/PackageDef.h"
 #include "client/core/helpers/Utility.h"
 #include "client/resources/AesTool.h"
+#include "client/resources/BundleReadStream.h"
 #include "client/resources/EncryptTool.h"
 #include "client/resources/RecyclableMemoryStream.h"
+#include "engine/assets/AssetBundle.h"
+#include "engine/assets/AssetSource.h"
+#include "engine/assets/Assets.h"
 #include "engine/core/Log.h"
 #include "engine/core/Player.h"
 
@@ -85,8 +90,12 @@ protected:
 TEST_F(CipherTest, RoundTripsKeepTheStoredForm) {
     const auto key = EncryptTool::K1();
     const uint8_t x = EncryptTool::XOR();
-    for (std::size_t n : {std::size_t{1}, std::size_t{2}, std::size_t{31}, std::size_t{32}, std::size_t{33},
-                          std::size_t{1000}, std::size_t{3} * 1024 * 1024 + 17}) {
+    // Around the head, the mask's vector steps (32 and 128 bytes) and the 256 KiB read pieces.
+    constexpr std::size_t kPiece = 256 * 1024;
+    for (std::size_t n :
+         {std::size_t{1}, std::size_t{2}, std::size_t{31}, std::size_t{32}, std::size_t{33}, std::size_t{63},
+          std::size_t{64}, std::size_t{159}, std::size_t{160}, std::size_t{161}, std::size_t{1000},
+          kPiece - 1, kPiece, kPiece + 1, kPiece + 31, kPiece + 32, std::size_t{3} * 1024 * 1024 + 17}) {
         const std::string plain = randomBytes(n, static_cast<unsigned>(n));
         const fs::path file = dir.path / ("f" + std::to_string(n));
         writeFile(file, plain);
@@ -98,11 +107,78 @@ TEST_F(CipherTest, RoundTripsKeepTheStoredForm) {
                 ASSERT_EQ(static_cast<uint8_t>(stored[i]), uint8_t(plain[i]) ^ x);
         } else {
             // After the 32-byte head every byte is the plain byte one place earlier, masked.
-            for (std::size_t i = 32; i < stored.size(); i += 997)
+            for (std::size_t i = 32; i < stored.size(); ++i)
                 ASSERT_EQ(static_cast<uint8_t>(stored[i]), uint8_t(plain[i - 1]) ^ x) << n << " at " << i;
             EXPECT_NE(stored.substr(0, 31), plain.substr(0, 31));
         }
         EXPECT_EQ(decipher(file, key), plain) << n;
+    }
+}
+
+// A shipped bundle deciphered into pooled memory and opened there: an asset that is most of the
+// bundle is served from that memory, byte for byte what the same bundle gives when its asset is
+// copied out of plain memory, at sizes around the read and decipher pieces. The asset keeps that
+// memory past the bundle and the stream, unchanged by later writes to the stream, and its going
+// hands the memory back to the pool.
+TEST_F(CipherTest, BundleAssetsServedFromDecipheredMemoryMatchCopiedOnes) {
+    engine::Player player{engine::Player::Options::fixed(0.02)};
+    constexpr std::size_t kPiece = 256 * 1024;
+    const auto key = EncryptTool::K1();
+    auto pool = RecyclableMemoryStreamManager::Create({});
+    for (std::size_t n :
+         {std::size_t{0}, std::size_t{1}, std::size_t{127}, kPiece / 2 - 1, kPiece / 2 + 1, kPiece - 1,
+          kPiece, kPiece + 1, 3 * kPiece + 77, std::size_t{6} * 1024 * 1024 - 999}) {
+        SCOPED_TRACE(n);
+        const std::string text = randomBytes(n, static_cast<unsigned>(n) + 3);
+        const std::vector<uint8_t> payload(text.begin(), text.end());
+        const std::string name = "b" + std::to_string(n);
+        const auto file = engine::AssetSource::WriteBundle(
+            name, {{"data.bytes", engine::AssetKind::Bytes, payload}}, false);
+        const fs::path path = dir.path / (name + ".qka");
+        writeFile(path, std::string(file.begin(), file.end()));
+        EncryptTool::EncryptFileByAES(path.string(), key);
+
+        auto plain = engine::AssetBundle::LoadFromStream(
+            std::make_shared<BundleReadStream>(std::make_shared<engine::MemoryStream>(file, false), name));
+        ASSERT_NE(plain, nullptr);
+        auto* copied = plain->LoadAsset<engine::TextAsset>("data");
+        ASSERT_NE(copied, nullptr);
+        const std::vector<uint8_t> copiedBytes(copied->bytes().begin(), copied->bytes().end());
+        EXPECT_EQ(copiedBytes, payload);
+        plain->Unload(true);
+
+        auto ms = pool->GetStream();
+        EncryptTool::DecryptIntoMemory(path.string(), key, *ms);
+        const auto memory = ms->PeekBuffer(ms->Length());
+        auto bundle = engine::AssetBundle::LoadFromStream(std::make_shared<BundleReadStream>(ms, name));
+        ASSERT_NE(bundle, nullptr);
+        auto* asset = bundle->LoadAsset<engine::TextAsset>("data");
+        ASSERT_NE(asset, nullptr);
+        EXPECT_TRUE(std::ranges::equal(asset->bytes(), copiedBytes));
+        // Only an asset that is most of its bundle keeps the bundle's memory; a small one is a copy.
+        const bool shared = n > 0 && 2 * n >= memory.size() + BundleReadStream::HeaderSize;
+        const bool inside = n > 0 && asset->bytes().data() >= memory.data() &&
+                            asset->bytes().data() + n <= memory.data() + memory.size();
+        EXPECT_EQ(inside, shared);
+        ms->SetPosition(0);
+        ms->Write(std::vector<uint8_t>(static_cast<std::size_t>(ms->Length()), 0xA5));
+        EXPECT_TRUE(std::ranges::equal(asset->bytes(), copiedBytes)) << "a write goes to a copy";
+        engine::Ref<engine::Object> kept(asset);
+        bundle->Unload(false);  // disposes the stream too
+        EXPECT_FALSE(ms->CanRead());
+        ms.reset();
+        ASSERT_TRUE(kept);
+        EXPECT_TRUE(std::ranges::equal(asset->bytes(), copiedBytes));
+        // Kept by the asset, the memory is the asset's own (as a copy would be): not the pool's.
+        EXPECT_EQ(pool->LargePoolInUseSize(), 0);
+        const int64_t freeWhileKept = pool->LargePoolFreeSize();
+        engine::Resources::UnloadUnusedAssets();
+        player.tick();
+        EXPECT_FALSE(kept);
+        EXPECT_EQ(pool->LargePoolInUseSize(), 0);
+        if (shared && n > (1 << 20)) {
+            EXPECT_GT(pool->LargePoolFreeSize(), freeWhileKept) << "a buffer of a pooled size goes back";
+        }
     }
 }
 

@@ -124,7 +124,7 @@ TEST_F(StartupChainTest, TheGameSceneDrawsThroughItsCameraStack) {
     const double start = engine::Time::time();
     player->tick();
     const std::vector<std::string> before{"StageCamera -10", "BaseCamera 0", "+MainOverlayCamera 10",
-                                          "+UICamera 100"};
+                                          "+UICamera 100", "OverdrawCamera 1000"};
     EXPECT_EQ(walk(), before);
     ASSERT_FALSE(engine::RenderPipeline::lastFrame().front().target.get() == nullptr)
         << "the stage camera draws into its texture";
@@ -132,7 +132,7 @@ TEST_F(StartupChainTest, TheGameSceneDrawsThroughItsCameraStack) {
     EXPECT_EQ(walk(), before);
     while (engine::Time::time() - start < 2.1) player->tick();
     EXPECT_EQ(walk(), (std::vector<std::string>{"StageCamera -10", "BaseCamera 0", "+MainOverlayCamera 10",
-                                                "+EffectCamera 50", "+UICamera 100"}));
+                                                "+EffectCamera 50", "+UICamera 100", "OverdrawCamera 1000"}));
 }
 
 TEST_F(StartupChainTest, RefusedPrivacyTracksTheRefusalAndQuits) {

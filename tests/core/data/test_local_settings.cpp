@@ -319,7 +319,8 @@ TEST_F(LocalSettingsTest, DemoSettingsFileLoadsCleanly) {
     LocalSettings settings(kPath);
     EXPECT_EQ(settings.Get("musicVolume"), "0.8");
     EXPECT_EQ(settings.Get("lastRoom"), std::nullopt);
-    EXPECT_EQ(settings.Count(), 5u);
+    EXPECT_EQ(settings.Get("overdrawMonitor"), "True");
+    EXPECT_EQ(settings.Count(), 6u);
     EXPECT_EQ(logged(LogSeverity::Error), 0u);
 }
 

@@ -120,5 +120,6 @@ samples.PIPCameraManager = function() return object():AddComponent(PIPCameraMana
 samples.LaserEffect = function() return object():AddComponent(LaserEffect) end
 samples.CustomLaserEffect = function() return object():AddComponent(CustomLaserEffect) end
 samples.OnHitMaskTex = function() return object():AddComponent(OnHitMaskTex) end
+samples.Material = function() return Material.New("api material") end
 
 return samples

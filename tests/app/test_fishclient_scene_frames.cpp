@@ -1,0 +1,92 @@
+// fishclient --capture: the main camera draws to the screen, and its captured pictures hold the
+// scene drawn over the painted background: the banded fish, its reflection in the floor, the
+// swimming fish's trail and the screen showing the staged picture-in-picture view.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/render/Texture2D.h"
+#include "tests/support/Run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Pixel {
+    int r, g, b;
+};
+
+engine::DecodedImage decode(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    engine::DecodedImage image;
+    std::string error;
+    EXPECT_TRUE(engine::Texture2D::DecodeImage(bytes, image, error)) << file << ": " << error;
+    return image;
+}
+
+Pixel at(const engine::DecodedImage& image, int x, int y) {
+    const uint8_t* p = &image.rgba[(static_cast<std::size_t>(y) * image.width + x) * 4];
+    return {p[0], p[1], p[2]};
+}
+
+// The share of pixels of the rectangle, sampled every `step`, that pass `test`.
+double share(const engine::DecodedImage& image, int x0, int y0, int x1, int y1, int step,
+             const std::function<bool(Pixel)>& test) {
+    int passed = 0, all = 0;
+    for (int y = y0; y < y1; y += step)
+        for (int x = x0; x < x1; x += step) {
+            passed += test(at(image, x, y));
+            ++all;
+        }
+    return all ? static_cast<double>(passed) / all : 0;
+}
+
+TEST(SceneFrames, TheMainCamerasCapturedPictureShowsTheSceneOverThePaintedBackground) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("fishclient-scene-frames-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::copy(std::string(FISH_DEMO_DIR) + "/data", dir / "data", fs::copy_options::recursive);
+    const fishtest::ProgramRun run = fishtest::runProgram(
+        std::string(FISHCLIENT_PATH) + " --data " + (dir / "data").string() + " --content " + FISH_DEMO_DIR +
+        "/content --fixed-step 0.05 --frames 240 --capture 240");
+    const engine::DecodedImage before = decode(dir / "data/frames/000240-before.png");
+    fs::remove_all(dir);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    ASSERT_NE(run.output.find("[demo] pip: texture 256×128"), std::string::npos) << run.output;
+    ASSERT_EQ(before.width, 1920);
+    ASSERT_EQ(before.height, 1080);
+
+    // The painted background is blue to teal everywhere: more blue than red.
+    EXPECT_GT(share(before, 0, 0, 1920, 60, 37, [](Pixel p) { return p.b > p.r; }), 0.95)
+        << "the top of the picture is the painter's";
+    // The reflecting floor shows the banded fish mirrored below it: red above blue there too.
+    EXPECT_GT(share(before, 780, 870, 1140, 1040, 20, [](Pixel p) { return p.r > p.b + 20; }), 0.95)
+        << "the floor reflects the fish";
+    // The banded fish fills the middle (x -3..3, y -1.5..1.5 at depth 10 under a 60 degree view):
+    // orange and yellow bands under a light blue sheen, red above blue everywhere.
+    EXPECT_GT(share(before, 780, 420, 1140, 660, 20, [](Pixel p) { return p.r > p.b + 40; }), 0.95);
+    // The swimming fish's trail: bright cyan, a colour nothing else in the picture has.
+    EXPECT_GT(
+        share(before, 960, 0, 1920, 1080, 4, [](Pixel p) { return p.g > 200 && p.b > 150 && p.r < 150; }),
+        0.002)
+        << "the trail covers a band of pixels";
+    // The screen at the top left shows the staged view: its fish in the middle, its dark
+    // background at the sides.
+    const Pixel middle = at(before, 352, 241);
+    EXPECT_GT(middle.r, 200);
+    EXPECT_LT(middle.b, 100);
+    EXPECT_GT(share(before, 140, 150, 200, 330, 6, [](Pixel p) { return p.r < 40 && p.g < 50 && p.b < 80; }),
+              0.9)
+        << "the staged view's clear colour";
+}
+
+}  // namespace
