@@ -16,6 +16,7 @@
 #include "engine/render/SceneFrame.h"
 #include "engine/render/Texture2D.h"
 #include "render/cameras/MainCamera.h"
+#include "render/features/VolumetricLight.h"
 #include "render/postprocessing/CustomPostProcess.h"
 #include "utility/systems/AtomicFile.h"
 
@@ -55,6 +56,7 @@ struct FrameCapture::State {
              QKPostProcessing::CustomPostProcessFeature::RendererFeatures())
             f->SetActive(on);
         engine::EngineBloomPass::enabled = on;
+        VolumetricLightFeature::enabled = on;
         engine::SceneFrame::drawScreenCameras = on;
         pictures = on;
     }
@@ -158,6 +160,7 @@ FrameCapture::~FrameCapture() {
     engine::RenderPipeline::beginCameraRendering().Remove(state_->listener);
     engine::RenderPipeline::endFrameRendering().Remove(state_->endListener);
     engine::EngineBloomPass::enabled = true;
+    VolumetricLightFeature::enabled = true;
     engine::SceneFrame::drawScreenCameras = true;
     for (const auto& renderer : engine::PipelineAsset::current().rendererDataList())
         if (renderer)

@@ -24,6 +24,7 @@
 #include "client/startup/OverdrawShowcase.h"
 #include "client/startup/ReflectingFloor.h"
 #include "client/startup/SceneEffects.h"
+#include "client/startup/SceneLight.h"
 #include "client/update/DADav.h"
 #include "client/update/ResPackageManager.h"
 #include "client/update/ServerUrlManager.h"
@@ -225,6 +226,7 @@ void registerBuildScenes() {
              buildEffectShowcase(volume, engine::GameObject::Find("EffectCamera"));
              buildSceneEffects();
              buildScenePicture(*volume, *baseCamera);
+             buildSceneLight(*baseCamera);
              buildReflectingFloor(baseCamera);
              buildOverdrawShowcase();
          }},

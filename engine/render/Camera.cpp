@@ -104,6 +104,12 @@ Vector3 Camera::ViewportToWorldPoint(const Vector3& viewport) const {
     return Vector3(viewToWorld(transform()) * Vector4(v, 1.0f));
 }
 
+std::array<Vector3, 4> Camera::FarPlaneCorners() const {
+    const float far = farClipPlane;
+    return {ViewportToWorldPoint({0, 0, far}), ViewportToWorldPoint({1, 0, far}),
+            ViewportToWorldPoint({0, 1, far}), ViewportToWorldPoint({1, 1, far})};
+}
+
 Matrix4x4 Camera::worldToCameraMatrix() const {
     return CameraViewMatrix(*this);
 }

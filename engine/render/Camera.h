@@ -2,6 +2,7 @@
 // A camera renders the scene into the screen or, when it has a target texture, into that texture.
 // It looks along its local +z axis with +y up; viewport points run from (0, 0) at the bottom left
 // to (1, 1) at the top right, with z the distance in front of the camera in world units.
+#include <array>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,12 @@ protected:
 private:
     Ref<RenderTexture> target_;
     float aspect_ = 0;  // 0: derived
+
+public:
+    // ---- far-plane corners (what screen-space ray marches start from)
+    // The world positions of the far clip plane's corners at viewport (0, 0), (1, 0), (0, 1) and
+    // (1, 1), in this order.
+    std::array<Vector3, 4> FarPlaneCorners() const;
 
 public:
     // --- matrices set from outside, copying, and what mirrored views need ---

@@ -165,9 +165,16 @@ bool Material::IsKeywordEnabled(const std::string& keyword) const {
     return std::find(keywords_.begin(), keywords_.end(), keyword) != keywords_.end();
 }
 
+const std::vector<Vector4>& Material::GetVectorArray(const std::string& property) const {
+    static const std::vector<Vector4> none;
+    auto it = vectorArrays_.find(property);
+    return it == vectorArrays_.end() ? none : it->second;
+}
+
 bool Material::HasProperty(const std::string& property) const {
     return textures_.count(property) != 0 || floats_.count(property) != 0 || colors_.count(property) != 0 ||
            vectors_.count(property) != 0 || ints_.count(property) != 0 ||
+           vectorArrays_.count(property) != 0 ||
            std::find(declared_.begin(), declared_.end(), property) != declared_.end();
 }
 

@@ -63,6 +63,11 @@ public:
     Vector4 GetVector(const std::string& property) const;
     void SetInt(const std::string& property, int value) { ints_[property] = value; }
     int GetInt(const std::string& property) const;
+    // A list of vectors under one name (replaced as a whole); empty when unset.
+    void SetVectorArray(const std::string& property, std::vector<Vector4> values) {
+        vectorArrays_[property] = std::move(values);
+    }
+    const std::vector<Vector4>& GetVectorArray(const std::string& property) const;
     // Property ids (Shader::PropertyToID) name the same properties as their names.
     void SetTexture(int id, Texture* texture);
     void SetFloat(int id, float value);
@@ -84,6 +89,7 @@ private:
     std::map<std::string, Color> colors_;
     std::map<std::string, Vector4> vectors_;
     std::map<std::string, int> ints_;
+    std::map<std::string, std::vector<Vector4>> vectorArrays_;
     std::vector<std::string> keywords_;
     std::vector<std::string> declared_;
 };

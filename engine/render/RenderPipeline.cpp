@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/device/Quality.h"
 #include "engine/device/Screen.h"
+#include "engine/render/CameraDepthTexture.h"
 #include "engine/render/EngineBloom.h"
 #include "engine/render/Material.h"
 #include "engine/render/Painter.h"
@@ -95,6 +96,8 @@ void drawCamera(Walk& w, Camera* camera, Camera* base, bool overlay, bool record
         for (const auto& f : features)
             if (f && f->isActive()) runGuarded("a renderer feature", [&] { f->AddRenderPasses(w, frame); });
     }
+    static CopyDepthPass copyDepth;
+    if (frame.requiresDepthTexture) w.EnqueuePass(&copyDepth);
     static EngineBloomPass bloom;
     if (EngineBloomPass::Wanted(frame)) w.EnqueuePass(&bloom);
 

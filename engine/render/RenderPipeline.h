@@ -74,6 +74,9 @@ struct CameraRenderData {
     RenderTexture* colorTarget = nullptr;
     std::vector<float>* depthTarget = nullptr;
     Matrix4x4 view{1.0f}, projection{1.0f};
+    // Set by a feature while it adds its passes: the camera's depth goes into the camera depth
+    // texture after its opaque objects (CameraDepthTexture.h).
+    bool requiresDepthTexture = false;
 };
 
 class RenderPass {

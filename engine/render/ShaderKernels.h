@@ -61,6 +61,10 @@ public:
     // The material's value when it has one, else the global value of that name, else zero.
     float Float(const std::string& name) const;
     Vector4 Vector(const std::string& name) const;
+    // The material's vector array; empty when it has none.
+    const std::vector<Vector4>& VectorArray(const std::string& name) const {
+        return material.GetVectorArray(name);
+    }
     Color ColorOf(const std::string& name) const;
     // The material's texture, else the global texture; empty when neither exists.
     SampledImage Image(const std::string& name) const;

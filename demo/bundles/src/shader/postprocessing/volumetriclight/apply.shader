@@ -1,0 +1,1 @@
+{"name": "Hidden/Apply", "properties": ["_SourceTex", "_RayMarchTex", "_DownSampleCount"]}

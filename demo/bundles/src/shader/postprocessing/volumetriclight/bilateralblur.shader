@@ -1,0 +1,1 @@
+{"name": "Hidden/BilateralBlur", "properties": ["_MainTex", "_CameraDepthTexture"]}

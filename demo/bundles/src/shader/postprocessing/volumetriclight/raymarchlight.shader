@@ -1,0 +1,1 @@
+{"name": "Hidden/RayMarchLight", "properties": ["_CameraDepthTexture", "_TintColor", "_CameraForward", "_SampleCount", "_ShadowProjCoef", "_DensityCoef", "_FogHeightCoef", "_ExtinctionCoef", "_DitherTex", "_MieG", "_LightDir", "_ZTest", "_FrustumCorners"]}

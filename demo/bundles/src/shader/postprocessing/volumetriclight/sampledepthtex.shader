@@ -1,0 +1,1 @@
+{"name": "Hidden/SampleDepthTex", "properties": ["_CameraDepthTexture"]}

@@ -1,0 +1,1 @@
+{"name": "Hidden/Renderer/Sampling", "properties": ["_MainTex"]}
