@@ -11,6 +11,8 @@
 
 namespace platform::rtc {
 
+RoomsScript::RoomsScript() = default;
+
 namespace {
 
 RoomsScript& installedScript() {

@@ -53,6 +53,8 @@ struct SubscribeConfig {
 
 // How the stand-in's host and service behave.
 struct RoomsScript {
+    // Made out of line: GCC 12 otherwise warns that the list of a defaulted temporary may be unset.
+    RoomsScript();
     // Results of successive joins (0 or -2: accepted); the last one repeats. Empty: always 0.
     std::vector<int> joinResults;
     bool createRoomFails = false;

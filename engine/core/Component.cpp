@@ -65,7 +65,7 @@ void Component::registerLoaded() {
     auto& l = detail::loadedComponents();
     const std::type_info* type = &typeid(*this);
     auto [it, added] = l.index.emplace(type, l.buckets.size());
-    if (added) l.buckets.push_back({type, {}});
+    if (added) l.buckets.push_back({type, {}, {}});
     bucket_ = it->second;
     auto& items = l.buckets[bucket_].items;
     slot_ = items.size();

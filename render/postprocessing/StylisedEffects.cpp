@@ -791,6 +791,7 @@ struct FlowmapPass {
 // The row form: where the flow map is read depends on the column or the row alone, so those
 // positions are worked out once per draw; the values are the pixel function's.
 struct FlowmapRows {
+    explicit FlowmapRows(FlowmapPass pass) : pass(std::move(pass)) {}
     FlowmapPass pass;
     int width = 0, height = 0;
     std::vector<float> us;
@@ -825,7 +826,7 @@ struct FlowmapRows {
 };
 
 engine::RowFunction flowmapRows(const KernelInput& in) {
-    auto p = std::make_shared<FlowmapRows>(FlowmapRows{FlowmapPass(in)});
+    auto p = std::make_shared<FlowmapRows>(FlowmapPass(in));
     const BilinearReader& flow = p->pass.flow;
     if (!flow || flow.image.wrap == engine::TextureWrapMode::Mirror || in.width <= 0 || in.height <= 0)
         return {};

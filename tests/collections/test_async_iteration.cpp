@@ -347,8 +347,12 @@ TEST(AsyncIteration, CancellationOutcomesPerFamily) {
         ASSERT_TRUE(call.completed()) << name;
         EXPECT_EQ(call.status(), c.status) << name;
         EXPECT_EQ(jobs.started, c.started) << name;
-        if (c.status == S) EXPECT_EQ(call.values(), c.values) << name;
-        if (!c.started.empty()) EXPECT_EQ(earlyDone, c.completesWhileJobsRun) << name;
+        if (c.status == S) {
+            EXPECT_EQ(call.values(), c.values) << name;
+        }
+        if (!c.started.empty()) {
+            EXPECT_EQ(earlyDone, c.completesWhileJobsRun) << name;
+        }
     }
 
     // Without cancellation an empty source completes at once with nothing.
@@ -465,9 +469,9 @@ TEST(AsyncIteration, FailuresReachTheCallAsEachFamilyReportsThem) {
         ASSERT_TRUE(call.completed()) << c.name;
         EXPECT_EQ(call.status(), c.status) << c.name;
         if (c.status != X) continue;
-        if (c.aggregate)
+        if (c.aggregate) {
             EXPECT_EQ(TextsOfAggregate(call.error()), c.errors) << c.name;
-        else
+        } else
             EXPECT_EQ(std::vector<std::string>{TextOf(call.error())}, c.errors) << c.name;
     }
 }

@@ -112,8 +112,9 @@ TEST(Task, WhenAllKeepsListOrderAndPrefersFailuresOverCancellation) {
         }
         ASSERT_TRUE(all.isCompleted()) << c.name;
         EXPECT_EQ(all.status(), c.status) << c.name;
-        if (c.status == TaskStatus::Succeeded)
+        if (c.status == TaskStatus::Succeeded) {
             EXPECT_EQ(all.result(), (std::vector<int>{0, 10, 20})) << c.name;
+        }
         if (c.status == TaskStatus::Failed) {
             EXPECT_EQ(TextsOf(all.exceptions()), c.errors) << c.name;
             EXPECT_EQ(TextOf(all.exception()), c.errors.front()) << c.name;
@@ -179,7 +180,9 @@ TEST(Task, AContinuationBoundToATokenIsCancelledUntilItsFunctionStarts) {
         if (c.stopAfterCompletion) stop.request_stop();
         EXPECT_EQ(next.status(), c.status) << c.name;
         EXPECT_EQ(calls, c.calls) << c.name;
-        if (c.status == TaskStatus::Succeeded) EXPECT_EQ(next.result(), 2) << c.name;
+        if (c.status == TaskStatus::Succeeded) {
+            EXPECT_EQ(next.result(), 2) << c.name;
+        }
     }
 
     // Without a token it runs on any outcome; its own error fails it.
