@@ -21,6 +21,7 @@
 #include "client/services/sdk/SDKManager.h"
 #include "client/startup/CameraEffectShowcase.h"
 #include "client/startup/EffectShowcase.h"
+#include "client/startup/LiveVideoQuad.h"
 #include "client/startup/OverdrawShowcase.h"
 #include "client/startup/ReflectingFloor.h"
 #include "client/startup/SceneEffects.h"
@@ -229,6 +230,7 @@ void registerBuildScenes() {
              buildSceneLight(*baseCamera);
              buildReflectingFloor(baseCamera);
              buildOverdrawShowcase();
+             buildLiveVideoQuad(baseCamera);
          }},
     });
 }

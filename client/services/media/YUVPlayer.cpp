@@ -12,6 +12,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
 #include "engine/render/ShaderKernels.h"
+#include "engine/render/SurfaceShaders.h"
 
 namespace ROZazuvi {
 
@@ -153,6 +154,20 @@ engine::RowFunction yuvRows(const engine::KernelInput& in) {
 }
 
 const engine::KernelRegistration yuvKernel(kYUVShader, {yuvToColour}, {yuvRows});
+
+// The same conversion on a mesh (a scene quad carrying the surface): the mesh's v runs up, the
+// planes' rows down.
+engine::SurfaceShader yuvSurfaceShader() {
+    engine::SurfaceShader shader;
+    engine::SurfacePass pass;
+    pass.kernel = [](const engine::KernelInput& in) -> engine::SurfaceFunction {
+        return
+            [colour = yuvToColour(in)](const engine::SurfaceInput& s) { return colour(s.uv.x, 1 - s.uv.y); };
+    };
+    shader.passes.push_back(std::move(pass));
+    return shader;
+}
+const engine::SurfaceRegistration yuvSurface(kYUVShader, yuvSurfaceShader());
 
 engine::Texture2D* makePlaneTexture(const char* name, int stride, int rows) {
     auto tex = std::make_unique<engine::Texture2D>(name, stride, rows, engine::TextureFormat::Alpha8);

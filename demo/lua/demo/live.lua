@@ -1,6 +1,7 @@
 -- A host's live broadcast on an interface image: the viewer joins room 8801 as user 7, fetches a
 -- token the way the game asks for one (LiveRtcSubToken.LiveSubTokenReq, answered with SetToken)
--- and reports the host's video once its size is known.
+-- and reports the host's video once its size is known. Start-up stands the image's scene object in
+-- front of the main camera, so the video shows over the stage in captured frames.
 local live = {}
 
 local ROOM, USER = "8801", 7
