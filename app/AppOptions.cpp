@@ -25,7 +25,7 @@ bool parseNumber(const std::string& text, T& out) {
 
 const char* usage() {
     return "usage: fishclient [--data DIR] [--content DIR] [--platform FILE] [--frames N] [--fixed-step "
-           "SECONDS] [--capture N]";
+           "SECONDS] [--capture N] [--capture-requested]";
 }
 
 std::optional<AppOptions> parseOptions(const std::vector<std::string>& args, std::string& error) {
@@ -67,6 +67,8 @@ std::optional<AppOptions> parseOptions(const std::vector<std::string>& args, std
                 error = "--capture needs a whole number >= 1, not '" + v + "'";
                 return std::nullopt;
             }
+        } else if (a == "--capture-requested") {
+            o.captureRequested = true;
         } else {
             error = "unknown option '" + a + "'";
             return std::nullopt;

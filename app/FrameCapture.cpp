@@ -10,6 +10,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/render/EngineBloom.h"
+#include "engine/render/FrameCaptureRequest.h"
 #include "engine/render/Painter.h"
 #include "engine/render/RenderPipeline.h"
 #include "engine/render/RenderTexture.h"
@@ -25,13 +26,19 @@ namespace fishclient {
 struct FrameCapture::State {
     std::string folder;
     long long every = 0;
+    bool requests = false;
     bool failed = false;
+    // The frame a scene asked for at the end of the one before, and what it named.
+    long long requestedFrame = -1;
+    std::string requestedLabel;
     // The picture before post-processing of the frame being captured.
     std::vector<uint8_t> before;
     int width = 0, height = 0;
     long long frame = -1;
 
-    bool capturing(long long frame) const { return !failed && every > 0 && frame % every == 0; }
+    bool capturing(long long frame) const {
+        return !failed && ((every > 0 && frame % every == 0) || frame == requestedFrame);
+    }
     bool capturing() const { return capturing(engine::Time::frameCount()); }
 
     // The camera's colour as it is now; null for a camera that is not the main camera this frame.
@@ -61,10 +68,16 @@ struct FrameCapture::State {
         pictures = on;
     }
 
-    // At the frame's end: offscreen pictures drawn in the next frame's update (the floor's
-    // reflection) only when that frame is captured, since the screen is drawn in no other.
-    void endFrame() const {
-        engine::SceneFrame::drawScreenCameras = capturing(engine::Time::frameCount() + 1);
+    // At the frame's end: a capture asked for during this frame's update is the next frame's, so
+    // that its offscreen pictures are drawn in its update too (the floor's reflection), which
+    // happens only for a captured frame, since the screen is drawn in no other.
+    void endFrame() {
+        const long long next = engine::Time::frameCount() + 1;
+        if (std::string label; engine::FrameCaptureRequest::Take(label) && requests) {
+            requestedFrame = next;
+            requestedLabel = std::move(label);
+        }
+        engine::SceneFrame::drawScreenCameras = capturing(next);
     }
 
     bool write(const std::string& path, int w, int h, std::span<const uint8_t> rgba) {
@@ -123,8 +136,10 @@ struct CapturePass final : engine::RenderPass {
         if (!s.write(dir + "-before.png", s.width, s.height, s.before) ||
             !s.write(dir + "-after.png", rt->width, rt->height, rgba))
             return;
-        engine::Debug::Log("fishclient: frame " + std::to_string(s.frame) + " captured: " + base +
-                           "-before.png, " + base + "-after.png");
+        std::string line = "fishclient: frame " + std::to_string(s.frame) + " captured: " + base +
+                           "-before.png, " + base + "-after.png";
+        if (s.frame == s.requestedFrame) line += " (" + s.requestedLabel + ")";
+        engine::Debug::Log(line);
     }
 };
 
@@ -140,9 +155,11 @@ struct CaptureFeature final : engine::RendererFeature {
 };
 }  // namespace
 
-FrameCapture::FrameCapture(std::string folder, long long every) : state_(std::make_shared<State>()) {
+FrameCapture::FrameCapture(std::string folder, long long every, bool requests)
+    : state_(std::make_shared<State>()) {
     state_->folder = std::move(folder);
     state_->every = every;
+    state_->requests = requests;
     state_->listener = engine::RenderPipeline::beginCameraRendering().Add(
         [s = std::weak_ptr<State>(state_)](engine::Camera*) {
             if (auto state = s.lock()) state->beginFrame();

@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
     po.paths.data = opts->content;
     po.paths.temporaryCache = opts->data + "/cache";
     engine::Player player(po);
-    fishclient::FrameCapture capture(opts->data + "/frames", opts->capture);
+    fishclient::FrameCapture capture(opts->data + "/frames", opts->capture, opts->captureRequested);
 
     if (!ROZazuvi::KeySettings::LoadDefault())
         return fail(1, "the key settings of the packed files cannot be read");

@@ -59,6 +59,6 @@ printf '{"servers": {"hallServer": "127.0.0.1:%s", "versionHost": "127.0.0.1:%s"
 # Real-time frames: the downloads and the unpacking take the time they take, not a number of frames.
 # 1300 frames (about 22 s) let the video timeline wait out its two stalled preparations and finish.
 # Every 300 frames the main camera's picture goes to frames/ of the data folder, before and after
-# post-processing.
+# post-processing, and so does the frame after each look of the effect showcase begins.
 "$root/build/app/fishclient" --data "$data" --content "$root/build/demo/content" \
-  --platform "$net/platform.json" --frames "${FISH_FRAMES:-1300}" --capture 300 "$@"
+  --platform "$net/platform.json" --frames "${FISH_FRAMES:-1300}" --capture 300 --capture-requested "$@"

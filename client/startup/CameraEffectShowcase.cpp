@@ -10,6 +10,7 @@
 #include "engine/core/Transform.h"
 #include "engine/render/AdditionalCameraData.h"
 #include "engine/render/Camera.h"
+#include "engine/render/FrameCaptureRequest.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/Volume.h"
@@ -64,8 +65,10 @@ engine::Gradient gradientOf(std::vector<engine::GradientColorKey> keys) {
     return g;
 }
 
+// Each look lasts a fraction of a capture interval: the next frame, which shows it, is asked for.
 void log(const std::string& line) {
     engine::Debug::Log("[showcase] " + line);
+    engine::FrameCaptureRequest::Request("showcase: " + line);
 }
 }  // namespace
 
@@ -226,4 +229,11 @@ void CameraEffectShowcase::update() {
                                4 * kStepSeconds + kBlurSeconds};
     if (stage_ < 0) enter(0);
     while (stage_ >= 0 && stage_ < 5 && elapsed_ > kEnds[stage_]) enter(stage_ + 1);
+    // The timed blur switches its look off by itself; the frame after shows the picture without it.
+    if (stage_ == 4 && !blurEnded_)
+        if (auto* blur = gameObject()->GetComponent<CameraBlurEffect>();
+            blur && blur->Duration > 0 && blur->mAnimTime > blur->Duration) {
+            blurEnded_ = true;
+            log("blur ended after " + std::to_string(static_cast<int>(blur->Duration)) + " s");
+        }
 }

@@ -4,7 +4,7 @@
 // showcase component on the effect camera switches its drivers on in turn: gradient mapping with
 // two presets chosen by id, the channel split, speed lines, the two-second blur (which ends by
 // itself), then stage bloom with its marker, on a clock that starts once the scripts run. Each
-// switch is logged as "[showcase] ...".
+// switch, and the blur's end, is logged as "[showcase] ..." and asks for the next frame's capture.
 #include <string>
 
 #include "engine/core/Behaviour.h"
@@ -29,6 +29,7 @@ private:
     int stage_ = -1;
     float elapsed_ = 0;
     int presetA_ = -1, presetB_ = -1;
+    bool blurEnded_ = false;
 };
 
 // Fills the volumes, names the renderers for the manager on `globalVolume`, and puts the drivers

@@ -1,5 +1,6 @@
 #include "client/startup/SceneEffects.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/Behaviour.h"
@@ -14,6 +15,7 @@
 #include "engine/render/RenderPipeline.h"
 #include "engine/render/RenderTexture.h"
 #include "game/scene/EffectComponents.h"
+#include "render/cameras/MainCamera.h"
 #include "render/cameras/PIPCameras.h"
 #include "render/features/AdditionalMaterials.h"
 #include "render/features/GrabPassRendererFeature.h"
@@ -57,6 +59,8 @@ protected:
 ENGINE_REGISTER_COMPONENT(DemoPIPScreen);
 
 namespace {
+constexpr engine::Color kMainOutlineColour{1, 0.1f, 1, 1};
+
 engine::Material* material(const char* shader, const engine::Color& c) {
     auto* m =
         static_cast<engine::Material*>(engine::Object::Adopt(std::make_unique<engine::Material>(shader)));
@@ -100,6 +104,31 @@ void buildSceneEffects() {
     shell->transform()->setEulerAngles({25, 35, 0});
     shell->GetComponent<engine::MeshRenderer>()->setSharedMaterials(
         {material(SceneShaders::kUnlit, {0.3f, 0.7f, 0.4f, 1})});
+    // The main camera outlines the shell too, in magenta, through a second outline feature on its
+    // post-processing renderer, so that its captured pictures show the look.
+    if (auto* base = engine::GameObject::Find(MainCamera::kBaseCameraName)) {
+        auto* renderer =
+            engine::PipelineAsset::current().renderer(engine::PipelineAsset::kPostProcessingRenderer);
+        if (renderer && std::none_of(renderer->rendererFeatures.begin(), renderer->rendererFeatures.end(),
+                                     [](const auto& f) {
+                                         return dynamic_cast<OutlineEffectRendererFeature*>(f.get());
+                                     })) {
+            auto feature = std::make_shared<OutlineEffectRendererFeature>();
+            feature->m_LayerMask = 1 << shell->layer();
+            renderer->rendererFeatures.push_back(std::move(feature));
+        }
+        auto* outline = base->AddComponent<OutlineEffect>();
+        outline->setEnabled(false);
+        outline->_rendererDataIndex = engine::PipelineAsset::kPostProcessingRenderer;
+        outline->_compositeAnimation.Color = kMainOutlineColour;
+        // A rim one texel of a quarter-size texture wide: four pixels of the full picture.
+        outline->OutlineRTSize = RTSize::Quarter;
+        outline->OutlineMaterial =
+            engine::Ref<engine::Material>(material("Hidden/Outline/Silhouette", {1, 1, 1, 1}));
+        outline->CompositeMaterial =
+            engine::Ref<engine::Material>(material("Hidden/Outline/Composite", kMainOutlineColour));
+        outline->setEnabled(true);
+    }
     if (auto* stage = engine::GameObject::Find("StageCamera")) {
         auto* outline = stage->AddComponent<OutlineEffect>();
         outline->setEnabled(false);

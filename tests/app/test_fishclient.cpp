@@ -333,6 +333,11 @@ TEST(AppOptions, ParsesAndNormalisesPaths) {
     EXPECT_EQ(o->data, "/tmp/d");
     EXPECT_EQ(o->frames, 12);
     EXPECT_DOUBLE_EQ(o->fixedStep, 0.5);
+    EXPECT_FALSE(o->captureRequested);
+    auto requested = fishclient::parseOptions({"--capture", "300", "--capture-requested"}, err);
+    ASSERT_TRUE(requested) << err;
+    EXPECT_EQ(requested->capture, 300);
+    EXPECT_TRUE(requested->captureRequested);
 }
 
 }  // namespace
