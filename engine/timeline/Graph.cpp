@@ -54,17 +54,21 @@ static_assert(offsetof(PlayableNode, playing) + sizeof(std::vector<PlayingInput>
 
 // One node of an evaluation's walk, in the order the walk visits them (a node before its inputs),
 // with what the walk hands it worked out beforehand: the walk itself reads this list and no node.
+// Kept to 48 bytes, so that a graph's plan spans as few cache lines as it can: the node's handle is
+// its index and version (the graph and its generation are the plan's own).
 struct WalkStep {
     PlayableBehaviour* behaviour;  // null for a node that only passes speed and weight on
     double speed;                  // the product of the speeds up to the root
-    Playable handle;               // of its node
+    int index;                     // of its node
+    uint32_t version;              // of its node when the step was made
     int parent;                    // the step of the node it feeds, -1 for a root
     int position;                  // its place in that node's playing inputs (in the roots for a root)
     int dataNode;                  // the node whose binding ProcessFrame gets, -1 for none
     float portWeight, weight;
     uint8_t calls;  // which of the frame call-backs the behaviour has of its own (kCallPrepare, ...)
-    int node() const { return handle.index(); }
+    int node() const { return index; }
 };
+static_assert(sizeof(WalkStep) <= 48);
 
 constexpr uint8_t kCallPrepare = 1, kCallProcess = 2, kCallPlay = 4, kCallPause = 8;
 
@@ -302,7 +306,7 @@ struct GraphCore {
                                  : nodes[static_cast<std::size_t>(up)].hasPlayerData ? up
                                                                                      : parent.dataNode;
             plan.insert(plan.begin() + static_cast<std::ptrdiff_t>(at),
-                        WalkStep{src->behaviour, parent.speed * src->speed, handle(in.node), ip,
+                        WalkStep{src->behaviour, parent.speed * src->speed, in.node, src->version, ip,
                                  static_cast<int>(position), dataNode, in.weight, parent.weight * in.weight,
                                  callsOf(src->behaviour)});
             for (std::size_t j = at + 1; j < plan.size(); ++j) {
@@ -436,7 +440,7 @@ struct GraphCore {
         if (n->hasPlayerData) dataNode = i;
         const int self = static_cast<int>(plan.size());
         indexStep(i, self);
-        plan.push_back({n->behaviour, speed, handle(i), parent, position, dataNode, portWeight, weight,
+        plan.push_back({n->behaviour, speed, i, n->version, parent, position, dataNode, portWeight, weight,
                         callsOf(n->behaviour)});
         emitInputs(self);
     }
@@ -519,7 +523,7 @@ struct GraphCore {
         fd.weight = st.portWeight;
         fd.effectiveWeight = st.weight;
         fd.effectiveSpeed = st.speed;
-        const Playable p = st.handle;
+        const Playable p(this, gen, st.index, st.version);
         if (processing) {
             Object* data =
                 st.dataNode >= 0 ? nodes[static_cast<std::size_t>(st.dataNode)].playerData.get() : nullptr;
