@@ -114,10 +114,6 @@ struct GraphCore {
     std::vector<WalkStep> plan;
     std::vector<int> planIndex;  // the step of each node, -1 for none (while the plan is valid)
     uint64_t shape = 1, planShape = 0;
-    // The steps of the plan each pass calls (PrepareFrame, ProcessFrame), as of `callsAt` edits of
-    // the plan.
-    std::vector<uint32_t> calling[2];
-    uint64_t planEdits = 0, callsAt = ~uint64_t{0};
     int walkAt = -1;  // the step whose call-back runs, -1 outside walks
     bool playing = false, started = false, stopping = false;
     int busy = 0;
@@ -295,7 +291,6 @@ struct GraphCore {
         std::size_t at = parentStep + 1;
         while (at < end && !(plan[at].parent == ip && plan[at].position >= static_cast<int>(position))) ++at;
         const int shift = playing ? 1 : -1;
-        ++planEdits;
         std::size_t removedEnd = at;
         if (playing) {
             const PlayingInput in = nodes[static_cast<std::size_t>(up)].playing[position];
@@ -464,14 +459,12 @@ struct GraphCore {
         for (std::size_t r = 0; r < walk.size(); ++r)
             emit(walk[r], -1, static_cast<int>(r), 1.0, 1.0f, 1.0f, -1);
         planShape = shape;
-        ++planEdits;
     }
 
     // A call-back of step s changed the graph: what follows it is made anew from the graph as it is
     // now, as a walk from node to inputs would go on: the inputs of s, then the rest of the inputs of
     // each node above it, each list from just after the place it was left.
     void replanAfter(std::size_t s) {
-        ++planEdits;
         plan.resize(s + 1);
         emitInputs(static_cast<int>(s));
         for (int cur = static_cast<int>(s); cur >= 0;) {
@@ -488,29 +481,15 @@ struct GraphCore {
     }
 
     // One pass of an evaluation: PrepareFrame (or ProcessFrame) of every playing node that all it
-    // feeds play too, a node before its inputs, inputs in port order.
+    // feeds play too, a node before its inputs, inputs in port order. The plan is read in place: a
+    // call-back that changes the graph leaves the steps up to its own as they were, so the pass goes
+    // on from the next position of the plan as followed or made anew.
     void walkPass(bool processing) {
         if (planShape != shape) makePlan();
-        if (callsAt != planEdits) {
-            for (auto& list : calling) list.clear();
-            for (std::size_t s = 0; s < plan.size(); ++s) {
-                if (plan[s].calls & kCallPrepare) calling[0].push_back(static_cast<uint32_t>(s));
-                if (plan[s].calls & kCallProcess) calling[1].push_back(static_cast<uint32_t>(s));
-            }
-            callsAt = planEdits;
-        }
         const uint8_t wanted = processing ? kCallProcess : kCallPrepare;
         FrameData fd = walkFrame(1, 1, 1);
-        // The steps to call as listed while the graph stays as it is; once a call-back changed it, the
-        // rest as the plan (followed or made anew) has them.
-        const std::vector<uint32_t>& list = calling[processing ? 1 : 0];
-        for (std::size_t k = 0; k < list.size(); ++k) {
-            const std::size_t s = list[k];
-            if (!visit(s, processing, fd)) continue;
-            for (std::size_t rest = s + 1; rest < plan.size(); ++rest)
-                if (plan[rest].calls & wanted) visit(rest, processing, fd);
-            return;
-        }
+        for (std::size_t s = 0; s < plan.size(); ++s)
+            if (plan[s].calls & wanted) visit(s, processing, fd);
     }
 
     // Calls step s back; true when the call-back changed the graph.
