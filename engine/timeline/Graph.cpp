@@ -1019,15 +1019,22 @@ void PlayableGraph::SetPlayerData(Playable playable, Object* playerData) {
     n->playerData = playerData;
 }
 
+namespace {
+// The inputs of a node that propagates its time, apart: the common path saves no registers for it.
+[[gnu::noinline, gnu::cold]] void setInputTimesQuietly(PlayableGraph graph, GraphCore* c, int i,
+                                                       double time) {
+    for (std::size_t k = 0; k < c->nodes[i].inputs.size(); ++k)
+        if (const int in = c->nodes[i].inputs[k].node; in >= 0) graph.SetTimeQuietly(c->handle(in), time);
+}
+}  // namespace
+
 void PlayableGraph::SetTimeQuietly(Playable playable, double time) {
     GraphCore* c = playable.core();
     if (!c || c != core_ || c->gen != gen_) return;
     PlayableNode* n = &c->nodes[playable.index_];
     n->previousTime = n->time;
     n->time = time;
-    if (n->propagate)
-        for (auto& in : n->inputs)
-            if (in.node >= 0) SetTimeQuietly(c->handle(in.node), time);
+    if (n->propagate) setInputTimesQuietly(*this, c, playable.index_, time);
 }
 
 void PlayableGraph::PrefetchPlan() const {
