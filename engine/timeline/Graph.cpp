@@ -37,7 +37,8 @@ struct PlayingInput {
 struct alignas(64) PlayableNode {
     uint32_t version = 0;
     PlayState state = PlayState::Playing;
-    bool alive : 1 = true, hasPlayerData : 1 = false, seeked : 1 = false, propagate : 1 = false;
+    bool alive : 1 = true, hasPlayerData : 1 = false, seeked : 1 = false, propagate : 1 = false,
+                 done : 1 = false, effPlaying : 1 = false;
     double time = 0, previousTime = 0;
     double speed = 1;
     PlayableBehaviour* behaviour = nullptr;  // owned by `owner`
@@ -45,12 +46,13 @@ struct alignas(64) PlayableNode {
 
     std::shared_ptr<PlayableBehaviour> owner;
     double duration = kInfinity;
-    bool done = false, effPlaying = false;
     int output = -1, outputPort = -1;
     std::vector<PlayableInput> inputs;
-    Ref<Object> playerData;
 };
 static_assert(offsetof(PlayableNode, playing) + sizeof(std::vector<PlayingInput>) <= 64);
+// Two lines a node (bindings are kept apart, in GraphCore::bindings), so nodes index by a shift and
+// a graph's nodes take two thirds of the memory they would with the binding inside.
+static_assert(sizeof(PlayableNode) == 128);
 
 // One node of an evaluation's walk, in the order the walk visits them (a node before its inputs),
 // with what the walk hands it worked out beforehand: the walk itself reads this list and no node.
@@ -105,7 +107,8 @@ struct GraphCore {
     uint32_t gen = 1;
     bool alive = false;
     std::string name;
-    std::vector<PlayableNode> nodes;  // contiguous: walks stay in cache; pointers die with a callback
+    std::vector<PlayableNode> nodes;    // contiguous: walks stay in cache; pointers die with a callback
+    std::vector<Ref<Object>> bindings;  // by node, for the nodes with player data (and maybe more)
     std::vector<int> roots;
     std::vector<int> walk;
     // The walk of the last evaluation, kept while nothing it depends on changes: `shape` counts the
@@ -504,8 +507,7 @@ struct GraphCore {
         fd.effectiveSpeed = st.speed;
         const Playable p(this, gen, st.index, st.version);
         if (processing) {
-            Object* data =
-                st.dataNode >= 0 ? nodes[static_cast<std::size_t>(st.dataNode)].playerData.get() : nullptr;
+            Object* data = st.dataNode >= 0 ? bindings[static_cast<std::size_t>(st.dataNode)].get() : nullptr;
             call("ProcessFrame", [&] { b->ProcessFrame(p, fd, data); });
         } else {
             call("PrepareFrame", [&] { b->PrepareFrame(p, fd); });
@@ -644,6 +646,8 @@ void GraphCore::destroyNow() {
     nodes.clear();
     ++shape;
     nodes.shrink_to_fit();
+    bindings.clear();
+    bindings.shrink_to_fit();
     graveyard.clear();
     roots.clear();
     outputs.clear();
@@ -1016,7 +1020,9 @@ void PlayableGraph::SetPlayerData(Playable playable, Object* playerData) {
     PlayableNode* n = &c->nodes[playable.index_];
     n->hasPlayerData = true;
     ++c->shape;
-    n->playerData = playerData;
+    const auto at = static_cast<std::size_t>(playable.index_);
+    if (at >= c->bindings.size()) c->bindings.resize(at + 1);
+    c->bindings[at] = playerData;
 }
 
 namespace {
