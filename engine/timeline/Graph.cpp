@@ -37,7 +37,8 @@ struct PlayingInput {
 struct alignas(64) PlayableNode {
     uint32_t version = 0;
     PlayState state = PlayState::Playing;
-    bool alive : 1 = true, hasPlayerData : 1 = false, seeked : 1 = false, propagate : 1 = false;
+    bool alive : 1 = true, hasPlayerData : 1 = false, seeked : 1 = false, propagate : 1 = false,
+                 done : 1 = false, effPlaying : 1 = false;
     double time = 0, previousTime = 0;
     double speed = 1;
     PlayableBehaviour* behaviour = nullptr;  // owned by `owner`
@@ -45,26 +46,31 @@ struct alignas(64) PlayableNode {
 
     std::shared_ptr<PlayableBehaviour> owner;
     double duration = kInfinity;
-    bool done = false, effPlaying = false;
     int output = -1, outputPort = -1;
     std::vector<PlayableInput> inputs;
-    Ref<Object> playerData;
 };
 static_assert(offsetof(PlayableNode, playing) + sizeof(std::vector<PlayingInput>) <= 64);
+// Two lines a node (bindings are kept apart, in GraphCore::bindings), so nodes index by a shift and
+// a graph's nodes take two thirds of the memory they would with the binding inside.
+static_assert(sizeof(PlayableNode) == 128);
 
 // One node of an evaluation's walk, in the order the walk visits them (a node before its inputs),
 // with what the walk hands it worked out beforehand: the walk itself reads this list and no node.
+// Kept to 48 bytes, so that a graph's plan spans as few cache lines as it can: the node's handle is
+// its index and version (the graph and its generation are the plan's own).
 struct WalkStep {
     PlayableBehaviour* behaviour;  // null for a node that only passes speed and weight on
     double speed;                  // the product of the speeds up to the root
-    Playable handle;               // of its node
+    int index;                     // of its node
+    uint32_t version;              // of its node when the step was made
     int parent;                    // the step of the node it feeds, -1 for a root
     int position;                  // its place in that node's playing inputs (in the roots for a root)
     int dataNode;                  // the node whose binding ProcessFrame gets, -1 for none
     float portWeight, weight;
     uint8_t calls;  // which of the frame call-backs the behaviour has of its own (kCallPrepare, ...)
-    int node() const { return handle.index(); }
+    int node() const { return index; }
 };
+static_assert(sizeof(WalkStep) <= 48);
 
 constexpr uint8_t kCallPrepare = 1, kCallProcess = 2, kCallPlay = 4, kCallPause = 8;
 
@@ -101,7 +107,8 @@ struct GraphCore {
     uint32_t gen = 1;
     bool alive = false;
     std::string name;
-    std::vector<PlayableNode> nodes;  // contiguous: walks stay in cache; pointers die with a callback
+    std::vector<PlayableNode> nodes;    // contiguous: walks stay in cache; pointers die with a callback
+    std::vector<Ref<Object>> bindings;  // by node, for the nodes with player data (and maybe more)
     std::vector<int> roots;
     std::vector<int> walk;
     // The walk of the last evaluation, kept while nothing it depends on changes: `shape` counts the
@@ -110,10 +117,6 @@ struct GraphCore {
     std::vector<WalkStep> plan;
     std::vector<int> planIndex;  // the step of each node, -1 for none (while the plan is valid)
     uint64_t shape = 1, planShape = 0;
-    // The steps of the plan each pass calls (PrepareFrame, ProcessFrame), as of `callsAt` edits of
-    // the plan.
-    std::vector<uint32_t> calling[2];
-    uint64_t planEdits = 0, callsAt = ~uint64_t{0};
     int walkAt = -1;  // the step whose call-back runs, -1 outside walks
     bool playing = false, started = false, stopping = false;
     int busy = 0;
@@ -291,7 +294,6 @@ struct GraphCore {
         std::size_t at = parentStep + 1;
         while (at < end && !(plan[at].parent == ip && plan[at].position >= static_cast<int>(position))) ++at;
         const int shift = playing ? 1 : -1;
-        ++planEdits;
         std::size_t removedEnd = at;
         if (playing) {
             const PlayingInput in = nodes[static_cast<std::size_t>(up)].playing[position];
@@ -302,7 +304,7 @@ struct GraphCore {
                                  : nodes[static_cast<std::size_t>(up)].hasPlayerData ? up
                                                                                      : parent.dataNode;
             plan.insert(plan.begin() + static_cast<std::ptrdiff_t>(at),
-                        WalkStep{src->behaviour, parent.speed * src->speed, handle(in.node), ip,
+                        WalkStep{src->behaviour, parent.speed * src->speed, in.node, src->version, ip,
                                  static_cast<int>(position), dataNode, in.weight, parent.weight * in.weight,
                                  callsOf(src->behaviour)});
             for (std::size_t j = at + 1; j < plan.size(); ++j) {
@@ -436,7 +438,7 @@ struct GraphCore {
         if (n->hasPlayerData) dataNode = i;
         const int self = static_cast<int>(plan.size());
         indexStep(i, self);
-        plan.push_back({n->behaviour, speed, handle(i), parent, position, dataNode, portWeight, weight,
+        plan.push_back({n->behaviour, speed, i, n->version, parent, position, dataNode, portWeight, weight,
                         callsOf(n->behaviour)});
         emitInputs(self);
     }
@@ -460,14 +462,12 @@ struct GraphCore {
         for (std::size_t r = 0; r < walk.size(); ++r)
             emit(walk[r], -1, static_cast<int>(r), 1.0, 1.0f, 1.0f, -1);
         planShape = shape;
-        ++planEdits;
     }
 
     // A call-back of step s changed the graph: what follows it is made anew from the graph as it is
     // now, as a walk from node to inputs would go on: the inputs of s, then the rest of the inputs of
     // each node above it, each list from just after the place it was left.
     void replanAfter(std::size_t s) {
-        ++planEdits;
         plan.resize(s + 1);
         emitInputs(static_cast<int>(s));
         for (int cur = static_cast<int>(s); cur >= 0;) {
@@ -484,29 +484,15 @@ struct GraphCore {
     }
 
     // One pass of an evaluation: PrepareFrame (or ProcessFrame) of every playing node that all it
-    // feeds play too, a node before its inputs, inputs in port order.
+    // feeds play too, a node before its inputs, inputs in port order. The plan is read in place: a
+    // call-back that changes the graph leaves the steps up to its own as they were, so the pass goes
+    // on from the next position of the plan as followed or made anew.
     void walkPass(bool processing) {
         if (planShape != shape) makePlan();
-        if (callsAt != planEdits) {
-            for (auto& list : calling) list.clear();
-            for (std::size_t s = 0; s < plan.size(); ++s) {
-                if (plan[s].calls & kCallPrepare) calling[0].push_back(static_cast<uint32_t>(s));
-                if (plan[s].calls & kCallProcess) calling[1].push_back(static_cast<uint32_t>(s));
-            }
-            callsAt = planEdits;
-        }
         const uint8_t wanted = processing ? kCallProcess : kCallPrepare;
         FrameData fd = walkFrame(1, 1, 1);
-        // The steps to call as listed while the graph stays as it is; once a call-back changed it, the
-        // rest as the plan (followed or made anew) has them.
-        const std::vector<uint32_t>& list = calling[processing ? 1 : 0];
-        for (std::size_t k = 0; k < list.size(); ++k) {
-            const std::size_t s = list[k];
-            if (!visit(s, processing, fd)) continue;
-            for (std::size_t rest = s + 1; rest < plan.size(); ++rest)
-                if (plan[rest].calls & wanted) visit(rest, processing, fd);
-            return;
-        }
+        for (std::size_t s = 0; s < plan.size(); ++s)
+            if (plan[s].calls & wanted) visit(s, processing, fd);
     }
 
     // Calls step s back; true when the call-back changed the graph.
@@ -519,10 +505,9 @@ struct GraphCore {
         fd.weight = st.portWeight;
         fd.effectiveWeight = st.weight;
         fd.effectiveSpeed = st.speed;
-        const Playable p = st.handle;
+        const Playable p(this, gen, st.index, st.version);
         if (processing) {
-            Object* data =
-                st.dataNode >= 0 ? nodes[static_cast<std::size_t>(st.dataNode)].playerData.get() : nullptr;
+            Object* data = st.dataNode >= 0 ? bindings[static_cast<std::size_t>(st.dataNode)].get() : nullptr;
             call("ProcessFrame", [&] { b->ProcessFrame(p, fd, data); });
         } else {
             call("PrepareFrame", [&] { b->PrepareFrame(p, fd); });
@@ -661,6 +646,8 @@ void GraphCore::destroyNow() {
     nodes.clear();
     ++shape;
     nodes.shrink_to_fit();
+    bindings.clear();
+    bindings.shrink_to_fit();
     graveyard.clear();
     roots.clear();
     outputs.clear();
@@ -1033,8 +1020,19 @@ void PlayableGraph::SetPlayerData(Playable playable, Object* playerData) {
     PlayableNode* n = &c->nodes[playable.index_];
     n->hasPlayerData = true;
     ++c->shape;
-    n->playerData = playerData;
+    const auto at = static_cast<std::size_t>(playable.index_);
+    if (at >= c->bindings.size()) c->bindings.resize(at + 1);
+    c->bindings[at] = playerData;
 }
+
+namespace {
+// The inputs of a node that propagates its time, apart: the common path saves no registers for it.
+[[gnu::noinline, gnu::cold]] void setInputTimesQuietly(PlayableGraph graph, GraphCore* c, int i,
+                                                       double time) {
+    for (std::size_t k = 0; k < c->nodes[i].inputs.size(); ++k)
+        if (const int in = c->nodes[i].inputs[k].node; in >= 0) graph.SetTimeQuietly(c->handle(in), time);
+}
+}  // namespace
 
 void PlayableGraph::SetTimeQuietly(Playable playable, double time) {
     GraphCore* c = playable.core();
@@ -1042,9 +1040,7 @@ void PlayableGraph::SetTimeQuietly(Playable playable, double time) {
     PlayableNode* n = &c->nodes[playable.index_];
     n->previousTime = n->time;
     n->time = time;
-    if (n->propagate)
-        for (auto& in : n->inputs)
-            if (in.node >= 0) SetTimeQuietly(c->handle(in.node), time);
+    if (n->propagate) setInputTimesQuietly(*this, c, playable.index_, time);
 }
 
 void PlayableGraph::PrefetchPlan() const {

@@ -293,6 +293,39 @@ struct Visit : engine::PlayableBehaviour {
     }
 };
 
+// A time set on a node that propagates reaches its inputs and, through those that propagate too,
+// theirs.
+TEST(PlayableGraphWiring, SetTimePropagatesDownTheInputsByEitherRoute) {
+    struct Route {
+        const char* name;
+        bool quiet;
+    };
+    for (const Route route : {Route{"SetTime", false}, Route{"SetTimeQuietly", true}}) {
+        SCOPED_TRACE(route.name);
+        engine::PlayableGraph graph = engine::PlayableGraph::Create("propagation");
+        engine::Playable root = graph.CreatePlayable({}, 2), a = graph.CreatePlayable({}, 1),
+                         b = graph.CreatePlayable(), c = graph.CreatePlayable({}, 1),
+                         d = graph.CreatePlayable();
+        ASSERT_TRUE(graph.AddRoot(root));
+        ASSERT_TRUE(root.ConnectInput(0, a, 1));
+        ASSERT_TRUE(root.ConnectInput(1, c, 1));
+        ASSERT_TRUE(a.ConnectInput(0, b, 1));
+        ASSERT_TRUE(c.ConnectInput(0, d, 1));
+        root.SetPropagateSetTime(true);
+        a.SetPropagateSetTime(true);  // c does not: d keeps its time
+        d.SetTime(0.5);
+        graph.Evaluate(0);  // clears the seek of d's set
+        if (route.quiet)
+            graph.SetTimeQuietly(root, 2);
+        else
+            root.SetTime(2);
+        for (engine::Playable p : {root, a, b, c}) EXPECT_DOUBLE_EQ(p.GetTime(), 2);
+        EXPECT_DOUBLE_EQ(d.GetTime(), 0.5);
+        EXPECT_DOUBLE_EQ(b.GetPreviousTime(), 0);
+        graph.Destroy();
+    }
+}
+
 void expectedWalk(engine::Playable p, float parent, float port, std::vector<std::string>& out) {
     if (p.GetPlayState() != engine::PlayState::Playing) return;
     const float weight = parent * port;
