@@ -5,6 +5,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/render/FrameCaptureRequest.h"
 #include "engine/render/Volume.h"
 #include "render/postprocessing/ColorEffects.h"
 #include "render/postprocessing/EdgeEffects.h"
@@ -96,6 +97,10 @@ void EffectShowcase::show(std::size_t index) {
     next_ = index + 1;
     current_ = kLooks[index].component;
     engine::Debug::Log("fishclient: effect " + current_);
+    if (capturesAsked_ < n) {
+        ++capturesAsked_;
+        engine::FrameCaptureRequest::Request("effect " + current_);
+    }
 }
 
 }  // namespace ROZazuvi::startup

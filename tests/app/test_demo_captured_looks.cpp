@@ -57,11 +57,20 @@ protected:
         run = fishtest::runProgram(std::string(FISHCLIENT_PATH) + " --data " + (dir / "data").string() +
                                    " --content " + FISH_DEMO_DIR +
                                    "/content --frames 480 --fixed-step 0.016666667 --capture-requested");
-        // "fishclient: frame F captured: frames/F-before.png, frames/F-after.png (showcase: look)"
+        // "fishclient: frame F captured: frames/F-before.png, frames/F-after.png (showcase: look)"; asks
+        // of one frame (the effect tour's too) are joined by "; ".
         const std::regex line(
-            R"(fishclient: frame (\d+) captured: frames/(\d+)-before\.png, frames/\2-after\.png \(showcase: ([^\n]*)\)\n)");
-        for (std::sregex_iterator it(run.output.begin(), run.output.end(), line), end; it != end; ++it)
-            frames[(*it)[3]] = (*it)[2];
+            R"(fishclient: frame (\d+) captured: frames/(\d+)-before\.png, frames/\2-after\.png \(([^\n]*)\)\n)");
+        for (std::sregex_iterator it(run.output.begin(), run.output.end(), line), end; it != end; ++it) {
+            const std::string labels = (*it)[3];
+            for (std::size_t at = 0; at <= labels.size();) {
+                std::size_t stop = labels.find("; ", at);
+                if (stop == std::string::npos) stop = labels.size();
+                const std::string label = labels.substr(at, stop - at);
+                if (label.rfind("showcase: ", 0) == 0) frames[label.substr(10)] = (*it)[2];
+                at = stop + 2;
+            }
+        }
     }
     static void TearDownTestSuite() { fs::remove_all(dir); }
 

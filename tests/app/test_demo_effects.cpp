@@ -18,9 +18,9 @@ TEST(DemoEffects, TheGlobalVolumeStepsThroughTheFiveLooks) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     fs::copy(std::string(FISH_DEMO_DIR) + "/data", dir / "data", fs::copy_options::recursive);
-    fishtest::ProgramRun run =
-        fishtest::runProgram(std::string(FISHCLIENT_PATH) + " --data " + (dir / "data").string() +
-                             " --content " + FISH_DEMO_DIR + "/content --frames 300 --fixed-step 0.05");
+    fishtest::ProgramRun run = fishtest::runProgram(
+        std::string(FISHCLIENT_PATH) + " --data " + (dir / "data").string() + " --content " + FISH_DEMO_DIR +
+        "/content --frames 300 --fixed-step 0.05 --capture-requested");
     fs::remove_all(dir);
     const std::string& out = run.output;
     EXPECT_EQ(run.exitCode, 0) << out;
@@ -29,6 +29,9 @@ TEST(DemoEffects, TheGlobalVolumeStepsThroughTheFiveLooks) {
                              "PixelizeHexagon", "AuroraVignette"}) {
         at = out.find(std::string("fishclient: effect ") + look + "\n", at);
         ASSERT_NE(at, std::string::npos) << look << " after the one before\n" << out;
+        // Each look of the first round is captured in the frame after it comes on.
+        const std::size_t captured = out.find(std::string("-after.png (effect ") + look + ")", at);
+        EXPECT_NE(captured, std::string::npos) << look << " has a captured frame\n" << out;
     }
     EXPECT_EQ(out.find("no renderer class named"), std::string::npos) << out;
 }
