@@ -97,7 +97,10 @@ void EffectShowcase::show(std::size_t index) {
     next_ = index + 1;
     current_ = kLooks[index].component;
     engine::Debug::Log("fishclient: effect " + current_);
-    if (capturesAsked_ < n) {
+    // Asked only once the post-processing manager is on (the shader bundle is in): before, the
+    // looks draw nothing.
+    auto* manager = gameObject()->GetComponent<QKPostProcessingManager>();
+    if (capturesAsked_ < n && manager && manager->isActiveAndEnabled()) {
         ++capturesAsked_;
         engine::FrameCaptureRequest::Request("effect " + current_);
     }

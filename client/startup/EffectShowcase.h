@@ -26,7 +26,7 @@ private:
     void show(std::size_t index);
     int frames_ = 0;
     std::size_t next_ = 0;
-    // Looks of the first round asked to be captured (each lasts too short for a periodic capture).
+    // Looks asked to be captured, one round's worth (each lasts too short for a periodic capture).
     std::size_t capturesAsked_ = 0;
     std::string current_;
 };

@@ -29,7 +29,7 @@ TEST(DemoEffects, TheGlobalVolumeStepsThroughTheFiveLooks) {
                              "PixelizeHexagon", "AuroraVignette"}) {
         at = out.find(std::string("fishclient: effect ") + look + "\n", at);
         ASSERT_NE(at, std::string::npos) << look << " after the one before\n" << out;
-        // Each look of the first round is captured in the frame after it comes on.
+        // Once post-processing is on, each look is captured once, in the frame after it comes on.
         const std::size_t captured = out.find(std::string("-after.png (effect ") + look + ")", at);
         EXPECT_NE(captured, std::string::npos) << look << " has a captured frame\n" << out;
     }
