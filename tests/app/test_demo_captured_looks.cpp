@@ -16,32 +16,21 @@
 #include <vector>
 
 #include "engine/render/Texture2D.h"
+#include "tests/support/Pictures.h"
 #include "tests/support/Run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Pixel {
-    int r, g, b;
-};
-
-engine::DecodedImage decode(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    engine::DecodedImage image;
-    std::string error;
-    EXPECT_TRUE(engine::Texture2D::DecodeImage(bytes, image, error)) << file << ": " << error;
-    return image;
-}
+using fishtest::Pixel;
 
 // The share of the picture's pixels, sampled every `step` in both directions, that pass `test`.
 double share(const engine::DecodedImage& image, int step, const std::function<bool(Pixel)>& test) {
     int passed = 0, all = 0;
     for (int y = 0; y < image.height; y += step)
         for (int x = 0; x < image.width; x += step) {
-            const uint8_t* p = &image.rgba[(static_cast<std::size_t>(y) * image.width + x) * 4];
-            passed += test({p[0], p[1], p[2]});
+            passed += test(fishtest::pixelAt(image, x, y));
             ++all;
         }
     return all ? static_cast<double>(passed) / all : 0;
@@ -80,7 +69,7 @@ protected:
         return it == frames.end() ? std::string() : it->second;
     }
     static engine::DecodedImage picture(const std::string& frame, const char* which) {
-        return decode(dir / "data/frames" / (frame + "-" + which + ".png"));
+        return fishtest::decodePicture(dir / "data/frames" / (frame + "-" + which + ".png"));
     }
 
     static inline fs::path dir;

@@ -15,15 +15,14 @@
 #include <vector>
 
 #include "engine/render/Texture2D.h"
+#include "tests/support/Pictures.h"
 #include "tests/support/Run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Pixel {
-    int r, g, b;
-};
+using fishtest::Pixel;
 
 // Standard definition, limited range, to 8-bit colour: the reference the surface must meet.
 Pixel fromYuv(int y, int u, int v) {
@@ -44,15 +43,11 @@ TEST(DemoLiveVideo, TheHostsTestFramesShowOverTheStageInTheCapturedPicture) {
     const fishtest::ProgramRun run = fishtest::runProgram(
         std::string(FISHCLIENT_PATH) + " --data " + (dir / "data").string() + " --content " + FISH_DEMO_DIR +
         "/content --fixed-step 0.05 --frames 240 --capture 240");
-    std::ifstream in(dir / "data/frames/000240-before.png", std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const engine::DecodedImage image = fishtest::decodePicture(dir / "data/frames/000240-before.png");
     fs::remove_all(dir);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     ASSERT_NE(run.output.find("[demo] live: joined room 8801, host video 640×360"), std::string::npos)
         << run.output;
-    engine::DecodedImage image;
-    std::string error;
-    ASSERT_TRUE(engine::Texture2D::DecodeImage(bytes, image, error)) << error;
     ASSERT_EQ(image.width, 1920);
     ASSERT_EQ(image.height, 1080);
 
@@ -75,8 +70,7 @@ TEST(DemoLiveVideo, TheHostsTestFramesShowOverTheStageInTheCapturedPicture) {
         // Inside the quadrant, clear of its edges, where the chroma is flat.
         for (int y = q.y0 + 15; y < q.y0 + 120; ++y)
             for (int x = q.x0 + 15; x < q.x0 + 225; ++x) {
-                const uint8_t* p = &image.rgba[(static_cast<std::size_t>(y) * image.width + x) * 4];
-                const Pixel px{p[0], p[1], p[2]};
+                const Pixel px = fishtest::pixelAt(image, x, y);
                 if (near(px, bright, 2))
                     ++brights;
                 else if (near(px, dark, 2))

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/render/Texture2D.h"
+#include "tests/support/Pictures.h"
 #include "tests/support/Run.h"
 
 namespace {
@@ -33,15 +34,6 @@ protected:
         return fishtest::runProgram(std::string(FISHCLIENT_PATH) + " --data " + (dir / "data").string() +
                                     " --content " + FISH_DEMO_DIR + "/content --fixed-step 0.05 " + options);
     }
-    static engine::DecodedImage decode(const fs::path& file) {
-        std::ifstream in(file, std::ios::binary);
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                         std::istreambuf_iterator<char>());
-        engine::DecodedImage image;
-        std::string error;
-        EXPECT_TRUE(engine::Texture2D::DecodeImage(bytes, image, error)) << file << ": " << error;
-        return image;
-    }
 };
 
 TEST_F(Capture, WritesEachPairOfPicturesBeforeAndAfterPostProcessing) {
@@ -53,8 +45,9 @@ TEST_F(Capture, WritesEachPairOfPicturesBeforeAndAfterPostProcessing) {
                                  "-before.png, frames/" + frame + "-after.png\n";
         EXPECT_NE(r.output.find(line), std::string::npos) << r.output;
         const engine::DecodedImage before =
-            decode(dir / "data/frames" / (std::string(frame) + "-before.png"));
-        const engine::DecodedImage after = decode(dir / "data/frames" / (std::string(frame) + "-after.png"));
+            fishtest::decodePicture(dir / "data/frames" / (std::string(frame) + "-before.png"));
+        const engine::DecodedImage after =
+            fishtest::decodePicture(dir / "data/frames" / (std::string(frame) + "-after.png"));
         ASSERT_GT(before.width, 0);
         EXPECT_EQ(before.width, after.width);
         EXPECT_EQ(before.height, after.height);

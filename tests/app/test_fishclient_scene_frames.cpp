@@ -13,29 +13,14 @@
 #include <vector>
 
 #include "engine/render/Texture2D.h"
+#include "tests/support/Pictures.h"
 #include "tests/support/Run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Pixel {
-    int r, g, b;
-};
-
-engine::DecodedImage decode(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    engine::DecodedImage image;
-    std::string error;
-    EXPECT_TRUE(engine::Texture2D::DecodeImage(bytes, image, error)) << file << ": " << error;
-    return image;
-}
-
-Pixel at(const engine::DecodedImage& image, int x, int y) {
-    const uint8_t* p = &image.rgba[(static_cast<std::size_t>(y) * image.width + x) * 4];
-    return {p[0], p[1], p[2]};
-}
+using fishtest::Pixel;
 
 // The share of pixels of the rectangle, sampled every `step`, that pass `test`.
 double share(const engine::DecodedImage& image, int x0, int y0, int x1, int y1, int step,
@@ -43,7 +28,7 @@ double share(const engine::DecodedImage& image, int x0, int y0, int x1, int y1, 
     int passed = 0, all = 0;
     for (int y = y0; y < y1; y += step)
         for (int x = x0; x < x1; x += step) {
-            passed += test(at(image, x, y));
+            passed += test(fishtest::pixelAt(image, x, y));
             ++all;
         }
     return all ? static_cast<double>(passed) / all : 0;
@@ -58,7 +43,7 @@ TEST(SceneFrames, TheMainCamerasCapturedPictureShowsTheSceneOverThePaintedBackgr
     const fishtest::ProgramRun run = fishtest::runProgram(
         std::string(FISHCLIENT_PATH) + " --data " + (dir / "data").string() + " --content " + FISH_DEMO_DIR +
         "/content --fixed-step 0.05 --frames 240 --capture 240");
-    const engine::DecodedImage before = decode(dir / "data/frames/000240-before.png");
+    const engine::DecodedImage before = fishtest::decodePicture(dir / "data/frames/000240-before.png");
     fs::remove_all(dir);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     ASSERT_NE(run.output.find("[demo] pip: texture 256×128"), std::string::npos) << run.output;
@@ -81,7 +66,7 @@ TEST(SceneFrames, TheMainCamerasCapturedPictureShowsTheSceneOverThePaintedBackgr
         << "the trail covers a band of pixels";
     // The screen at the top left shows the staged view: its fish in the middle, its dark
     // background at the sides.
-    const Pixel middle = at(before, 352, 241);
+    const Pixel middle = fishtest::pixelAt(before, 352, 241);
     EXPECT_GT(middle.r, 200);
     EXPECT_LT(middle.b, 100);
     EXPECT_GT(share(before, 140, 150, 200, 330, 6, [](Pixel p) { return p.r < 40 && p.g < 50 && p.b < 80; }),
