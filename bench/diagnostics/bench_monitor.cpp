@@ -3,7 +3,8 @@
 //   BuildSampleJson:        build the same JSON object alone
 //   FramesThroughClient:    10,000 samples queued on a ready client until the local monitor has them all
 //   FramesThroughBareSocket: the same frames, encoded beforehand, written through a bare TcpSocket
-// The ratios are printed last: enqueue / build, and client / bare socket (time per 10,000 frames).
+// The ratios are printed last: enqueue / build (medians of rounds run in turn), and client / bare
+// socket (time per 10,000 frames).
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -139,9 +140,17 @@ void BM_FramesThroughBareSocket(benchmark::State& state) {
     socket.interrupt();
 }
 
-// Fixed counts: the client's queue has no bound, and the enqueue benchmark fills it faster than it drains.
-BENCHMARK(BM_EnqueueSample)->Iterations(10000);
-BENCHMARK(BM_BuildSampleJson)->Iterations(10000);
+// Fixed counts: the client's queue has no bound, and the enqueue benchmark fills it faster than it
+// drains. The pair runs in rounds, in turn, so that a machine whose speed drifts slows both alike; the
+// ratio is of the medians of the rounds.
+constexpr int kRounds = 7;
+const bool registered = [] {
+    for (int round = 0; round < kRounds; ++round) {
+        benchmark::RegisterBenchmark("BM_EnqueueSample", BM_EnqueueSample)->Iterations(10000);
+        benchmark::RegisterBenchmark("BM_BuildSampleJson", BM_BuildSampleJson)->Iterations(10000);
+    }
+    return true;
+}();
 BENCHMARK(BM_FramesThroughClient)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_FramesThroughBareSocket)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
