@@ -39,6 +39,7 @@ struct alignas(64) PlayableNode {
     PlayState state = PlayState::Playing;
     bool alive : 1 = true, hasPlayerData : 1 = false, seeked : 1 = false, propagate : 1 = false,
                  done : 1 = false, effPlaying : 1 = false;
+    uint8_t calls = 0;  // callsOf(behaviour), worked out once: a node keeps its behaviour for life
     double time = 0, previousTime = 0;
     double speed = 1;
     PlayableBehaviour* behaviour = nullptr;  // owned by `owner`
@@ -69,6 +70,9 @@ struct WalkStep {
     float portWeight, weight;
     uint8_t calls;  // which of the frame call-backs the behaviour has of its own (kCallPrepare, ...)
     int node() const { return index; }
+    // A place kept for an input that stopped playing (no node, no call-backs): it keeps its parent
+    // so the branches stay whole, and an input that starts playing at that place takes it back.
+    bool hole() const { return index < 0; }
 };
 static_assert(sizeof(WalkStep) <= 48);
 
@@ -117,6 +121,7 @@ struct GraphCore {
     std::vector<WalkStep> plan;
     std::vector<int> planIndex;  // the step of each node, -1 for none (while the plan is valid)
     uint64_t shape = 1, planShape = 0;
+    std::size_t holes = 0;  // steps of the plan that are holes
     int walkAt = -1;  // the step whose call-back runs, -1 outside walks
     bool playing = false, started = false, stopping = false;
     int busy = 0;
@@ -214,7 +219,7 @@ struct GraphCore {
         bool want = wantsPlay(*n);
         if (want != n->effPlaying) {
             n->effPlaying = want;
-            if (auto b = callsOf(n->behaviour) & (want ? kCallPlay : kCallPause) ? n->owner : nullptr) {
+            if (auto b = n->calls & (want ? kCallPlay : kCallPause) ? n->owner : nullptr) {
                 Playable p = handle(i);
                 if (want) {
                     FrameData fd = frameFor(i, PlayState::Playing);
@@ -273,16 +278,21 @@ struct GraphCore {
         planIndex[at] = step;
     }
     void reindexFrom(std::size_t from) {
-        for (std::size_t j = from; j < plan.size(); ++j) indexStep(plan[j].node(), static_cast<int>(j));
+        for (std::size_t j = from; j < plan.size(); ++j)
+            if (!plan[j].hole()) indexStep(plan[j].node(), static_cast<int>(j));
     }
     // Whether the plan may change at step s while a walk is at walkAt: a walk going from node to
     // inputs reads a node's inputs after its own call-back, so a change at or below the step now
     // called back is one the walk would meet anyway; one above it the walk reads by position.
     bool patchableAt(int s) const { return s >= 0 && (walkAt < 0 || s >= walkAt); }
+    // The plan's holes (see WalkStep::hole) stay under half its steps; a new plan has none.
+    bool roomForHole() const { return 2 * (holes + 1) <= plan.size(); }
 
     // The source at `position` among the playing inputs of node `up` starts (or stops) playing.
     // Followed in the plan when it changes nothing but one node without playing inputs (or a
-    // source's whole branch leaving); anything else makes the plan anew.
+    // source's whole branch leaving); anything else makes the plan anew. A leaf that stops leaves a
+    // hole, and one that starts where a hole is takes it: a clip leaving and the next one entering
+    // on the same mixer move no other step.
     bool patchPlaying(int up, std::size_t position, bool playing) {
         if (!planValid()) return false;
         const int ip = stepOf(up);
@@ -292,9 +302,11 @@ struct GraphCore {
         const std::size_t end = subtreeEnd(parentStep);
         // The first input step of `up` at or after the position (or the branch's end).
         std::size_t at = parentStep + 1;
-        while (at < end && !(plan[at].parent == ip && plan[at].position >= static_cast<int>(position))) ++at;
+        while (at < end && !(plan[at].parent == ip && !plan[at].hole() &&
+                             plan[at].position >= static_cast<int>(position)))
+            ++at;
         const int shift = playing ? 1 : -1;
-        std::size_t removedEnd = at;
+        std::size_t moved = at;  // the later inputs of `up` from here on move one place
         if (playing) {
             const PlayingInput in = nodes[static_cast<std::size_t>(up)].playing[position];
             PlayableNode* src = node(in.node);
@@ -303,29 +315,45 @@ struct GraphCore {
             const int dataNode = src->hasPlayerData                                  ? in.node
                                  : nodes[static_cast<std::size_t>(up)].hasPlayerData ? up
                                                                                      : parent.dataNode;
-            plan.insert(plan.begin() + static_cast<std::ptrdiff_t>(at),
-                        WalkStep{src->behaviour, parent.speed * src->speed, in.node, src->version, ip,
-                                 static_cast<int>(position), dataNode, in.weight, parent.weight * in.weight,
-                                 callsOf(src->behaviour)});
-            for (std::size_t j = at + 1; j < plan.size(); ++j) {
-                if (plan[j].parent >= static_cast<int>(at)) ++plan[j].parent;
+            const WalkStep step{src->behaviour, parent.speed * src->speed, in.node, src->version,
+                                ip,           static_cast<int>(position), dataNode, in.weight,
+                                parent.weight * in.weight, src->calls};
+            if (at > parentStep + 1 && plan[at - 1].hole() && plan[at - 1].parent == ip) {
+                plan[at - 1] = step;
+                --holes;
+                indexStep(in.node, static_cast<int>(at - 1));
+            } else {
+                plan.insert(plan.begin() + static_cast<std::ptrdiff_t>(at), step);
+                for (std::size_t j = at + 1; j < plan.size(); ++j)
+                    if (plan[j].parent >= static_cast<int>(at)) ++plan[j].parent;
+                reindexFrom(at);
+                moved = at + 1;
             }
         } else {
             if (at == end || plan[at].position != static_cast<int>(position)) return true;  // was not walked
-            removedEnd = subtreeEnd(at);
-            for (std::size_t j = at; j < removedEnd; ++j)
-                planIndex[static_cast<std::size_t>(plan[j].node())] = -1;
-            const auto removed = static_cast<int>(removedEnd - at);
-            plan.erase(plan.begin() + static_cast<std::ptrdiff_t>(at),
-                       plan.begin() + static_cast<std::ptrdiff_t>(removedEnd));
-            for (std::size_t j = at; j < plan.size(); ++j)
-                if (plan[j].parent >= static_cast<int>(at)) plan[j].parent -= removed;
+            const std::size_t removedEnd = subtreeEnd(at);
+            if (removedEnd == at + 1 && roomForHole()) {
+                planIndex[static_cast<std::size_t>(plan[at].node())] = -1;
+                plan[at] = WalkStep{nullptr, 0, -1, 0, ip, -1, -1, 0, 0, 0};
+                ++holes;
+                moved = at + 1;
+            } else {
+                for (std::size_t j = at; j < removedEnd; ++j)
+                    if (plan[j].hole())
+                        --holes;
+                    else
+                        planIndex[static_cast<std::size_t>(plan[j].node())] = -1;
+                const auto removed = static_cast<int>(removedEnd - at);
+                plan.erase(plan.begin() + static_cast<std::ptrdiff_t>(at),
+                           plan.begin() + static_cast<std::ptrdiff_t>(removedEnd));
+                for (std::size_t j = at; j < plan.size(); ++j)
+                    if (plan[j].parent >= static_cast<int>(at)) plan[j].parent -= removed;
+                reindexFrom(at);
+            }
         }
-        // The later inputs of `up` move one place.
-        const std::size_t newEnd = playing ? end + 1 : end - (removedEnd - at);
-        for (std::size_t j = playing ? at + 1 : at; j < newEnd; ++j)
-            if (plan[j].parent == ip) plan[j].position += shift;
-        reindexFrom(at);
+        // The steps of `up`'s branch are those after it that feed it (directly or not).
+        for (std::size_t j = moved; j < plan.size() && plan[j].parent >= ip; ++j)
+            if (plan[j].parent == ip && !plan[j].hole()) plan[j].position += shift;
         return true;
     }
 
@@ -439,7 +467,7 @@ struct GraphCore {
         const int self = static_cast<int>(plan.size());
         indexStep(i, self);
         plan.push_back({n->behaviour, speed, i, n->version, parent, position, dataNode, portWeight, weight,
-                        callsOf(n->behaviour)});
+                        n->calls});
         emitInputs(self);
     }
 
@@ -458,6 +486,7 @@ struct GraphCore {
 
     void makePlan() {
         plan.clear();
+        holes = 0;
         planIndex.assign(nodes.size(), -1);
         for (std::size_t r = 0; r < walk.size(); ++r)
             emit(walk[r], -1, static_cast<int>(r), 1.0, 1.0f, 1.0f, -1);
@@ -580,6 +609,7 @@ struct GraphCore {
         n->alive = false;
         ++n->version;
         n->behaviour = nullptr;
+        n->calls = 0;
         graveyard.push_back(std::move(n->owner));
         roots.erase(std::remove(roots.begin(), roots.end(), i), roots.end());
         ++shape;
@@ -938,6 +968,7 @@ Playable PlayableGraph::CreatePlayable(std::shared_ptr<PlayableBehaviour> behavi
     c->nodes.emplace_back();
     c->nodes.back().owner = std::move(behaviour);
     c->nodes.back().behaviour = c->nodes.back().owner.get();
+    c->nodes.back().calls = detail::callsOf(c->nodes.back().behaviour);
     c->nodes.back().inputs.resize(static_cast<std::size_t>(std::max(0, inputCount)));
     int i = static_cast<int>(c->nodes.size()) - 1;
     Playable p = c->handle(i);
