@@ -261,6 +261,12 @@ struct GraphCore {
         if (valid) planShape = shape;
     }
     bool planValid() const { return planShape == shape; }
+    // The node whose binding ProcessFrame of node i gets, given the one its output hands on: none
+    // (-1) for a binding never set to an object, so that walks do not read it.
+    int dataFrom(int i, int inherited) const {
+        if (!nodes[static_cast<std::size_t>(i)].hasPlayerData) return inherited;
+        return bindings[static_cast<std::size_t>(i)].id() != 0 ? i : -1;
+    }
     int stepOf(int node) const {
         return node >= 0 && node < static_cast<int>(planIndex.size())
                    ? planIndex[static_cast<std::size_t>(node)]
@@ -312,9 +318,7 @@ struct GraphCore {
             PlayableNode* src = node(in.node);
             if (!src || !src->playing.empty() || src->state != PlayState::Playing) return false;
             const WalkStep& parent = plan[parentStep];
-            const int dataNode = src->hasPlayerData                                  ? in.node
-                                 : nodes[static_cast<std::size_t>(up)].hasPlayerData ? up
-                                                                                     : parent.dataNode;
+            const int dataNode = dataFrom(in.node, parent.dataNode);
             const WalkStep step{src->behaviour, parent.speed * src->speed, in.node, src->version,
                                 ip,           static_cast<int>(position), dataNode, in.weight,
                                 parent.weight * in.weight, src->calls};
@@ -463,7 +467,7 @@ struct GraphCore {
         if (!n || n->state != PlayState::Playing) return;
         const double speed = parentSpeed * n->speed;
         const float weight = parentWeight * portWeight;
-        if (n->hasPlayerData) dataNode = i;
+        dataNode = dataFrom(i, dataNode);
         const int self = static_cast<int>(plan.size());
         indexStep(i, self);
         plan.push_back({n->behaviour, speed, i, n->version, parent, position, dataNode, portWeight, weight,
@@ -476,7 +480,7 @@ struct GraphCore {
         const WalkStep at = plan[static_cast<std::size_t>(step)];
         PlayableNode* n = node(at.node());
         if (!n) return;
-        const int dataNode = n->hasPlayerData ? at.node() : at.dataNode;
+        const int dataNode = dataFrom(at.node(), at.dataNode);
         for (std::size_t k = from; k < n->playing.size(); ++k) {
             const PlayingInput in = n->playing[k];
             emit(in.node, step, static_cast<int>(k), at.speed, at.weight, in.weight, dataNode);

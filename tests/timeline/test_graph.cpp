@@ -281,6 +281,73 @@ TEST(PlayableGraphWiring, InputsWeightsAndLifeOfNodes) {
     root.Play();
 }
 
+// The binding ProcessFrame gets is that of the nearest node (itself or one it feeds) that was given
+// player data, an empty one included; one whose object died reads null, and a new binding is handed
+// over from the next evaluation on, also to a node that starts playing under a bound one.
+TEST(PlayableGraphWiring, PlayerDataComesFromTheNearestNodeThatHasIt) {
+    engine::Player player(engine::Player::Options::fixed(0.25));
+    struct Seen : engine::PlayableBehaviour {
+        engine::Object* data = nullptr;
+        int calls = 0;
+        void ProcessFrame(engine::Playable, const engine::FrameData&, engine::Object* d) override {
+            data = d;
+            ++calls;
+        }
+    };
+    enum class Set { None, Empty, Object };
+    struct Case {
+        const char* name;
+        Set root, mixer, clip;
+        int expected;  // 0 none, 1 the root's object, 2 the mixer's, 3 the clip's
+    };
+    const Case cases[] = {
+        {"nothing bound", Set::None, Set::None, Set::None, 0},
+        {"from the root", Set::Object, Set::None, Set::None, 1},
+        {"the mixer's over the root's", Set::Object, Set::Object, Set::None, 2},
+        {"an empty binding over the root's", Set::Object, Set::Empty, Set::None, 0},
+        {"the clip's own over an empty one", Set::Object, Set::Empty, Set::Object, 3},
+        {"an empty one of its own", Set::None, Set::Object, Set::Empty, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::GameObject* objects[] = {engine::GameObject::Create("root"), engine::GameObject::Create("mixer"),
+                                         engine::GameObject::Create("clip")};
+        engine::PlayableGraph graph = engine::PlayableGraph::Create("bindings");
+        engine::Playable root = graph.CreatePlayable({}, 1), mixer = graph.CreatePlayable({}, 2);
+        auto seen = std::make_shared<Seen>(), late = std::make_shared<Seen>();
+        engine::Playable clip = graph.CreatePlayable(seen), other = graph.CreatePlayable(late);
+        graph.AddRoot(root);
+        root.ConnectInput(0, mixer, 1);
+        mixer.ConnectInput(0, clip, 1);
+        mixer.ConnectInput(1, other, 1);
+        other.Pause();
+        const std::pair<engine::Playable, Set> sets[] = {{root, c.root}, {mixer, c.mixer}, {clip, c.clip}};
+        for (int i = 0; i < 3; ++i)
+            if (sets[i].second != Set::None)
+                graph.SetPlayerData(sets[i].first, sets[i].second == Set::Object ? objects[i] : nullptr);
+        graph.Play();
+        graph.Evaluate(0.25);
+        engine::Object* expected = c.expected ? objects[c.expected - 1] : nullptr;
+        EXPECT_EQ(seen->data, expected);
+        other.Play();  // starts under the same nodes
+        graph.Evaluate(0.25);
+        EXPECT_EQ(late->calls, 1);
+        if (c.clip == Set::None) {
+            EXPECT_EQ(late->data, expected);
+        }
+        // A binding set now is read from the next evaluation on.
+        graph.SetPlayerData(clip, objects[0]);
+        graph.Evaluate(0.25);
+        EXPECT_EQ(seen->data, objects[0]);
+        engine::Object::DestroyImmediate(objects[0]);
+        graph.Evaluate(0.25);
+        EXPECT_EQ(seen->data, nullptr);
+        graph.Destroy();
+        engine::Object::DestroyImmediate(objects[1]);
+        engine::Object::DestroyImmediate(objects[2]);
+    }
+}
+
 // What an evaluation visits, in order, with the weights it hands over, after random rewiring: the
 // nodes' walk must be the one the public wiring describes (inputs in port order, paused nodes and
 // all that feed them left out, each weight that of the input as last set).
