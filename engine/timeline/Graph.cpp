@@ -122,7 +122,7 @@ struct GraphCore {
     std::vector<int> planIndex;  // the step of each node, -1 for none (while the plan is valid)
     uint64_t shape = 1, planShape = 0;
     std::size_t holes = 0;  // steps of the plan that are holes
-    int walkAt = -1;  // the step whose call-back runs, -1 outside walks
+    int walkAt = -1;        // the step whose call-back runs, -1 outside walks
     bool playing = false, started = false, stopping = false;
     int busy = 0;
     bool evaluating = false;
@@ -319,9 +319,16 @@ struct GraphCore {
             if (!src || !src->playing.empty() || src->state != PlayState::Playing) return false;
             const WalkStep& parent = plan[parentStep];
             const int dataNode = dataFrom(in.node, parent.dataNode);
-            const WalkStep step{src->behaviour, parent.speed * src->speed, in.node, src->version,
-                                ip,           static_cast<int>(position), dataNode, in.weight,
-                                parent.weight * in.weight, src->calls};
+            const WalkStep step{src->behaviour,
+                                parent.speed * src->speed,
+                                in.node,
+                                src->version,
+                                ip,
+                                static_cast<int>(position),
+                                dataNode,
+                                in.weight,
+                                parent.weight * in.weight,
+                                src->calls};
             if (at > parentStep + 1 && plan[at - 1].hole() && plan[at - 1].parent == ip) {
                 plan[at - 1] = step;
                 --holes;
@@ -470,8 +477,8 @@ struct GraphCore {
         dataNode = dataFrom(i, dataNode);
         const int self = static_cast<int>(plan.size());
         indexStep(i, self);
-        plan.push_back({n->behaviour, speed, i, n->version, parent, position, dataNode, portWeight, weight,
-                        n->calls});
+        plan.push_back(
+            {n->behaviour, speed, i, n->version, parent, position, dataNode, portWeight, weight, n->calls});
         emitInputs(self);
     }
 
@@ -524,14 +531,21 @@ struct GraphCore {
         if (planShape != shape) makePlan();
         const uint8_t wanted = processing ? kCallProcess : kCallPrepare;
         FrameData fd = walkFrame(1, 1, 1);
-        for (std::size_t s = 0; s < plan.size(); ++s)
-            if (plan[s].calls & wanted) visit(s, processing, fd);
+        // The plan may change under a call-back: read anew after each.
+        const WalkStep* steps = plan.data();
+        std::size_t count = plan.size();
+        for (std::size_t s = 0; s < count; ++s) {
+            if (!(steps[s].calls & wanted)) continue;
+            visit(s, processing, fd);
+            steps = plan.data();
+            count = plan.size();
+        }
     }
 
     // Calls step s back; true when the call-back changed the graph.
     bool visit(std::size_t s, bool processing, FrameData& fd) {
         const uint64_t before = shape;
-        const WalkStep st = plan[s];
+        const WalkStep& st = plan[s];         // read before the call-back only
         PlayableBehaviour* b = st.behaviour;  // kept alive by the graveyard meanwhile
         walkAt = static_cast<int>(s);
         fd.deltaTime = static_cast<float>(dt * st.speed);
@@ -540,7 +554,8 @@ struct GraphCore {
         fd.effectiveSpeed = st.speed;
         const Playable p(this, gen, st.index, st.version);
         if (processing) {
-            Object* data = st.dataNode >= 0 ? bindings[static_cast<std::size_t>(st.dataNode)].get() : nullptr;
+            const int dataNode = st.dataNode;
+            Object* data = dataNode >= 0 ? bindings[static_cast<std::size_t>(dataNode)].get() : nullptr;
             call("ProcessFrame", [&] { b->ProcessFrame(p, fd, data); });
         } else {
             call("PrepareFrame", [&] { b->PrepareFrame(p, fd); });
@@ -1078,6 +1093,20 @@ void PlayableGraph::SetTimeQuietly(Playable playable, double time) {
     if (n->propagate) setInputTimesQuietly(*this, c, playable.index_, time);
 }
 
+void PlayableGraph::SetTimesQuietly(std::span<const NodeTime> times) {
+    GraphCore* c = core();
+    if (!c) return;
+    for (const NodeTime& at : times) {
+        const Playable& p = at.node;
+        if (p.core_ != c || p.gen_ != gen_ || static_cast<std::size_t>(p.index_) >= c->nodes.size()) continue;
+        PlayableNode& n = c->nodes[static_cast<std::size_t>(p.index_)];
+        if (n.version != p.version_) continue;
+        n.previousTime = n.time;
+        n.time = at.time;
+        if (n.propagate) setInputTimesQuietly(*this, c, p.index_, at.time);
+    }
+}
+
 void PlayableGraph::PrefetchPlan() const {
     if (GraphCore* c = core()) {
         const auto* at = reinterpret_cast<const char*>(c->plan.data());
@@ -1097,18 +1126,32 @@ void PlayableGraph::PrefetchLastWalk() const {
         }
 }
 
-void PlayableGraph::Prefetch(Playable playable, bool near, int port) const {
-    GraphCore* c = core();
-    if (!c || playable.core_ != c || playable.index_ < 0 ||
-        playable.index_ >= static_cast<int>(c->nodes.size()))
-        return;
-    const PlayableNode& n = c->nodes[static_cast<std::size_t>(playable.index_)];
+namespace {
+// The hints for one node of a live graph (see PlayableGraph::Prefetch).
+inline void prefetchNode(const GraphCore* c, int index, bool near, int port) {
+    if (static_cast<std::size_t>(index) >= c->nodes.size()) return;
+    const PlayableNode& n = c->nodes[static_cast<std::size_t>(index)];
     const auto* at = reinterpret_cast<const char*>(&n);
-    for (std::size_t o = 0; o < sizeof(PlayableNode); o += 64) __builtin_prefetch(at + o);
+    static_assert(sizeof(PlayableNode) == 128);
+    __builtin_prefetch(at);
+    __builtin_prefetch(at + 64);
     if (!near) return;
     if (n.behaviour) __builtin_prefetch(n.behaviour);
     if (!n.playing.empty()) __builtin_prefetch(n.playing.data());
-    if (port >= 0 && port < static_cast<int>(n.inputs.size())) __builtin_prefetch(&n.inputs[port]);
+    if (port >= 0 && static_cast<std::size_t>(port) < n.inputs.size()) __builtin_prefetch(&n.inputs[port]);
+}
+}  // namespace
+
+void PlayableGraph::Prefetch(Playable playable, bool near, int port) const {
+    GraphCore* c = core();
+    if (c && playable.core_ == c) prefetchNode(c, playable.index_, near, port);
+}
+
+void PlayableGraph::Prefetch(Playable playable, Playable output, int port, bool near) const {
+    GraphCore* c = core();
+    if (!c) return;
+    if (playable.core_ == c) prefetchNode(c, playable.index_, near, -1);
+    if (output.core_ == c) prefetchNode(c, output.index_, near, port);
 }
 
 void PlayableGraph::FlushNotifications() {

@@ -310,7 +310,8 @@ TEST(PlayableGraphWiring, PlayerDataComesFromTheNearestNodeThatHasIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        engine::GameObject* objects[] = {engine::GameObject::Create("root"), engine::GameObject::Create("mixer"),
+        engine::GameObject* objects[] = {engine::GameObject::Create("root"),
+                                         engine::GameObject::Create("mixer"),
                                          engine::GameObject::Create("clip")};
         engine::PlayableGraph graph = engine::PlayableGraph::Create("bindings");
         engine::Playable root = graph.CreatePlayable({}, 1), mixer = graph.CreatePlayable({}, 2);
