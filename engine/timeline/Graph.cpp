@@ -108,30 +108,30 @@ uint8_t callsOf(PlayableBehaviour* b) {
 }
 
 struct GraphCore {
+    // What every evaluation reads comes first, in as few cache lines as it takes.
     uint32_t gen = 1;
     bool alive = false;
-    std::string name;
+    bool playing = false, started = false, stopping = false;
+    bool evaluating = false;
+    bool destroyPending = false;
+    // The evaluation in progress (or the last one).
+    bool looped = false, seekOccurred = false;
+    FrameEvaluationType type = FrameEvaluationType::Evaluate;
+    int busy = 0;
+    int walkAt = -1;  // the step whose call-back runs, -1 outside walks
+    double dt = 0;
+    unsigned long long frameId = 0;
+    // The walk of the last evaluation, kept while nothing it depends on changes: `shape` counts the
+    // changes (play states, wiring, weights, speeds, bindings, roots, deaths), `planShape` is the
+    // count the plan was made at.
+    uint64_t shape = 1, planShape = 0;
+    std::size_t holes = 0;              // steps of the plan that are holes
     std::vector<PlayableNode> nodes;    // contiguous: walks stay in cache; pointers die with a callback
     std::vector<Ref<Object>> bindings;  // by node, for the nodes with player data (and maybe more)
     std::vector<int> roots;
     std::vector<int> walk;
-    // The walk of the last evaluation, kept while nothing it depends on changes: `shape` counts the
-    // changes (play states, wiring, weights, speeds, bindings, roots, deaths), `planShape` is the
-    // count the plan was made at.
     std::vector<WalkStep> plan;
     std::vector<int> planIndex;  // the step of each node, -1 for none (while the plan is valid)
-    uint64_t shape = 1, planShape = 0;
-    std::size_t holes = 0;  // steps of the plan that are holes
-    int walkAt = -1;        // the step whose call-back runs, -1 outside walks
-    bool playing = false, started = false, stopping = false;
-    int busy = 0;
-    bool evaluating = false;
-    bool destroyPending = false;
-    double pendingDt = 0;
-    IExposedPropertyTable* resolver = nullptr;
-    Ref<Object> resolverObject;  // set when the resolver is an engine object: its death clears it
-    Ref<Object> target;
-    PlayableOutput output{this};
     struct Pending {
         Playable origin;
         std::shared_ptr<const INotification> notification;
@@ -140,6 +140,13 @@ struct GraphCore {
     std::vector<Pending> notifications;
     // Behaviours of nodes destroyed while the graph calls out, freed once nothing runs.
     std::vector<std::shared_ptr<PlayableBehaviour>> graveyard;
+
+    std::string name;
+    double pendingDt = 0;
+    IExposedPropertyTable* resolver = nullptr;
+    Ref<Object> resolverObject;  // set when the resolver is an engine object: its death clears it
+    Ref<Object> target;
+    PlayableOutput output{this};
     struct Output {
         const PlayableAsset* reference = nullptr;
         Playable source;
@@ -147,11 +154,6 @@ struct GraphCore {
         float weight = 1;
     };
     std::vector<Output> outputs;
-    // The evaluation in progress (or the last one).
-    double dt = 0;
-    FrameEvaluationType type = FrameEvaluationType::Evaluate;
-    bool looped = false;
-    unsigned long long frameId = 0;
 
     Playable handle(int i) const { return Playable(const_cast<GraphCore*>(this), gen, i, nodes[i].version); }
     PlayableNode* node(int i) const {
@@ -580,7 +582,6 @@ struct GraphCore {
         fd.output = &output;
         return fd;
     }
-    bool seekOccurred = false;
 
     void evaluate(double step, const PlayableGraph::EvaluationFlags& flags) {
         if (!alive) return;
