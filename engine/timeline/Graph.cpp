@@ -534,13 +534,14 @@ struct GraphCore {
         const uint8_t wanted = processing ? kCallProcess : kCallPrepare;
         FrameData fd = walkFrame(1, 1, 1);
         // The plan may change under a call-back: read anew after each.
-        const WalkStep* steps = plan.data();
-        std::size_t count = plan.size();
-        for (std::size_t s = 0; s < count; ++s) {
-            if (!(steps[s].calls & wanted)) continue;
+        const WalkStep* at = plan.data();
+        const WalkStep* end = at + plan.size();
+        for (; at < end; ++at) {
+            if (!(at->calls & wanted)) continue;
+            const auto s = static_cast<std::size_t>(at - plan.data());
             visit(s, processing, fd);
-            steps = plan.data();
-            count = plan.size();
+            at = plan.data() + s;
+            end = plan.data() + plan.size();
         }
     }
 
