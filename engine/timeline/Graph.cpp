@@ -796,6 +796,17 @@ void Playable::SetSpeed(double speed) {
     }
 }
 
+bool Playable::GetClock(Clock& clock) const {
+    GraphCore* c = core();
+    if (!c) {
+        clock = {};
+        return false;
+    }
+    const PlayableNode& n = c->nodes[static_cast<std::size_t>(index_)];
+    clock = {n.time, n.speed, n.duration};
+    return true;
+}
+
 bool Playable::IsDone() const {
     GraphCore* c = core();
     return c && c->nodes[index_].done;
@@ -1121,10 +1132,11 @@ void PlayableGraph::PrefetchPlan() const {
 void PlayableGraph::PrefetchLastWalk() const {
     GraphCore* c = core();
     if (!c || !c->planValid()) return;
-    for (const detail::WalkStep& st : c->plan)
-        if (st.behaviour) {
-            __builtin_prefetch(&c->nodes[static_cast<std::size_t>(st.node())]);
-            __builtin_prefetch(st.behaviour);
+    const PlayableNode* nodes = c->nodes.data();
+    for (const detail::WalkStep *st = c->plan.data(), *end = st + c->plan.size(); st < end; ++st)
+        if (st->calls & (detail::kCallPrepare | detail::kCallProcess)) {
+            __builtin_prefetch(nodes + st->node());
+            __builtin_prefetch(st->behaviour);
         }
 }
 

@@ -145,6 +145,12 @@ public:
     void SetSpeed(double speed);
     bool IsDone() const;
     void SetDone(bool done);
+    // Time, speed and duration in one read, for callers that need them every frame; false, with the
+    // getters' defaults, for an invalid handle.
+    struct Clock {
+        double time = 0, speed = 1, duration = std::numeric_limits<double>::infinity();
+    };
+    bool GetClock(Clock& clock) const;
     void SetPropagateSetTime(bool value);
 
     PlayState GetPlayState() const;

@@ -263,18 +263,20 @@ void TimelinePlayable::stepTo(double from, double to, bool looped, double length
 
 void TimelinePlayable::PrepareFrame(Playable root, const FrameData& info) {
     graph_ = root.GetGraph();
-    double t = root.GetTime();
+    Playable::Clock clock;
+    root.GetClock(clock);
+    const double t = clock.time;
     bool playback = info.evaluationType == FrameEvaluationType::Playback;
     if (first_ || info.seekOccurred || !playback || (t < last_ && !info.timeLooped))
         seekTo(t);
     else if (t != last_ || info.timeLooped)
-        stepTo(last_, t, info.timeLooped, root.GetDuration());
+        stepTo(last_, t, info.timeLooped, clock.duration);
     first_ = false;
     last_ = t;
     for (std::size_t k = 0; k < live_.size(); ++k)
         liveTimes_[k].time = live_[k].clipIn + (t - live_[k].start) * live_[k].timeScale;
     graph_.SetTimesQuietly(liveTimes_);
-    if (playback) prefetchAhead(t, std::abs(static_cast<double>(info.deltaTime)), root.GetDuration());
+    if (playback) prefetchAhead(t, std::abs(static_cast<double>(info.deltaTime)), clock.duration);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <random>
 
 #include <fmt/format.h>
@@ -260,9 +261,17 @@ TEST(PlayableGraphWiring, InputsWeightsAndLifeOfNodes) {
     EXPECT_EQ(a.GetOutput(), root);
     EXPECT_FLOAT_EQ(root.GetInputWeight(0), 0.5f);
     a.SetSpeed(2);
+    a.SetDuration(3);
     graph.Play();
     graph.Evaluate(0.25);
     EXPECT_DOUBLE_EQ(root.GetTime(), 0.25);  // roots advance; the rest by their own behaviours
+    for (engine::Playable p : {root, a}) {
+        engine::Playable::Clock clock;
+        ASSERT_TRUE(p.GetClock(clock));
+        EXPECT_EQ(clock.time, p.GetTime());
+        EXPECT_EQ(clock.speed, p.GetSpeed());
+        EXPECT_EQ(clock.duration, p.GetDuration());
+    }
     EXPECT_EQ(trail->back(), "b process 0 0 dt 0.5");
     a.Pause();  // b stops playing with it
     EXPECT_EQ(trail->back(), "b pause 0 Paused 0");
@@ -277,6 +286,11 @@ TEST(PlayableGraphWiring, InputsWeightsAndLifeOfNodes) {
     EXPECT_FALSE(graph.IsValid());
     EXPECT_FALSE(root.IsValid());
     EXPECT_EQ(root.GetTime(), 0);  // a stale handle reads defaults and changes nothing
+    engine::Playable::Clock clock{5, 5, 5};
+    EXPECT_FALSE(root.GetClock(clock));
+    EXPECT_EQ(clock.time, 0);
+    EXPECT_EQ(clock.speed, 1);
+    EXPECT_EQ(clock.duration, std::numeric_limits<double>::infinity());
     root.SetTime(3);
     root.Play();
 }
