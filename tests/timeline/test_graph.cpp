@@ -418,6 +418,71 @@ void expectedWalk(engine::Playable p, float parent, float port, std::vector<std:
             expectedWalk(in, weight, p.GetInputWeight(k), out);
 }
 
+// Inputs that stop and start one after another at the same place, as clips on a track do, and then
+// change weight: each walk, and each weight it hands over, must be the one the wiring describes,
+// also next to an input that feeds a branch of its own.
+TEST(PlayableGraphWiring, TheWalkFollowsInputsStoppingAndStartingInTurn) {
+    engine::Player player(engine::Player::Options::fixed(0.25));
+    auto log = std::make_shared<std::vector<std::string>>();
+    struct Case {
+        const char* name;
+        std::vector<int> turns;  // a leaf of the mixer by port: paused when playing, else played
+    };
+    const Case cases[] = {
+        {"the next one after each", {0, 1, 1, 2, 2, 3}},
+        {"the same one again", {1, 1, 1, 1}},
+        {"one before it", {2, 1, 1, 0}},
+        {"two stopped, then started in turn", {0, 1, 0, 1}},
+        {"after the branch", {3, 4, 4, 3}},
+        {"all stopped and started", {0, 1, 2, 3, 4, 4, 3, 2, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::PlayableGraph graph = engine::PlayableGraph::Create("turns");
+        int tags = 0;
+        auto make = [&](int inputs) {
+            auto b = std::make_shared<Visit>();
+            b->log = &log;
+            b->tag = tags++;
+            return graph.CreatePlayable(b, inputs);
+        };
+        engine::Playable root = make(2), mixer = make(5), other = make(1);
+        graph.AddRoot(root);
+        root.ConnectInput(0, mixer, 1);
+        root.ConnectInput(1, other, 1);
+        other.ConnectInput(0, make(0), 0.5f);
+        std::vector<engine::Playable> leaves;
+        for (int port = 0; port < 5; ++port) {
+            // Port 2 feeds a branch: a node with a leaf of its own.
+            leaves.push_back(make(port == 2 ? 1 : 0));
+            mixer.ConnectInput(port, leaves.back(), 1);
+            if (port == 2) leaves.back().ConnectInput(0, make(0), 0.25f);
+            if (port % 2) leaves.back().Pause();
+        }
+        graph.Play();
+        auto check = [&](const std::string& when) {
+            log->clear();
+            graph.Evaluate(0.25);
+            std::vector<std::string> expected;
+            expectedWalk(root, 1.0f, 1.0f, expected);
+            ASSERT_EQ(*log, expected) << when;
+        };
+        check("at first");
+        for (std::size_t k = 0; k < c.turns.size(); ++k) {
+            engine::Playable leaf = leaves[static_cast<std::size_t>(c.turns[k])];
+            if (leaf.GetPlayState() == engine::PlayState::Playing)
+                leaf.Pause();
+            else
+                leaf.Play();
+            check("turn " + std::to_string(k));
+            for (int port = 0; port < 5; ++port)
+                mixer.SetInputWeight(port, static_cast<float>(k + 1 + port) / 8);
+            check("weights after turn " + std::to_string(k));
+        }
+        graph.Destroy();
+    }
+}
+
 TEST(PlayableGraphWiring, TheWalkFollowsRandomRewiring) {
     engine::Player player(engine::Player::Options::fixed(0.25));
     auto log = std::make_shared<std::vector<std::string>>();
