@@ -88,8 +88,6 @@ void PlayableDirector::RebuildGraph() {
     Playable r = asset_->CreatePlayable(graph_, gameObject());
     if (!r.IsValid()) r = graph_.CreatePlayable();
     graph_.AddRoot(r);
-    rootBehaviour_ = r.GetSharedBehaviour();
-    timeline_ = dynamic_cast<const TimelinePlayable*>(rootBehaviour_.get());
     r.SetDuration(asset_->duration());
     graph_.SetTimeQuietly(r, time_);
     lastDriven_ = time_;
@@ -134,8 +132,6 @@ void PlayableDirector::stopNow(double dt) {
     bool had = graph_.IsValid();
     PlayableGraph g = graph_;
     graph_ = {};
-    timeline_ = nullptr;
-    auto rootBehaviour = std::move(rootBehaviour_);  // freed after the graph
     state_ = PlayState::Paused;
     time_ = initialTime;
     Ref<PlayableDirector> self(this);
@@ -240,18 +236,9 @@ void PlayableDirector::updateAll() {
         // What the next ones read is fetched while this one steps: the walk of the one after next, the
         // nodes and behaviours of the next.
         if (i + 2 < count)
-            if (PlayableDirector* later = list[i + 2].get()) {
-                later->graph_.PrefetchPlan();
-                if (const auto* at = reinterpret_cast<const char*>(later->timeline_)) {
-                    __builtin_prefetch(at);
-                    __builtin_prefetch(at + 64);
-                }
-            }
+            if (PlayableDirector* later = list[i + 2].get()) later->graph_.PrefetchPlan();
         if (i + 1 < count)
-            if (PlayableDirector* next = list[i + 1].get()) {
-                next->graph_.PrefetchLastWalk();
-                if (next->timeline_) next->timeline_->PrefetchFrame();
-            }
+            if (PlayableDirector* next = list[i + 1].get()) next->graph_.PrefetchLastWalk();
         PlayableDirector* d = list[i].get();
         if (!d || d->state_ != PlayState::Playing || d->update_ == DirectorUpdateMode::Manual) continue;
         if (!d->isActiveAndEnabled()) continue;

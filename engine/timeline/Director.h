@@ -106,10 +106,6 @@ private:
     DirectorUpdateMode update_ = DirectorUpdateMode::GameTime;
     PlayState state_ = PlayState::Paused;
     PlayableGraph graph_;
-    // The root's behaviour while the graph lives, and the timeline it is when it is one: the frame
-    // step fetches what it reads ahead.
-    std::shared_ptr<PlayableBehaviour> rootBehaviour_;
-    const TimelinePlayable* timeline_ = nullptr;
     double time_ = 0;
     double lastDriven_ = 0;
     bool fresh_ = false;

@@ -279,22 +279,6 @@ void TimelinePlayable::PrepareFrame(Playable root, const FrameData& info) {
     if (playback) prefetchAhead(t, std::abs(static_cast<double>(info.deltaTime)), clock.duration);
 }
 
-namespace {
-void prefetchLines(const void* data, std::size_t bytes) {
-    if (!bytes) return;
-    const auto* at = static_cast<const char*>(data);
-    for (std::size_t o = 0; o < bytes; o += 64) __builtin_prefetch(at + o);
-    __builtin_prefetch(at + bytes - 1);
-}
-}  // namespace
-
-void TimelinePlayable::PrefetchFrame() const {
-    prefetchLines(live_.data(), live_.size() * sizeof(Live));
-    prefetchLines(liveTimes_.data(), liveTimes_.size() * sizeof(PlayableGraph::NodeTime));
-    if (next_ < ranges_.size())
-        prefetchLines(&ranges_[next_], std::min<std::size_t>(ranges_.size() - next_, 2) * sizeof(ClipRange));
-}
-
 // The clips that enter or leave within the next few steps of this size have their records fetched
 // ahead: a clip's node and its mixer input are touched only then, long after they left the cache.
 void TimelinePlayable::prefetchAhead(double t, double dt, double length) {

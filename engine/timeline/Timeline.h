@@ -199,9 +199,6 @@ public:
     void addClip(const TimelineClip& clip, Playable node, Playable mixer, int port);
     void finishBuild();
     void PrepareFrame(Playable root, const FrameData& info) override;
-    // Hints that fetch ahead what the next evaluation reads of the clips, the active ones and those
-    // about to start (nothing changes); best once an earlier hint fetched this record.
-    void PrefetchFrame() const;
 
 private:
     void seekTo(double t);
