@@ -150,7 +150,8 @@ void PlayableDirector::Evaluate() {
 
 void PlayableDirector::step(double dt) {
     Playable r = root();
-    if (!r.IsValid()) return;
+    Playable::Clock clock;
+    if (!r.GetClock(clock)) return;
     PlayableGraph g = graph_;
     if (fresh_) {
         fresh_ = false;
@@ -158,8 +159,8 @@ void PlayableDirector::step(double dt) {
         g.FlushNotifications();
         return;
     }
-    double length = r.GetDuration();
-    double t = r.GetTime() + dt * r.GetSpeed();
+    const double length = clock.duration;
+    double t = clock.time + dt * clock.speed;
     bool looped = false, ended = false;
     switch (wrap_) {
         case DirectorWrapMode::Loop:

@@ -39,6 +39,7 @@ struct alignas(64) PlayableNode {
     PlayState state = PlayState::Playing;
     bool alive : 1 = true, hasPlayerData : 1 = false, seeked : 1 = false, propagate : 1 = false,
                  done : 1 = false, effPlaying : 1 = false;
+    uint8_t calls = 0;  // callsOf(behaviour), worked out once: a node keeps its behaviour for life
     double time = 0, previousTime = 0;
     double speed = 1;
     PlayableBehaviour* behaviour = nullptr;  // owned by `owner`
@@ -69,6 +70,9 @@ struct WalkStep {
     float portWeight, weight;
     uint8_t calls;  // which of the frame call-backs the behaviour has of its own (kCallPrepare, ...)
     int node() const { return index; }
+    // A place kept for an input that stopped playing (no node, no call-backs): it keeps its parent
+    // so the branches stay whole, and an input that starts playing at that place takes it back.
+    bool hole() const { return index < 0; }
 };
 static_assert(sizeof(WalkStep) <= 48);
 
@@ -104,29 +108,30 @@ uint8_t callsOf(PlayableBehaviour* b) {
 }
 
 struct GraphCore {
+    // What every evaluation reads comes first, in as few cache lines as it takes.
     uint32_t gen = 1;
     bool alive = false;
-    std::string name;
+    bool playing = false, started = false, stopping = false;
+    bool evaluating = false;
+    bool destroyPending = false;
+    // The evaluation in progress (or the last one).
+    bool looped = false, seekOccurred = false;
+    FrameEvaluationType type = FrameEvaluationType::Evaluate;
+    int busy = 0;
+    int walkAt = -1;  // the step whose call-back runs, -1 outside walks
+    double dt = 0;
+    unsigned long long frameId = 0;
+    // The walk of the last evaluation, kept while nothing it depends on changes: `shape` counts the
+    // changes (play states, wiring, weights, speeds, bindings, roots, deaths), `planShape` is the
+    // count the plan was made at.
+    uint64_t shape = 1, planShape = 0;
+    std::size_t holes = 0;              // steps of the plan that are holes
     std::vector<PlayableNode> nodes;    // contiguous: walks stay in cache; pointers die with a callback
     std::vector<Ref<Object>> bindings;  // by node, for the nodes with player data (and maybe more)
     std::vector<int> roots;
     std::vector<int> walk;
-    // The walk of the last evaluation, kept while nothing it depends on changes: `shape` counts the
-    // changes (play states, wiring, weights, speeds, bindings, roots, deaths), `planShape` is the
-    // count the plan was made at.
     std::vector<WalkStep> plan;
     std::vector<int> planIndex;  // the step of each node, -1 for none (while the plan is valid)
-    uint64_t shape = 1, planShape = 0;
-    int walkAt = -1;  // the step whose call-back runs, -1 outside walks
-    bool playing = false, started = false, stopping = false;
-    int busy = 0;
-    bool evaluating = false;
-    bool destroyPending = false;
-    double pendingDt = 0;
-    IExposedPropertyTable* resolver = nullptr;
-    Ref<Object> resolverObject;  // set when the resolver is an engine object: its death clears it
-    Ref<Object> target;
-    PlayableOutput output{this};
     struct Pending {
         Playable origin;
         std::shared_ptr<const INotification> notification;
@@ -135,6 +140,13 @@ struct GraphCore {
     std::vector<Pending> notifications;
     // Behaviours of nodes destroyed while the graph calls out, freed once nothing runs.
     std::vector<std::shared_ptr<PlayableBehaviour>> graveyard;
+
+    std::string name;
+    double pendingDt = 0;
+    IExposedPropertyTable* resolver = nullptr;
+    Ref<Object> resolverObject;  // set when the resolver is an engine object: its death clears it
+    Ref<Object> target;
+    PlayableOutput output{this};
     struct Output {
         const PlayableAsset* reference = nullptr;
         Playable source;
@@ -142,11 +154,6 @@ struct GraphCore {
         float weight = 1;
     };
     std::vector<Output> outputs;
-    // The evaluation in progress (or the last one).
-    double dt = 0;
-    FrameEvaluationType type = FrameEvaluationType::Evaluate;
-    bool looped = false;
-    unsigned long long frameId = 0;
 
     Playable handle(int i) const { return Playable(const_cast<GraphCore*>(this), gen, i, nodes[i].version); }
     PlayableNode* node(int i) const {
@@ -214,7 +221,7 @@ struct GraphCore {
         bool want = wantsPlay(*n);
         if (want != n->effPlaying) {
             n->effPlaying = want;
-            if (auto b = callsOf(n->behaviour) & (want ? kCallPlay : kCallPause) ? n->owner : nullptr) {
+            if (auto b = n->calls & (want ? kCallPlay : kCallPause) ? n->owner : nullptr) {
                 Playable p = handle(i);
                 if (want) {
                     FrameData fd = frameFor(i, PlayState::Playing);
@@ -256,6 +263,12 @@ struct GraphCore {
         if (valid) planShape = shape;
     }
     bool planValid() const { return planShape == shape; }
+    // The node whose binding ProcessFrame of node i gets, given the one its output hands on: none
+    // (-1) for a binding never set to an object, so that walks do not read it.
+    int dataFrom(int i, int inherited) const {
+        if (!nodes[static_cast<std::size_t>(i)].hasPlayerData) return inherited;
+        return bindings[static_cast<std::size_t>(i)].id() != 0 ? i : -1;
+    }
     int stepOf(int node) const {
         return node >= 0 && node < static_cast<int>(planIndex.size())
                    ? planIndex[static_cast<std::size_t>(node)]
@@ -273,16 +286,21 @@ struct GraphCore {
         planIndex[at] = step;
     }
     void reindexFrom(std::size_t from) {
-        for (std::size_t j = from; j < plan.size(); ++j) indexStep(plan[j].node(), static_cast<int>(j));
+        for (std::size_t j = from; j < plan.size(); ++j)
+            if (!plan[j].hole()) indexStep(plan[j].node(), static_cast<int>(j));
     }
     // Whether the plan may change at step s while a walk is at walkAt: a walk going from node to
     // inputs reads a node's inputs after its own call-back, so a change at or below the step now
     // called back is one the walk would meet anyway; one above it the walk reads by position.
     bool patchableAt(int s) const { return s >= 0 && (walkAt < 0 || s >= walkAt); }
+    // The plan's holes (see WalkStep::hole) stay under half its steps; a new plan has none.
+    bool roomForHole() const { return 2 * (holes + 1) <= plan.size(); }
 
     // The source at `position` among the playing inputs of node `up` starts (or stops) playing.
     // Followed in the plan when it changes nothing but one node without playing inputs (or a
-    // source's whole branch leaving); anything else makes the plan anew.
+    // source's whole branch leaving); anything else makes the plan anew. A leaf that stops leaves a
+    // hole, and one that starts where a hole is takes it: a clip leaving and the next one entering
+    // on the same mixer move no other step.
     bool patchPlaying(int up, std::size_t position, bool playing) {
         if (!planValid()) return false;
         const int ip = stepOf(up);
@@ -292,40 +310,63 @@ struct GraphCore {
         const std::size_t end = subtreeEnd(parentStep);
         // The first input step of `up` at or after the position (or the branch's end).
         std::size_t at = parentStep + 1;
-        while (at < end && !(plan[at].parent == ip && plan[at].position >= static_cast<int>(position))) ++at;
+        while (at < end && !(plan[at].parent == ip && !plan[at].hole() &&
+                             plan[at].position >= static_cast<int>(position)))
+            ++at;
         const int shift = playing ? 1 : -1;
-        std::size_t removedEnd = at;
+        std::size_t moved = at;  // the later inputs of `up` from here on move one place
         if (playing) {
             const PlayingInput in = nodes[static_cast<std::size_t>(up)].playing[position];
             PlayableNode* src = node(in.node);
             if (!src || !src->playing.empty() || src->state != PlayState::Playing) return false;
             const WalkStep& parent = plan[parentStep];
-            const int dataNode = src->hasPlayerData                                  ? in.node
-                                 : nodes[static_cast<std::size_t>(up)].hasPlayerData ? up
-                                                                                     : parent.dataNode;
-            plan.insert(plan.begin() + static_cast<std::ptrdiff_t>(at),
-                        WalkStep{src->behaviour, parent.speed * src->speed, in.node, src->version, ip,
-                                 static_cast<int>(position), dataNode, in.weight, parent.weight * in.weight,
-                                 callsOf(src->behaviour)});
-            for (std::size_t j = at + 1; j < plan.size(); ++j) {
-                if (plan[j].parent >= static_cast<int>(at)) ++plan[j].parent;
+            const int dataNode = dataFrom(in.node, parent.dataNode);
+            const WalkStep step{src->behaviour,
+                                parent.speed * src->speed,
+                                in.node,
+                                src->version,
+                                ip,
+                                static_cast<int>(position),
+                                dataNode,
+                                in.weight,
+                                parent.weight * in.weight,
+                                src->calls};
+            if (at > parentStep + 1 && plan[at - 1].hole() && plan[at - 1].parent == ip) {
+                plan[at - 1] = step;
+                --holes;
+                indexStep(in.node, static_cast<int>(at - 1));
+            } else {
+                plan.insert(plan.begin() + static_cast<std::ptrdiff_t>(at), step);
+                for (std::size_t j = at + 1; j < plan.size(); ++j)
+                    if (plan[j].parent >= static_cast<int>(at)) ++plan[j].parent;
+                reindexFrom(at);
+                moved = at + 1;
             }
         } else {
             if (at == end || plan[at].position != static_cast<int>(position)) return true;  // was not walked
-            removedEnd = subtreeEnd(at);
-            for (std::size_t j = at; j < removedEnd; ++j)
-                planIndex[static_cast<std::size_t>(plan[j].node())] = -1;
-            const auto removed = static_cast<int>(removedEnd - at);
-            plan.erase(plan.begin() + static_cast<std::ptrdiff_t>(at),
-                       plan.begin() + static_cast<std::ptrdiff_t>(removedEnd));
-            for (std::size_t j = at; j < plan.size(); ++j)
-                if (plan[j].parent >= static_cast<int>(at)) plan[j].parent -= removed;
+            const std::size_t removedEnd = subtreeEnd(at);
+            if (removedEnd == at + 1 && roomForHole()) {
+                planIndex[static_cast<std::size_t>(plan[at].node())] = -1;
+                plan[at] = WalkStep{nullptr, 0, -1, 0, ip, -1, -1, 0, 0, 0};
+                ++holes;
+                moved = at + 1;
+            } else {
+                for (std::size_t j = at; j < removedEnd; ++j)
+                    if (plan[j].hole())
+                        --holes;
+                    else
+                        planIndex[static_cast<std::size_t>(plan[j].node())] = -1;
+                const auto removed = static_cast<int>(removedEnd - at);
+                plan.erase(plan.begin() + static_cast<std::ptrdiff_t>(at),
+                           plan.begin() + static_cast<std::ptrdiff_t>(removedEnd));
+                for (std::size_t j = at; j < plan.size(); ++j)
+                    if (plan[j].parent >= static_cast<int>(at)) plan[j].parent -= removed;
+                reindexFrom(at);
+            }
         }
-        // The later inputs of `up` move one place.
-        const std::size_t newEnd = playing ? end + 1 : end - (removedEnd - at);
-        for (std::size_t j = playing ? at + 1 : at; j < newEnd; ++j)
-            if (plan[j].parent == ip) plan[j].position += shift;
-        reindexFrom(at);
+        // The steps of `up`'s branch are those after it that feed it (directly or not).
+        for (std::size_t j = moved; j < plan.size() && plan[j].parent >= ip; ++j)
+            if (plan[j].parent == ip && !plan[j].hole()) plan[j].position += shift;
         return true;
     }
 
@@ -435,11 +476,11 @@ struct GraphCore {
         if (!n || n->state != PlayState::Playing) return;
         const double speed = parentSpeed * n->speed;
         const float weight = parentWeight * portWeight;
-        if (n->hasPlayerData) dataNode = i;
+        dataNode = dataFrom(i, dataNode);
         const int self = static_cast<int>(plan.size());
         indexStep(i, self);
-        plan.push_back({n->behaviour, speed, i, n->version, parent, position, dataNode, portWeight, weight,
-                        callsOf(n->behaviour)});
+        plan.push_back(
+            {n->behaviour, speed, i, n->version, parent, position, dataNode, portWeight, weight, n->calls});
         emitInputs(self);
     }
 
@@ -448,7 +489,7 @@ struct GraphCore {
         const WalkStep at = plan[static_cast<std::size_t>(step)];
         PlayableNode* n = node(at.node());
         if (!n) return;
-        const int dataNode = n->hasPlayerData ? at.node() : at.dataNode;
+        const int dataNode = dataFrom(at.node(), at.dataNode);
         for (std::size_t k = from; k < n->playing.size(); ++k) {
             const PlayingInput in = n->playing[k];
             emit(in.node, step, static_cast<int>(k), at.speed, at.weight, in.weight, dataNode);
@@ -458,6 +499,7 @@ struct GraphCore {
 
     void makePlan() {
         plan.clear();
+        holes = 0;
         planIndex.assign(nodes.size(), -1);
         for (std::size_t r = 0; r < walk.size(); ++r)
             emit(walk[r], -1, static_cast<int>(r), 1.0, 1.0f, 1.0f, -1);
@@ -491,14 +533,22 @@ struct GraphCore {
         if (planShape != shape) makePlan();
         const uint8_t wanted = processing ? kCallProcess : kCallPrepare;
         FrameData fd = walkFrame(1, 1, 1);
-        for (std::size_t s = 0; s < plan.size(); ++s)
-            if (plan[s].calls & wanted) visit(s, processing, fd);
+        // The plan may change under a call-back: read anew after each.
+        const WalkStep* at = plan.data();
+        const WalkStep* end = at + plan.size();
+        for (; at < end; ++at) {
+            if (!(at->calls & wanted)) continue;
+            const auto s = static_cast<std::size_t>(at - plan.data());
+            visit(s, processing, fd);
+            at = plan.data() + s;
+            end = plan.data() + plan.size();
+        }
     }
 
     // Calls step s back; true when the call-back changed the graph.
     bool visit(std::size_t s, bool processing, FrameData& fd) {
         const uint64_t before = shape;
-        const WalkStep st = plan[s];
+        const WalkStep& st = plan[s];         // read before the call-back only
         PlayableBehaviour* b = st.behaviour;  // kept alive by the graveyard meanwhile
         walkAt = static_cast<int>(s);
         fd.deltaTime = static_cast<float>(dt * st.speed);
@@ -507,7 +557,8 @@ struct GraphCore {
         fd.effectiveSpeed = st.speed;
         const Playable p(this, gen, st.index, st.version);
         if (processing) {
-            Object* data = st.dataNode >= 0 ? bindings[static_cast<std::size_t>(st.dataNode)].get() : nullptr;
+            const int dataNode = st.dataNode;
+            Object* data = dataNode >= 0 ? bindings[static_cast<std::size_t>(dataNode)].get() : nullptr;
             call("ProcessFrame", [&] { b->ProcessFrame(p, fd, data); });
         } else {
             call("PrepareFrame", [&] { b->PrepareFrame(p, fd); });
@@ -532,7 +583,6 @@ struct GraphCore {
         fd.output = &output;
         return fd;
     }
-    bool seekOccurred = false;
 
     void evaluate(double step, const PlayableGraph::EvaluationFlags& flags) {
         if (!alive) return;
@@ -580,6 +630,7 @@ struct GraphCore {
         n->alive = false;
         ++n->version;
         n->behaviour = nullptr;
+        n->calls = 0;
         graveyard.push_back(std::move(n->owner));
         roots.erase(std::remove(roots.begin(), roots.end(), i), roots.end());
         ++shape;
@@ -743,6 +794,17 @@ void Playable::SetSpeed(double speed) {
         c->nodes[index_].speed = speed;
         ++c->shape;
     }
+}
+
+bool Playable::GetClock(Clock& clock) const {
+    GraphCore* c = core();
+    if (!c) {
+        clock = {};
+        return false;
+    }
+    const PlayableNode& n = c->nodes[static_cast<std::size_t>(index_)];
+    clock = {n.time, n.speed, n.duration};
+    return true;
 }
 
 bool Playable::IsDone() const {
@@ -938,6 +1000,7 @@ Playable PlayableGraph::CreatePlayable(std::shared_ptr<PlayableBehaviour> behavi
     c->nodes.emplace_back();
     c->nodes.back().owner = std::move(behaviour);
     c->nodes.back().behaviour = c->nodes.back().owner.get();
+    c->nodes.back().calls = detail::callsOf(c->nodes.back().behaviour);
     c->nodes.back().inputs.resize(static_cast<std::size_t>(std::max(0, inputCount)));
     int i = static_cast<int>(c->nodes.size()) - 1;
     Playable p = c->handle(i);
@@ -1043,6 +1106,20 @@ void PlayableGraph::SetTimeQuietly(Playable playable, double time) {
     if (n->propagate) setInputTimesQuietly(*this, c, playable.index_, time);
 }
 
+void PlayableGraph::SetTimesQuietly(std::span<const NodeTime> times) {
+    GraphCore* c = core();
+    if (!c) return;
+    for (const NodeTime& at : times) {
+        const Playable& p = at.node;
+        if (p.core_ != c || p.gen_ != gen_ || static_cast<std::size_t>(p.index_) >= c->nodes.size()) continue;
+        PlayableNode& n = c->nodes[static_cast<std::size_t>(p.index_)];
+        if (n.version != p.version_) continue;
+        n.previousTime = n.time;
+        n.time = at.time;
+        if (n.propagate) setInputTimesQuietly(*this, c, p.index_, at.time);
+    }
+}
+
 void PlayableGraph::PrefetchPlan() const {
     if (GraphCore* c = core()) {
         const auto* at = reinterpret_cast<const char*>(c->plan.data());
@@ -1055,25 +1132,40 @@ void PlayableGraph::PrefetchPlan() const {
 void PlayableGraph::PrefetchLastWalk() const {
     GraphCore* c = core();
     if (!c || !c->planValid()) return;
-    for (const detail::WalkStep& st : c->plan)
-        if (st.behaviour) {
-            __builtin_prefetch(&c->nodes[static_cast<std::size_t>(st.node())]);
-            __builtin_prefetch(st.behaviour);
+    const PlayableNode* nodes = c->nodes.data();
+    for (const detail::WalkStep *st = c->plan.data(), *end = st + c->plan.size(); st < end; ++st)
+        if (st->calls & (detail::kCallPrepare | detail::kCallProcess)) {
+            __builtin_prefetch(nodes + st->node());
+            __builtin_prefetch(st->behaviour);
         }
 }
 
-void PlayableGraph::Prefetch(Playable playable, bool near, int port) const {
-    GraphCore* c = core();
-    if (!c || playable.core_ != c || playable.index_ < 0 ||
-        playable.index_ >= static_cast<int>(c->nodes.size()))
-        return;
-    const PlayableNode& n = c->nodes[static_cast<std::size_t>(playable.index_)];
+namespace {
+// The hints for one node of a live graph (see PlayableGraph::Prefetch).
+inline void prefetchNode(const GraphCore* c, int index, bool near, int port) {
+    if (static_cast<std::size_t>(index) >= c->nodes.size()) return;
+    const PlayableNode& n = c->nodes[static_cast<std::size_t>(index)];
     const auto* at = reinterpret_cast<const char*>(&n);
-    for (std::size_t o = 0; o < sizeof(PlayableNode); o += 64) __builtin_prefetch(at + o);
+    static_assert(sizeof(PlayableNode) == 128);
+    __builtin_prefetch(at);
+    __builtin_prefetch(at + 64);
     if (!near) return;
     if (n.behaviour) __builtin_prefetch(n.behaviour);
     if (!n.playing.empty()) __builtin_prefetch(n.playing.data());
-    if (port >= 0 && port < static_cast<int>(n.inputs.size())) __builtin_prefetch(&n.inputs[port]);
+    if (port >= 0 && static_cast<std::size_t>(port) < n.inputs.size()) __builtin_prefetch(&n.inputs[port]);
+}
+}  // namespace
+
+void PlayableGraph::Prefetch(Playable playable, bool near, int port) const {
+    GraphCore* c = core();
+    if (c && playable.core_ == c) prefetchNode(c, playable.index_, near, port);
+}
+
+void PlayableGraph::Prefetch(Playable playable, Playable output, int port, bool near) const {
+    GraphCore* c = core();
+    if (!c) return;
+    if (playable.core_ == c) prefetchNode(c, playable.index_, near, -1);
+    if (output.core_ == c) prefetchNode(c, output.index_, near, port);
 }
 
 void PlayableGraph::FlushNotifications() {

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,12 @@ public:
     void SetSpeed(double speed);
     bool IsDone() const;
     void SetDone(bool done);
+    // Time, speed and duration in one read, for callers that need them every frame; false, with the
+    // getters' defaults, for an invalid handle.
+    struct Clock {
+        double time = 0, speed = 1, duration = std::numeric_limits<double>::infinity();
+    };
+    bool GetClock(Clock& clock) const;
     void SetPropagateSetTime(bool value);
 
     PlayState GetPlayState() const;
@@ -243,6 +250,12 @@ public:
     void SetPlayerData(Playable playable, Object* playerData);
     // Sets a node's time without marking a seek (and without propagation).
     void SetTimeQuietly(Playable playable, double time);
+    // The same for many nodes at once (a timeline's active clips each frame).
+    struct NodeTime {
+        Playable node;
+        double time = 0;
+    };
+    void SetTimesQuietly(std::span<const NodeTime> times);
     // Sends the notifications pushed so far to the target's receivers; the director calls it once its
     // own step is over.
     void FlushNotifications();
@@ -254,6 +267,8 @@ public:
     // at (its behaviour, its playing inputs, the input at `port`), which reads the record: best once
     // an earlier hint fetched it.
     void Prefetch(Playable playable, bool near = false, int port = -1) const;
+    // Both hints at once for a node about to start or stop feeding `output` at `port`.
+    void Prefetch(Playable playable, Playable output, int port, bool near) const;
 
     // What the graph plays into: one output per track a timeline built, fed by a port of a node (the
     // root's input that carries the track's mixer), naming the asset it stands for (kept alive by

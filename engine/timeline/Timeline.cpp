@@ -179,13 +179,15 @@ void TimelinePlayable::finishBuild() {
     std::stable_sort(ranges_.begin(), ranges_.end(), [](auto& a, auto& b) { return a.start < b.start; });
     active_.assign(ranges_.size(), 0);
     live_.clear();
+    liveTimes_.clear();
     next_ = 0;
 }
 
 void TimelinePlayable::enter(std::size_t i, double t) {
     ClipRange& r = ranges_[i];
     active_[i] = 1;
-    live_.push_back({r.start, r.end, r.clipIn, r.timeScale, r.node, i});
+    live_.push_back({r.start, r.end, r.clipIn, r.timeScale, i});
+    liveTimes_.push_back({r.node, 0});
     graph_.SetTimeQuietly(r.node, r.localTime(t));
     r.mixer.SetInputWeight(r.port, 1.0f);
     r.node.Play();
@@ -194,7 +196,9 @@ void TimelinePlayable::enter(std::size_t i, double t) {
 void TimelinePlayable::leave(std::size_t i) {
     ClipRange& r = ranges_[i];
     active_[i] = 0;
-    live_.erase(std::find_if(live_.begin(), live_.end(), [i](const Live& l) { return l.range == i; }));
+    const auto at = std::find_if(live_.begin(), live_.end(), [i](const Live& l) { return l.range == i; });
+    liveTimes_.erase(liveTimes_.begin() + (at - live_.begin()));
+    live_.erase(at);
     r.mixer.SetInputWeight(r.port, 0.0f);
     r.node.Pause();
 }
@@ -259,16 +263,20 @@ void TimelinePlayable::stepTo(double from, double to, bool looped, double length
 
 void TimelinePlayable::PrepareFrame(Playable root, const FrameData& info) {
     graph_ = root.GetGraph();
-    double t = root.GetTime();
+    Playable::Clock clock;
+    root.GetClock(clock);
+    const double t = clock.time;
     bool playback = info.evaluationType == FrameEvaluationType::Playback;
     if (first_ || info.seekOccurred || !playback || (t < last_ && !info.timeLooped))
         seekTo(t);
     else if (t != last_ || info.timeLooped)
-        stepTo(last_, t, info.timeLooped, root.GetDuration());
+        stepTo(last_, t, info.timeLooped, clock.duration);
     first_ = false;
     last_ = t;
-    for (const Live& l : live_) graph_.SetTimeQuietly(l.node, l.clipIn + (t - l.start) * l.timeScale);
-    if (playback) prefetchAhead(t, std::abs(static_cast<double>(info.deltaTime)), root.GetDuration());
+    for (std::size_t k = 0; k < live_.size(); ++k)
+        liveTimes_[k].time = live_[k].clipIn + (t - live_[k].start) * live_[k].timeScale;
+    graph_.SetTimesQuietly(liveTimes_);
+    if (playback) prefetchAhead(t, std::abs(static_cast<double>(info.deltaTime)), clock.duration);
 }
 
 // The clips that enter or leave within the next few steps of this size have their records fetched
@@ -282,8 +290,7 @@ void TimelinePlayable::prefetchAhead(double t, double dt, double length) {
         const ClipRange& r = ranges_[i];
         const bool near = r.start + shift <= nearBy;
         __builtin_prefetch(&r);
-        graph_.Prefetch(r.node, near);
-        graph_.Prefetch(r.mixer, near, r.port);
+        graph_.Prefetch(r.node, r.mixer, r.port, near);
     };
     int budget = kMaxClips;
     for (std::size_t i = next_; i < ranges_.size() && ranges_[i].start <= horizon && budget > 0;
@@ -295,9 +302,8 @@ void TimelinePlayable::prefetchAhead(double t, double dt, double length) {
             hint(i, length);
     for (const Live& l : live_)
         if (l.end <= horizon) {
-            const bool near = l.end <= nearBy;
-            graph_.Prefetch(l.node, near);
-            graph_.Prefetch(ranges_[l.range].mixer, near, ranges_[l.range].port);
+            const ClipRange& r = ranges_[l.range];
+            graph_.Prefetch(r.node, r.mixer, r.port, l.end <= nearBy);
         }
 }
 

@@ -218,13 +218,14 @@ private:
     // (and back to the first clip when the time wraps), so a step looks only at the clips it passes.
     std::size_t next_ = 0;
     std::vector<char> active_;
-    // The active clips in the order they entered, with what each frame reads of them.
+    // The active clips in the order they entered, with what each frame reads of them; their nodes
+    // with the times set on them each frame, in the same order.
     struct Live {
         double start, end, clipIn, timeScale;
-        Playable node;
         std::size_t range;
     };
     std::vector<Live> live_;
+    std::vector<PlayableGraph::NodeTime> liveTimes_;
     std::vector<std::size_t> scratch_;
     double last_ = 0;
     bool first_ = true;

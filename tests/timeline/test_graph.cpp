@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <random>
 
 #include <fmt/format.h>
@@ -260,9 +261,17 @@ TEST(PlayableGraphWiring, InputsWeightsAndLifeOfNodes) {
     EXPECT_EQ(a.GetOutput(), root);
     EXPECT_FLOAT_EQ(root.GetInputWeight(0), 0.5f);
     a.SetSpeed(2);
+    a.SetDuration(3);
     graph.Play();
     graph.Evaluate(0.25);
     EXPECT_DOUBLE_EQ(root.GetTime(), 0.25);  // roots advance; the rest by their own behaviours
+    for (engine::Playable p : {root, a}) {
+        engine::Playable::Clock clock;
+        ASSERT_TRUE(p.GetClock(clock));
+        EXPECT_EQ(clock.time, p.GetTime());
+        EXPECT_EQ(clock.speed, p.GetSpeed());
+        EXPECT_EQ(clock.duration, p.GetDuration());
+    }
     EXPECT_EQ(trail->back(), "b process 0 0 dt 0.5");
     a.Pause();  // b stops playing with it
     EXPECT_EQ(trail->back(), "b pause 0 Paused 0");
@@ -277,8 +286,81 @@ TEST(PlayableGraphWiring, InputsWeightsAndLifeOfNodes) {
     EXPECT_FALSE(graph.IsValid());
     EXPECT_FALSE(root.IsValid());
     EXPECT_EQ(root.GetTime(), 0);  // a stale handle reads defaults and changes nothing
+    engine::Playable::Clock clock{5, 5, 5};
+    EXPECT_FALSE(root.GetClock(clock));
+    EXPECT_EQ(clock.time, 0);
+    EXPECT_EQ(clock.speed, 1);
+    EXPECT_EQ(clock.duration, std::numeric_limits<double>::infinity());
     root.SetTime(3);
     root.Play();
+}
+
+// The binding ProcessFrame gets is that of the nearest node (itself or one it feeds) that was given
+// player data, an empty one included; one whose object died reads null, and a new binding is handed
+// over from the next evaluation on, also to a node that starts playing under a bound one.
+TEST(PlayableGraphWiring, PlayerDataComesFromTheNearestNodeThatHasIt) {
+    engine::Player player(engine::Player::Options::fixed(0.25));
+    struct Seen : engine::PlayableBehaviour {
+        engine::Object* data = nullptr;
+        int calls = 0;
+        void ProcessFrame(engine::Playable, const engine::FrameData&, engine::Object* d) override {
+            data = d;
+            ++calls;
+        }
+    };
+    enum class Set { None, Empty, Object };
+    struct Case {
+        const char* name;
+        Set root, mixer, clip;
+        int expected;  // 0 none, 1 the root's object, 2 the mixer's, 3 the clip's
+    };
+    const Case cases[] = {
+        {"nothing bound", Set::None, Set::None, Set::None, 0},
+        {"from the root", Set::Object, Set::None, Set::None, 1},
+        {"the mixer's over the root's", Set::Object, Set::Object, Set::None, 2},
+        {"an empty binding over the root's", Set::Object, Set::Empty, Set::None, 0},
+        {"the clip's own over an empty one", Set::Object, Set::Empty, Set::Object, 3},
+        {"an empty one of its own", Set::None, Set::Object, Set::Empty, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::GameObject* objects[] = {engine::GameObject::Create("root"),
+                                         engine::GameObject::Create("mixer"),
+                                         engine::GameObject::Create("clip")};
+        engine::PlayableGraph graph = engine::PlayableGraph::Create("bindings");
+        engine::Playable root = graph.CreatePlayable({}, 1), mixer = graph.CreatePlayable({}, 2);
+        auto seen = std::make_shared<Seen>(), late = std::make_shared<Seen>();
+        engine::Playable clip = graph.CreatePlayable(seen), other = graph.CreatePlayable(late);
+        graph.AddRoot(root);
+        root.ConnectInput(0, mixer, 1);
+        mixer.ConnectInput(0, clip, 1);
+        mixer.ConnectInput(1, other, 1);
+        other.Pause();
+        const std::pair<engine::Playable, Set> sets[] = {{root, c.root}, {mixer, c.mixer}, {clip, c.clip}};
+        for (int i = 0; i < 3; ++i)
+            if (sets[i].second != Set::None)
+                graph.SetPlayerData(sets[i].first, sets[i].second == Set::Object ? objects[i] : nullptr);
+        graph.Play();
+        graph.Evaluate(0.25);
+        engine::Object* expected = c.expected ? objects[c.expected - 1] : nullptr;
+        EXPECT_EQ(seen->data, expected);
+        other.Play();  // starts under the same nodes
+        graph.Evaluate(0.25);
+        EXPECT_EQ(late->calls, 1);
+        if (c.clip == Set::None) {
+            EXPECT_EQ(late->data, expected);
+        }
+        // A binding set now is read from the next evaluation on.
+        graph.SetPlayerData(clip, objects[0]);
+        graph.Evaluate(0.25);
+        EXPECT_EQ(seen->data, objects[0]);
+        engine::Object::DestroyImmediate(objects[0]);
+        graph.Evaluate(0.25);
+        EXPECT_EQ(seen->data, nullptr);
+        graph.Destroy();
+        engine::Object::DestroyImmediate(objects[1]);
+        engine::Object::DestroyImmediate(objects[2]);
+    }
 }
 
 // What an evaluation visits, in order, with the weights it hands over, after random rewiring: the
@@ -334,6 +416,71 @@ void expectedWalk(engine::Playable p, float parent, float port, std::vector<std:
     for (int k = 0; k < p.GetInputCount(); ++k)
         if (engine::Playable in = p.GetInput(k); in.IsValid())
             expectedWalk(in, weight, p.GetInputWeight(k), out);
+}
+
+// Inputs that stop and start one after another at the same place, as clips on a track do, and then
+// change weight: each walk, and each weight it hands over, must be the one the wiring describes,
+// also next to an input that feeds a branch of its own.
+TEST(PlayableGraphWiring, TheWalkFollowsInputsStoppingAndStartingInTurn) {
+    engine::Player player(engine::Player::Options::fixed(0.25));
+    auto log = std::make_shared<std::vector<std::string>>();
+    struct Case {
+        const char* name;
+        std::vector<int> turns;  // a leaf of the mixer by port: paused when playing, else played
+    };
+    const Case cases[] = {
+        {"the next one after each", {0, 1, 1, 2, 2, 3}},
+        {"the same one again", {1, 1, 1, 1}},
+        {"one before it", {2, 1, 1, 0}},
+        {"two stopped, then started in turn", {0, 1, 0, 1}},
+        {"after the branch", {3, 4, 4, 3}},
+        {"all stopped and started", {0, 1, 2, 3, 4, 4, 3, 2, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::PlayableGraph graph = engine::PlayableGraph::Create("turns");
+        int tags = 0;
+        auto make = [&](int inputs) {
+            auto b = std::make_shared<Visit>();
+            b->log = &log;
+            b->tag = tags++;
+            return graph.CreatePlayable(b, inputs);
+        };
+        engine::Playable root = make(2), mixer = make(5), other = make(1);
+        graph.AddRoot(root);
+        root.ConnectInput(0, mixer, 1);
+        root.ConnectInput(1, other, 1);
+        other.ConnectInput(0, make(0), 0.5f);
+        std::vector<engine::Playable> leaves;
+        for (int port = 0; port < 5; ++port) {
+            // Port 2 feeds a branch: a node with a leaf of its own.
+            leaves.push_back(make(port == 2 ? 1 : 0));
+            mixer.ConnectInput(port, leaves.back(), 1);
+            if (port == 2) leaves.back().ConnectInput(0, make(0), 0.25f);
+            if (port % 2) leaves.back().Pause();
+        }
+        graph.Play();
+        auto check = [&](const std::string& when) {
+            log->clear();
+            graph.Evaluate(0.25);
+            std::vector<std::string> expected;
+            expectedWalk(root, 1.0f, 1.0f, expected);
+            ASSERT_EQ(*log, expected) << when;
+        };
+        check("at first");
+        for (std::size_t k = 0; k < c.turns.size(); ++k) {
+            engine::Playable leaf = leaves[static_cast<std::size_t>(c.turns[k])];
+            if (leaf.GetPlayState() == engine::PlayState::Playing)
+                leaf.Pause();
+            else
+                leaf.Play();
+            check("turn " + std::to_string(k));
+            for (int port = 0; port < 5; ++port)
+                mixer.SetInputWeight(port, static_cast<float>(k + 1 + port) / 8);
+            check("weights after turn " + std::to_string(k));
+        }
+        graph.Destroy();
+    }
 }
 
 TEST(PlayableGraphWiring, TheWalkFollowsRandomRewiring) {
