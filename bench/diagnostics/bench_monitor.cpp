@@ -3,8 +3,10 @@
 //   BuildSampleJson:        build the same JSON object alone
 //   FramesThroughClient:    10,000 samples queued on a ready client until the local monitor has them all
 //   FramesThroughBareSocket: the same frames, encoded beforehand, written through a bare TcpSocket
-// The ratios are printed last: enqueue / build (medians of rounds run in turn), and client / bare
-// socket (time per 10,000 frames).
+//   PacedEnqueueSample / PacedBuildSampleJson: the first pair, one sample a millisecond, as a client
+//                          samples (its recorder samples once a second)
+// The ratios are printed last: enqueue / build, in a burst and paced (medians of rounds run in turn),
+// and client / bare socket (time per 10,000 frames).
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -79,6 +81,43 @@ void BM_EnqueueSample(benchmark::State& state) {
     client->WaitUntilIdle(std::chrono::minutes(1));
 }
 
+// The same pair paced as a client samples: one sample a period (a thousand times the recorder's rate
+// of one a second), each timed alone, so that the send loop and the monitor keep up as they do in a
+// running client, and neither side is timed while it waits for the next period.
+constexpr auto kSamplePeriod = std::chrono::milliseconds(1);
+constexpr int kPacedSamples = 2000;
+
+template <class Body>
+void paced(benchmark::State& state, Body&& body) {
+    using Clock = std::chrono::steady_clock;
+    auto next = Clock::now();
+    int i = 0;
+    for (auto _ : state) {
+        next += kSamplePeriod;
+        std::this_thread::sleep_until(next);
+        const auto start = Clock::now();
+        body(i++);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+}
+
+void BM_PacedBuildSampleJson(benchmark::State& state) {
+    paced(state, [](int i) {
+        ordered_json values = sample(i);
+        benchmark::DoNotOptimize(values);
+    });
+}
+
+void BM_PacedEnqueueSample(benchmark::State& state) {
+    auto monitor = startMonitor();
+    auto client = readyClient(*monitor);
+    paced(state, [&](int i) {
+        if (!client->TryEnqueueSample(sample(i))) state.SkipWithError("the client is not ready");
+    });
+    client->Dispose();
+    client->WaitUntilIdle(std::chrono::minutes(1));
+}
+
 void BM_FramesThroughClient(benchmark::State& state) {
     auto monitor = startMonitor();
     auto client = readyClient(*monitor);
@@ -149,6 +188,14 @@ const bool registered = [] {
         benchmark::RegisterBenchmark("BM_EnqueueSample", BM_EnqueueSample)->Iterations(10000);
         benchmark::RegisterBenchmark("BM_BuildSampleJson", BM_BuildSampleJson)->Iterations(10000);
     }
+    for (int round = 0; round < kRounds; ++round) {
+        benchmark::RegisterBenchmark("BM_PacedEnqueueSample", BM_PacedEnqueueSample)
+            ->UseManualTime()
+            ->Iterations(kPacedSamples);
+        benchmark::RegisterBenchmark("BM_PacedBuildSampleJson", BM_PacedBuildSampleJson)
+            ->UseManualTime()
+            ->Iterations(kPacedSamples);
+    }
     return true;
 }();
 BENCHMARK(BM_FramesThroughClient)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -159,6 +206,7 @@ BENCHMARK(BM_FramesThroughBareSocket)->Unit(benchmark::kMillisecond)->UseRealTim
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     fishbench::RatioReporter reporter({{"BM_EnqueueSample", "BM_BuildSampleJson"},
+                                       {"BM_PacedEnqueueSample", "BM_PacedBuildSampleJson"},
                                        {"BM_FramesThroughClient", "BM_FramesThroughBareSocket"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
