@@ -205,6 +205,29 @@ TEST(HighAccurateTimer, StopsAndStartsAgain) {
     EXPECT_THROW(timer.Start([] {}), ObjectDisposedException);
 }
 
+// A loop stopped inside its call sees the flag set again by the Start that follows; it must end
+// all the same, or the old function runs on beside the new one.
+TEST(HighAccurateTimer, AStartRightAfterAStopDoesNotReviveTheStoppedLoop) {
+    auto ticks = std::make_shared<FakeTicks>();
+    HighAccurateTimer timer(2, ticks);
+    std::atomic<int> oldCalls{0}, newCalls{0};
+    std::latch inside(1), release(1);
+    timer.Start([&] {
+        if (++oldCalls == 1) {
+            inside.count_down();
+            release.wait();
+        }
+    });
+    inside.wait();
+    timer.Stop();
+    timer.Start([&] { ++newCalls; });
+    release.count_down();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    while (newCalls.load() < 100) std::this_thread::yield();
+    timer.Dispose();
+    EXPECT_EQ(oldCalls.load(), 1);
+}
+
 TEST(HighAccurateTimer, DestroyedWhileRunningJoinsItsThreads) {
     std::atomic<int> calls{0};
     {

@@ -46,7 +46,7 @@ HighAccurateTimer::HighAccurateTimer(int interval, std::shared_ptr<TickSource> c
 
 HighAccurateTimer::~HighAccurateTimer() {
     // Clears the flag and joins even when the object was disposed without its threads joined.
-    shared_->running.store(false);
+    Stop();
     JoinAll(false);
     Finalize();
 }
@@ -69,24 +69,31 @@ void HighAccurateTimer::SetErrorHandler(ErrorHandler handler) {
 void HighAccurateTimer::Start(std::function<void()> func) {
     if (isDisposed) throw ObjectDisposedException("HighAccurateTimer");
     JoinAll(true);
+    const uint64_t stops = shared_->stops.load();
     shared_->running.store(true);
     auto finished = std::make_shared<std::atomic<bool>>(false);
-    std::thread thread([shared = shared_, func = std::move(func), finished] {
+    std::thread thread([shared = shared_, func = std::move(func), finished, stops] {
         // The system keeps 15 bytes of a thread name.
         pthread_setname_np(pthread_self(), "HighAccuracyTim");
-        Loop(shared, func);
+        Loop(shared, func, stops);
         finished->store(true);
     });
     std::lock_guard lock(workersMutex_);
     workers_.push_back({std::move(thread), std::move(finished)});
 }
 
-void HighAccurateTimer::Loop(const std::shared_ptr<Shared>& shared, const std::function<void()>& func) {
+void HighAccurateTimer::Stop() {
+    shared_->stops.fetch_add(1);
+    shared_->running.store(false);
+}
+
+void HighAccurateTimer::Loop(const std::shared_ptr<Shared>& shared, const std::function<void()>& func,
+                             uint64_t stopsAtStart) {
     try {
         int64_t now = 0;
         GetTick(*shared, now);
         int64_t next = now + shared->intervalTicks.load();
-        while (shared->running.load()) {
+        while (shared->running.load() && shared->stops.load() == stopsAtStart) {
             while (now < next) GetTick(*shared, now);
             const int64_t period = shared->intervalTicks.load();
             if (func) func();
@@ -122,7 +129,7 @@ void HighAccurateTimer::JoinAll(bool onlyFinished) {
 }
 
 void HighAccurateTimer::Dispose(bool) {
-    shared_->running.store(false);
+    Stop();
     JoinAll(false);
 }
 

@@ -11,10 +11,10 @@
 // computed already.
 //
 // Stop() only clears the running flag: the thread finishes the wait and the call it is in, so func
-// may run once more. Dispose() and the destructor clear the flag and join every thread the timer
-// started, so a timer destroyed while running ends cleanly. An error escaping func or the counter
-// ends that thread's loop and goes to the timer's error handler (by default the unhandled-error hook,
-// reportUnhandledTaskError).
+// may run once more; a Start right after does not revive it. Dispose() and the destructor clear the flag and
+// join every thread the timer started, so a timer destroyed while running ends cleanly. An error escaping
+// func or the counter ends that thread's loop and goes to the timer's error handler (by default the
+// unhandled-error hook, reportUnhandledTaskError).
 //
 // StopwatchHelper::Execute runs an action and returns the whole milliseconds it took, as a double.
 #include <atomic>
@@ -61,7 +61,7 @@ public:
     // Starts a thread running the loop with func. A second Start without Stop starts a second
     // thread that shares the running flag.
     void Start(std::function<void()> func);
-    void Stop() { shared_->running.store(false); }
+    void Stop();
 
     // Where errors that end a loop go; set it before Start.
     void SetErrorHandler(ErrorHandler handler);
@@ -78,6 +78,9 @@ private:
         std::shared_ptr<TickSource> clock;
         int64_t clockFrequency = 0;
         std::atomic<bool> running{false};
+        // Counts the Stops: a loop ends once one came after its Start, even when a later Start set
+        // the flag again before the loop saw it cleared.
+        std::atomic<uint64_t> stops{0};
         std::atomic<int> intervalMs{0};
         std::atomic<int64_t> intervalTicks{0};
         ErrorHandler onError;
@@ -88,7 +91,8 @@ private:
     };
 
     static bool GetTick(Shared& shared, int64_t& currentTickCount);
-    static void Loop(const std::shared_ptr<Shared>& shared, const std::function<void()>& func);
+    static void Loop(const std::shared_ptr<Shared>& shared, const std::function<void()>& func,
+                     uint64_t stopsAtStart);
     void JoinAll(bool onlyFinished);
 
     std::shared_ptr<Shared> shared_;
