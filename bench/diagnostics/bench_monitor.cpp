@@ -183,6 +183,7 @@ void BM_FramesThroughBareSocket(benchmark::State& state) {
 // drains. The pair runs in rounds, in turn, so that a machine whose speed drifts slows both alike; the
 // ratio is of the medians of the rounds.
 constexpr int kRounds = 7;
+constexpr int kFrameRounds = 5;
 const bool registered = [] {
     for (int round = 0; round < kRounds; ++round) {
         benchmark::RegisterBenchmark("BM_EnqueueSample", BM_EnqueueSample)->Iterations(10000);
@@ -196,10 +197,19 @@ const bool registered = [] {
             ->UseManualTime()
             ->Iterations(kPacedSamples);
     }
+    // Both sides of this pair wait for the same monitor, whose pace drifts with the machine's.
+    for (int round = 0; round < kFrameRounds; ++round) {
+        benchmark::RegisterBenchmark("BM_FramesThroughClient", BM_FramesThroughClient)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(1);
+        benchmark::RegisterBenchmark("BM_FramesThroughBareSocket", BM_FramesThroughBareSocket)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(1);
+    }
     return true;
 }();
-BENCHMARK(BM_FramesThroughClient)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_FramesThroughBareSocket)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 

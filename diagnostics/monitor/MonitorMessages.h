@@ -33,6 +33,8 @@ struct DeepMonitorJsonSettings {
     std::string (*MemberName)(std::string_view name) = nullptr;
     std::string (*DictionaryKey)(std::string_view key) = nullptr;
     bool IgnoreNullValues = true;
+    // When set: whether DictionaryKey leaves a key as it is, asked before building any new key.
+    bool (*KeepsDictionaryKey)(std::string_view key) = nullptr;
 };
 
 // A float as the double whose shortest text is the float's own shortest text (0.1f is sent as 0.1,

@@ -119,7 +119,8 @@ const DeepMonitorHttpClient& RuntimeDeepMonitorClient::SharedHttpClient() {
 }
 
 const DeepMonitorJsonSettings& RuntimeDeepMonitorClient::JsonSettings() {
-    static const DeepMonitorJsonSettings settings{&Strings::ToCamelCase, &Strings::ToCamelCase, true};
+    static const DeepMonitorJsonSettings settings{&Strings::ToCamelCase, &Strings::ToCamelCase, true,
+                                                       &Strings::IsCamelCase};
     return settings;
 }
 
@@ -468,6 +469,13 @@ void RuntimeDeepMonitorClient::SendLoopAsync(std::shared_ptr<NetworkStream> stre
         while (!mOutboundMessages.load(std::memory_order_relaxed) && !token.stop_requested() &&
                std::chrono::steady_clock::now() < until)
             std::this_thread::yield();
+        // Then it naps for a while before it parks: waking a parked thread costs the caller a system
+        // call (several microseconds on a virtual machine, a third of building a sample), which a
+        // caller sampling often then never pays. A caller sampling rarely pays it once a sample.
+        const auto lingerUntil =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(SendLingerMilliseconds);
+        while (!mOutboundMessages.load(std::memory_order_relaxed) && std::chrono::steady_clock::now() < lingerUntil)
+            if (!engine::waitFor(token, std::chrono::microseconds(SendNapMicroseconds))) return;
     }
 }
 

@@ -182,11 +182,14 @@ private:
     std::atomic<int> mSpentCount{0};
     QueuedSample* mReusableSamples = nullptr;  // under mQueueLock
     // Released when a sample is queued while the send loop is idle (it found the queue empty and
-    // waits); after sending, the loop watches the queue for SendPollMicroseconds before it goes
-    // idle, so that a caller queueing many samples does not wake it for each.
+    // waits); after sending, the loop watches the queue for SendPollMicroseconds, then looks at it
+    // every SendNapMicroseconds for SendLingerMilliseconds, before it goes idle, so that a caller
+    // queueing samples often does not wake it for each.
     engine::CountingSemaphore mSendSignal;
     std::atomic<bool> mSendLoopIdle{false};
     static constexpr int SendPollMicroseconds = 50;
+    static constexpr int SendNapMicroseconds = 500;
+    static constexpr int SendLingerMilliseconds = 20;
 
     // Guards the lifetime's bookkeeping: its stop source, whether it still runs, a start held back.
     std::mutex mStateLock;

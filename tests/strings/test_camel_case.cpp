@@ -28,7 +28,11 @@ TEST(ToCamelCase, LowersTheLeadingCapitalsButKeepsTheOneThatStartsTheNextWord) {
         {"MetricKeys", "metricKeys"},
         {"HTTPServerURL", "httpServerURL"},
     };
-    for (const auto& c : cases) EXPECT_EQ(ToCamelCase(c.name), c.expected) << c.name;
+    for (const auto& c : cases) {
+        EXPECT_EQ(ToCamelCase(c.name), c.expected) << c.name;
+        // The quick answer agrees with the rule itself.
+        EXPECT_EQ(IsCamelCase(c.name), std::string(c.expected) == c.name) << c.name;
+    }
 }
 
 }  // namespace

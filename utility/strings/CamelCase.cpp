@@ -24,4 +24,9 @@ std::string ToCamelCase(std::string_view name) {
     return out;
 }
 
+bool IsCamelCase(std::string_view name) {
+    // A leading capital is always lowered: alone, first of a run, or first of "Ab".
+    return name.empty() || !isUpper(name[0]);
+}
+
 }  // namespace RAZoro::Orbit::Tools::Strings

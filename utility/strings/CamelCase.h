@@ -9,5 +9,7 @@
 namespace RAZoro::Orbit::Tools::Strings {
 
 std::string ToCamelCase(std::string_view name);
+// Whether ToCamelCase leaves the name as it is, without building the new name.
+bool IsCamelCase(std::string_view name);
 
 }  // namespace RAZoro::Orbit::Tools::Strings
