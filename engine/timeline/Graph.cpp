@@ -1106,17 +1106,20 @@ void PlayableGraph::SetTimeQuietly(Playable playable, double time) {
     if (n->propagate) setInputTimesQuietly(*this, c, playable.index_, time);
 }
 
-void PlayableGraph::SetTimesQuietly(std::span<const NodeTime> times) {
+void PlayableGraph::SetClipTimesQuietly(std::span<const ClipClock> clocks, double t) {
     GraphCore* c = core();
     if (!c) return;
-    for (const NodeTime& at : times) {
-        const Playable& p = at.node;
-        if (p.core_ != c || p.gen_ != gen_ || static_cast<std::size_t>(p.index_) >= c->nodes.size()) continue;
-        PlayableNode& n = c->nodes[static_cast<std::size_t>(p.index_)];
+    PlayableNode* const nodes = c->nodes.data();
+    const std::size_t count = c->nodes.size();
+    for (const ClipClock& clock : clocks) {
+        const Playable& p = clock.node;
+        if (p.core_ != c || p.gen_ != gen_ || static_cast<std::size_t>(p.index_) >= count) continue;
+        PlayableNode& n = nodes[static_cast<std::size_t>(p.index_)];
         if (n.version != p.version_) continue;
+        const double time = clock.clipIn + (t - clock.start) * clock.timeScale;
         n.previousTime = n.time;
-        n.time = at.time;
-        if (n.propagate) setInputTimesQuietly(*this, c, p.index_, at.time);
+        n.time = time;
+        if (n.propagate) setInputTimesQuietly(*this, c, p.index_, time);
     }
 }
 

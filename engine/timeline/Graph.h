@@ -250,12 +250,13 @@ public:
     void SetPlayerData(Playable playable, Object* playerData);
     // Sets a node's time without marking a seek (and without propagation).
     void SetTimeQuietly(Playable playable, double time);
-    // The same for many nodes at once (a timeline's active clips each frame).
-    struct NodeTime {
+    // The same for many clip nodes at once, from one time t (a timeline's active clips each frame):
+    // a clip's node gets clipIn + (t - start) * timeScale.
+    struct ClipClock {
         Playable node;
-        double time = 0;
+        double start = 0, clipIn = 0, timeScale = 1;
     };
-    void SetTimesQuietly(std::span<const NodeTime> times);
+    void SetClipTimesQuietly(std::span<const ClipClock> clocks, double t);
     // Sends the notifications pushed so far to the target's receivers; the director calls it once its
     // own step is over.
     void FlushNotifications();

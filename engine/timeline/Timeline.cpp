@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/core/GameObject.h"
 
@@ -179,15 +180,18 @@ void TimelinePlayable::finishBuild() {
     std::stable_sort(ranges_.begin(), ranges_.end(), [](auto& a, auto& b) { return a.start < b.start; });
     active_.assign(ranges_.size(), 0);
     live_.clear();
-    liveTimes_.clear();
+    liveClocks_.clear();
+    boundLive();
     next_ = 0;
 }
 
 void TimelinePlayable::enter(std::size_t i, double t) {
     ClipRange& r = ranges_[i];
     active_[i] = 1;
-    live_.push_back({r.start, r.end, r.clipIn, r.timeScale, i});
-    liveTimes_.push_back({r.node, 0});
+    live_.push_back({r.start, r.end, i});
+    liveClocks_.push_back({r.node, r.start, r.clipIn, r.timeScale});
+    liveFrom_ = std::max(liveFrom_, r.start);
+    liveUntil_ = std::min(liveUntil_, r.end);
     graph_.SetTimeQuietly(r.node, r.localTime(t));
     r.mixer.SetInputWeight(r.port, 1.0f);
     r.node.Play();
@@ -197,7 +201,7 @@ void TimelinePlayable::leave(std::size_t i) {
     ClipRange& r = ranges_[i];
     active_[i] = 0;
     const auto at = std::find_if(live_.begin(), live_.end(), [i](const Live& l) { return l.range == i; });
-    liveTimes_.erase(liveTimes_.begin() + (at - live_.begin()));
+    liveClocks_.erase(liveClocks_.begin() + (at - live_.begin()));
     live_.erase(at);
     r.mixer.SetInputWeight(r.port, 0.0f);
     r.node.Pause();
@@ -218,11 +222,23 @@ std::size_t TimelinePlayable::firstAfter(double time) const {
     return static_cast<std::size_t>(at - ranges_.begin());
 }
 
+void TimelinePlayable::boundLive() {
+    liveFrom_ = -std::numeric_limits<double>::infinity();
+    liveUntil_ = std::numeric_limits<double>::infinity();
+}
+
 // Leaves the active clips that are not active at t, in the order they entered.
 void TimelinePlayable::leaveAllBut(double t) {
+    if (liveFrom_ <= t && t < liveUntil_) return;  // (false for a time that is not a number)
     scratch_.clear();
+    boundLive();
     for (const Live& l : live_)
-        if (!(l.start <= t && t < l.end)) scratch_.push_back(l.range);
+        if (!(l.start <= t && t < l.end)) {
+            scratch_.push_back(l.range);
+        } else {
+            liveFrom_ = std::max(liveFrom_, l.start);
+            liveUntil_ = std::min(liveUntil_, l.end);
+        }
     for (std::size_t i : scratch_) leave(i);
 }
 
@@ -273,9 +289,7 @@ void TimelinePlayable::PrepareFrame(Playable root, const FrameData& info) {
         stepTo(last_, t, info.timeLooped, clock.duration);
     first_ = false;
     last_ = t;
-    for (std::size_t k = 0; k < live_.size(); ++k)
-        liveTimes_[k].time = live_[k].clipIn + (t - live_[k].start) * live_[k].timeScale;
-    graph_.SetTimesQuietly(liveTimes_);
+    graph_.SetClipTimesQuietly(liveClocks_, t);
     if (playback) prefetchAhead(t, std::abs(static_cast<double>(info.deltaTime)), clock.duration);
 }
 
