@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "bench/support/PlainCopy.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Player.h"
 #include "engine/device/Screen.h"
@@ -24,9 +25,7 @@ void Edge(benchmark::State& state, unsigned threads) {
     engine::Screen::setResolution(kW, kH);
     source.Create();
     target.Create();
-    auto& px = source.pixels();
-    for (std::size_t i = 0; i < px.size(); ++i)
-        px[i] = static_cast<float>((i * 2654435761u) % 1000) / 1000.0f;
+    fishbench::fillHashed(source.pixels());
     auto* v = engine::GameObject::Create("Global Volume")->AddComponent<engine::Volume>();
     v->profile = std::make_shared<engine::VolumeProfile>();
     auto* sobel = v->profile->Add<QKPostProcessing::EdgeDetectionSobel>();

@@ -6,6 +6,7 @@
 // After the table: each reduction's time in copies.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/PlainCopy.h"
 #include "bench/support/RatioReporter.h"
 #include "engine/core/Player.h"
 #include "engine/render/CommandBuffer.h"
@@ -32,12 +33,7 @@ struct Counts {
 void Copy(benchmark::State& state) {
     Counts counts;
     engine::ScriptableRenderContext context;
-    for (auto _ : state) {
-        engine::CommandBuffer cmd;
-        cmd.Blit(&counts.source, &counts.target);
-        context.ExecuteCommandBuffer(cmd);
-        benchmark::DoNotOptimize(counts.target.pixels().data());
-    }
+    fishbench::timePlainCopies(state, counts.source, counts.target, context);
 }
 
 void Reduce(benchmark::State& state, unsigned threads) {

@@ -7,6 +7,7 @@
 //                                  silhouette drawn into the outline texture, then composited
 #include <benchmark/benchmark.h>
 
+#include "bench/support/PlainCopy.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Player.h"
 #include "engine/core/Transform.h"
@@ -32,9 +33,7 @@ struct Scene {
     Scene() {
         target.Create();
         copy.Create();
-        auto& px = target.pixels();
-        for (std::size_t i = 0; i < px.size(); ++i)
-            px[i] = static_cast<float>((i * 2654435761u) % 1000) / 1000.0f;
+        fishbench::fillHashed(target.pixels());
         camera = engine::GameObject::Create("Cam")->AddComponent<engine::Camera>();
         camera->setTargetTexture(&target);
         auto* model = engine::GameObject::Create("Model");
@@ -52,12 +51,7 @@ struct Scene {
 
 void Copy(benchmark::State& state) {
     Scene s;
-    for (auto _ : state) {
-        engine::CommandBuffer cmd;
-        cmd.Blit(&s.target, &s.copy);
-        engine::ScriptableRenderContext::current().ExecuteCommandBuffer(cmd);
-        benchmark::DoNotOptimize(s.copy.pixels().data());
-    }
+    fishbench::timePlainCopies(state, s.target, s.copy, engine::ScriptableRenderContext::current());
 }
 
 void Grab(benchmark::State& state, unsigned threads) {
@@ -76,7 +70,8 @@ void Outline(benchmark::State& state, unsigned threads) {
     Scene s;
     engine::ScriptableRenderContext::current().threads = threads;
     OutlineDrawToTexturePass draw;
-    draw.Setup(&s.silhouette, 0, -1, OutlineQueueFilter::Opaque, engine::RenderTextureFormat::R8, RTSize::Half);
+    draw.Setup(&s.silhouette, 0, -1, OutlineQueueFilter::Opaque, engine::RenderTextureFormat::R8,
+               RTSize::Half);
     OutlineCompositePass comp;
     comp.Setup(&draw, &s.composite, 0, false, "_MainTex");
     for (auto _ : state) {

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "bench/support/PlainCopy.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Player.h"
 #include "engine/device/Screen.h"
@@ -31,9 +32,7 @@ struct Scene {
         engine::Screen::setResolution(kW, kH);
         source.Create();
         target.Create();
-        auto& px = source.pixels();
-        for (std::size_t i = 0; i < px.size(); ++i)
-            px[i] = static_cast<float>((i * 2654435761u) % 1000) / 1000.0f;
+        fishbench::fillHashed(source.pixels());
         engine::DecodedImage img;
         img.width = img.height = 64;
         img.rgba.resize(64 * 64 * 4);
@@ -59,12 +58,7 @@ struct Scene {
 void Copy(benchmark::State& state) {
     Scene scene;
     engine::ScriptableRenderContext context;
-    for (auto _ : state) {
-        engine::CommandBuffer cmd;
-        cmd.Blit(&scene.source, &scene.target);
-        context.ExecuteCommandBuffer(cmd);
-        benchmark::DoNotOptimize(scene.target.pixels().data());
-    }
+    fishbench::timePlainCopies(state, scene.source, scene.target, context);
 }
 
 template <class R>

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "bench/support/PlainCopy.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Player.h"
 #include "engine/core/Transform.h"
@@ -40,9 +41,7 @@ struct Scene {
     Scene() {
         target.Create();
         copy.Create();
-        auto& px = target.pixels();
-        for (std::size_t i = 0; i < px.size(); ++i)
-            px[i] = static_cast<float>((i * 2654435761u) % 1000) / 1000.0f;
+        fishbench::fillHashed(target.pixels());
         // Depth: near at the bottom, far at the top, with a nearer block in the middle.
         auto& depth = target.depthValues();
         for (int y = 0; y < kH; ++y)
@@ -74,12 +73,7 @@ struct Scene {
 void Copy(benchmark::State& state) {
     Scene s;
     engine::ScriptableRenderContext::current().threads = 0;
-    for (auto _ : state) {
-        engine::CommandBuffer cmd;
-        cmd.Blit(&s.target, &s.copy);
-        engine::ScriptableRenderContext::current().ExecuteCommandBuffer(cmd);
-        benchmark::DoNotOptimize(s.copy.pixels().data());
-    }
+    fishbench::timePlainCopies(state, s.target, s.copy, engine::ScriptableRenderContext::current());
 }
 
 void Chain(benchmark::State& state, unsigned threads) {

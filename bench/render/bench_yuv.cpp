@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "bench/support/PlainCopy.h"
 #include "bench/support/RatioReporter.h"
 #include "client/services/media/YUVPlayer.h"
 #include "engine/core/GameObject.h"
@@ -40,12 +41,7 @@ struct Scene {
 void Copy(benchmark::State& state) {
     Scene scene;
     engine::ScriptableRenderContext context;
-    for (auto _ : state) {
-        engine::CommandBuffer cmd;
-        cmd.Blit(&scene.source, &scene.target);
-        context.ExecuteCommandBuffer(cmd);
-        benchmark::DoNotOptimize(scene.target.pixels().data());
-    }
+    fishbench::timePlainCopies(state, scene.source, scene.target, context);
 }
 
 void Frame(benchmark::State& state, unsigned threads) {
