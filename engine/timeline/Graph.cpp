@@ -126,6 +126,9 @@ struct GraphCore {
     // count the plan was made at.
     uint64_t shape = 1, planShape = 0;
     std::size_t holes = 0;              // steps of the plan that are holes
+    // No step from here on has a PrepareFrame of its own (a bound: a step that lost it may be before
+    // it), so the pass that calls them ends here; most of a timeline's nodes only process.
+    std::size_t prepareEnd = 0;
     std::vector<PlayableNode> nodes;    // contiguous: walks stay in cache; pointers die with a callback
     std::vector<Ref<Object>> bindings;  // by node, for the nodes with player data (and maybe more)
     std::vector<int> roots;
@@ -333,10 +336,13 @@ struct GraphCore {
                                 src->calls};
             if (at > parentStep + 1 && plan[at - 1].hole() && plan[at - 1].parent == ip) {
                 plan[at - 1] = step;
+                if (step.calls & kCallPrepare) prepareEnd = std::max(prepareEnd, at);
                 --holes;
                 indexStep(in.node, static_cast<int>(at - 1));
             } else {
                 plan.insert(plan.begin() + static_cast<std::ptrdiff_t>(at), step);
+                if (at < prepareEnd) ++prepareEnd;
+                if (step.calls & kCallPrepare) prepareEnd = std::max(prepareEnd, at + 1);
                 for (std::size_t j = at + 1; j < plan.size(); ++j)
                     if (plan[j].parent >= static_cast<int>(at)) ++plan[j].parent;
                 reindexFrom(at);
@@ -357,6 +363,7 @@ struct GraphCore {
                     else
                         planIndex[static_cast<std::size_t>(plan[j].node())] = -1;
                 const auto removed = static_cast<int>(removedEnd - at);
+                if (prepareEnd > at) prepareEnd = std::max(at, prepareEnd - std::min(prepareEnd - at, removedEnd - at));
                 plan.erase(plan.begin() + static_cast<std::ptrdiff_t>(at),
                            plan.begin() + static_cast<std::ptrdiff_t>(removedEnd));
                 for (std::size_t j = at; j < plan.size(); ++j)
@@ -414,6 +421,33 @@ struct GraphCore {
         at->weight = weight;
         const auto position = static_cast<std::size_t>(at - up.playing.begin());
         patchWeight(static_cast<int>(&up - nodes.data()), position, weight) ? patched() : reshape();
+    }
+
+    // A clip node that feeds `up` at `port`, has no inputs, sets no times of its own inputs and has
+    // no play or pause call-back starts or stops playing: what setState, refresh and the input's
+    // weight do for it, without the general walk (nothing here calls out). False, changing nothing,
+    // for any other node or when it already is in that state.
+    bool switchLeaf(int i, int up, int port, bool play, double time) {
+        PlayableNode* n = node(i);
+        PlayableNode* m = node(up);
+        if (!n || !m || n->output != up || n->outputPort != port || !n->inputs.empty() || n->propagate ||
+            (n->calls & (kCallPlay | kCallPause)) || port < 0 || static_cast<std::size_t>(port) >= m->inputs.size())
+            return false;
+        PlayableInput& in = m->inputs[static_cast<std::size_t>(port)];
+        if (in.node != i || in.playing == play || n->state != (play ? PlayState::Paused : PlayState::Playing))
+            return false;
+        if (play) {
+            n->previousTime = n->time;
+            n->time = time;
+        }
+        // A weight on an input that does not play is only kept; one on an input that stops is read by
+        // nothing once its steps leave the walk.
+        in.weight = play ? 1.0f : 0.0f;
+        n->state = play ? PlayState::Playing : PlayState::Paused;
+        setInputPlaying(nodes[static_cast<std::size_t>(up)], port, play);
+        PlayableNode& leaf = nodes[static_cast<std::size_t>(i)];
+        leaf.effPlaying = play && playing && nodes[static_cast<std::size_t>(up)].effPlaying;
+        return true;
     }
 
     void setState(int i, PlayState s) {
@@ -481,6 +515,7 @@ struct GraphCore {
         indexStep(i, self);
         plan.push_back(
             {n->behaviour, speed, i, n->version, parent, position, dataNode, portWeight, weight, n->calls});
+        if (n->calls & kCallPrepare) prepareEnd = plan.size();
         emitInputs(self);
     }
 
@@ -500,6 +535,7 @@ struct GraphCore {
     void makePlan() {
         plan.clear();
         holes = 0;
+        prepareEnd = 0;
         planIndex.assign(nodes.size(), -1);
         for (std::size_t r = 0; r < walk.size(); ++r)
             emit(walk[r], -1, static_cast<int>(r), 1.0, 1.0f, 1.0f, -1);
@@ -511,6 +547,7 @@ struct GraphCore {
     // each node above it, each list from just after the place it was left.
     void replanAfter(std::size_t s) {
         plan.resize(s + 1);
+        prepareEnd = std::min(prepareEnd, s + 1);
         emitInputs(static_cast<int>(s));
         for (int cur = static_cast<int>(s); cur >= 0;) {
             const WalkStep at = plan[static_cast<std::size_t>(cur)];
@@ -533,15 +570,16 @@ struct GraphCore {
         if (planShape != shape) makePlan();
         const uint8_t wanted = processing ? kCallProcess : kCallPrepare;
         FrameData fd = walkFrame(1, 1, 1);
+        auto passEnd = [&] { return plan.data() + (processing ? plan.size() : std::min(prepareEnd, plan.size())); };
         // The plan may change under a call-back: read anew after each.
         const WalkStep* at = plan.data();
-        const WalkStep* end = at + plan.size();
+        const WalkStep* end = passEnd();
         for (; at < end; ++at) {
             if (!(at->calls & wanted)) continue;
             const auto s = static_cast<std::size_t>(at - plan.data());
             visit(s, processing, fd);
             at = plan.data() + s;
-            end = plan.data() + plan.size();
+            end = passEnd();
         }
     }
 
@@ -736,7 +774,8 @@ void PlayableOutput::PushNotification(Playable origin, std::shared_ptr<const INo
 }
 
 // --- Playable ---
-GraphCore* Playable::core() const {
+// Inline here, where every handle member asks it first (nothing outside this file calls it).
+inline GraphCore* Playable::core() const {
     // A graph's death moves its generation on and a node's its version, so these two tell both.
     return core_ && core_->gen == gen_ && static_cast<std::size_t>(index_) < core_->nodes.size() &&
                    core_->nodes[static_cast<std::size_t>(index_)].version == version_
@@ -921,7 +960,7 @@ std::shared_ptr<PlayableBehaviour> Playable::GetSharedBehaviour() const {
 }
 
 // --- PlayableGraph ---
-GraphCore* PlayableGraph::core() const {
+inline GraphCore* PlayableGraph::core() const {
     return core_ && core_->alive && core_->gen == gen_ ? core_ : nullptr;
 }
 
@@ -1121,6 +1160,23 @@ void PlayableGraph::SetClipTimesQuietly(std::span<const ClipClock> clocks, doubl
         n.time = time;
         if (n.propagate) setInputTimesQuietly(*this, c, p.index_, time);
     }
+}
+
+void PlayableGraph::StartClip(Playable node, Playable mixer, int port, double time) {
+    GraphCore* c = core();
+    if (c && node.core() == c && mixer.core() == c && c->switchLeaf(node.index_, mixer.index_, port, true, time))
+        return;
+    SetTimeQuietly(node, time);
+    mixer.SetInputWeight(port, 1.0f);
+    node.Play();
+}
+
+void PlayableGraph::StopClip(Playable node, Playable mixer, int port) {
+    GraphCore* c = core();
+    if (c && node.core() == c && mixer.core() == c && c->switchLeaf(node.index_, mixer.index_, port, false, 0))
+        return;
+    mixer.SetInputWeight(port, 0.0f);
+    node.Pause();
 }
 
 void PlayableGraph::PrefetchPlan() const {

@@ -257,6 +257,12 @@ public:
         double start = 0, clipIn = 0, timeScale = 1;
     };
     void SetClipTimesQuietly(std::span<const ClipClock> clocks, double t);
+    // A timeline's clip starting and stopping on its track's mixer: the same as
+    //   SetTimeQuietly(node, time); mixer.SetInputWeight(port, 1); node.Play();   (start)
+    //   mixer.SetInputWeight(port, 0); node.Pause();                               (stop)
+    // done in place for a clip node without inputs or play call-backs, as most are.
+    void StartClip(Playable node, Playable mixer, int port, double time);
+    void StopClip(Playable node, Playable mixer, int port);
     // Sends the notifications pushed so far to the target's receivers; the director calls it once its
     // own step is over.
     void FlushNotifications();

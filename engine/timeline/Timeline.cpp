@@ -192,9 +192,7 @@ void TimelinePlayable::enter(std::size_t i, double t) {
     liveClocks_.push_back({r.node, r.start, r.clipIn, r.timeScale});
     liveFrom_ = std::max(liveFrom_, r.start);
     liveUntil_ = std::min(liveUntil_, r.end);
-    graph_.SetTimeQuietly(r.node, r.localTime(t));
-    r.mixer.SetInputWeight(r.port, 1.0f);
-    r.node.Play();
+    graph_.StartClip(r.node, r.mixer, r.port, r.localTime(t));
 }
 
 void TimelinePlayable::leave(std::size_t i) {
@@ -203,17 +201,13 @@ void TimelinePlayable::leave(std::size_t i) {
     const auto at = std::find_if(live_.begin(), live_.end(), [i](const Live& l) { return l.range == i; });
     liveClocks_.erase(liveClocks_.begin() + (at - live_.begin()));
     live_.erase(at);
-    r.mixer.SetInputWeight(r.port, 0.0f);
-    r.node.Pause();
+    graph_.StopClip(r.node, r.mixer, r.port);
 }
 
 void TimelinePlayable::pass(std::size_t i) {
     ClipRange& r = ranges_[i];
-    graph_.SetTimeQuietly(r.node, r.clipIn);
-    r.mixer.SetInputWeight(r.port, 1.0f);
-    r.node.Play();
-    r.mixer.SetInputWeight(r.port, 0.0f);
-    r.node.Pause();
+    graph_.StartClip(r.node, r.mixer, r.port, r.clipIn);
+    graph_.StopClip(r.node, r.mixer, r.port);
 }
 
 std::size_t TimelinePlayable::firstAfter(double time) const {
@@ -295,30 +289,30 @@ void TimelinePlayable::PrepareFrame(Playable root, const FrameData& info) {
 
 // The clips that enter or leave within the next few steps of this size have their records fetched
 // ahead: a clip's node and its mixer input are touched only then, long after they left the cache.
+// Each is hinted twice: its record and node three to four steps ahead, what those point at one to two
+// steps ahead, once the record is there. A step of another size may hint one twice or not at all.
 void TimelinePlayable::prefetchAhead(double t, double dt, double length) {
     if (!(dt > 0) || ranges_.empty()) return;
-    constexpr int kSteps = 4, kMaxClips = 16;
-    const double horizon = t + kSteps * dt, nearBy = t + 2 * dt;
-    // What a record points at is asked for on the last steps only, once the record is there.
-    auto hint = [&](std::size_t i, double shift) {
-        const ClipRange& r = ranges_[i];
-        const bool near = r.start + shift <= nearBy;
-        __builtin_prefetch(&r);
-        graph_.Prefetch(r.node, r.mixer, r.port, near);
+    constexpr int kMaxClips = 16;
+    const double horizon = t + 4 * dt, farFrom = t + 3 * dt, nearBy = t + 2 * dt, nearFrom = t + dt;
+    auto hint = [&](const ClipRange& r, double at) {
+        if (at > farFrom && at <= horizon) {
+            __builtin_prefetch(&r);
+            graph_.Prefetch(r.node, r.mixer, r.port, false);
+        } else if (at > nearFrom && at <= nearBy) {
+            graph_.Prefetch(r.node, r.mixer, r.port, true);
+        }
     };
     int budget = kMaxClips;
     for (std::size_t i = next_; i < ranges_.size() && ranges_[i].start <= horizon && budget > 0;
          ++i, --budget)
-        hint(i, 0);
+        hint(ranges_[i], ranges_[i].start);
     if (horizon >= length && length > 0)
         for (std::size_t i = 0; i < ranges_.size() && ranges_[i].start <= horizon - length && budget > 0;
              ++i, --budget)
-            hint(i, length);
+            hint(ranges_[i], ranges_[i].start + length);
     for (const Live& l : live_)
-        if (l.end <= horizon) {
-            const ClipRange& r = ranges_[l.range];
-            graph_.Prefetch(r.node, r.mixer, r.port, l.end <= nearBy);
-        }
+        if (l.end <= horizon) hint(ranges_[l.range], l.end);
 }
 
 // --- track kinds ---

@@ -17,6 +17,9 @@ using Trail = std::vector<std::string>;
 struct RecordOptions {
     bool frames = false;     // also ProcessFrame
     bool lifecycle = false;  // also create, graph start and stop, PrepareFrame, destroy
+    // Clips only: nodes with no call-back but PrepareFrame and ProcessFrame (the graph starts and
+    // stops those in place), writing both with the frame's weights.
+    bool framesOnly = false;
 };
 
 // "play 5 0.25": call-back, frame number, node time (and more for some).
@@ -57,6 +60,27 @@ private:
     RecordOptions options_;
 };
 
+class FrameRecorder : public engine::PlayableBehaviour {
+public:
+    FrameRecorder(std::shared_ptr<Trail> trail, std::string tag)
+        : trail_(std::move(trail)), tag_(std::move(tag)) {}
+    void PrepareFrame(engine::Playable p, const engine::FrameData& info) override {
+        note("prepare", p, info);
+    }
+    void ProcessFrame(engine::Playable p, const engine::FrameData& info, engine::Object*) override {
+        note("process", p, info);
+    }
+
+private:
+    void note(const char* what, engine::Playable p, const engine::FrameData& info) {
+        trail_->push_back(fmt::format("{} {} {} {:g} dt {:g} weight {:g} {:g}", tag_, what,
+                                      engine::Time::frameCount(), p.GetTime(), info.deltaTime, info.weight,
+                                      info.effectiveWeight));
+    }
+    std::shared_ptr<Trail> trail_;
+    std::string tag_;
+};
+
 class RecordingClip : public engine::PlayableAsset {
 public:
     RecordingClip(std::shared_ptr<Trail> trail, std::string tag = {}, RecordOptions options = {},
@@ -64,6 +88,8 @@ public:
         : trail_(std::move(trail)), tag_(std::move(tag)), options_(options), caps_(caps) {}
     unsigned clipCaps() const override { return caps_; }
     engine::Playable CreatePlayable(engine::PlayableGraph graph, engine::GameObject*) override {
+        if (options_.framesOnly)
+            return engine::ScriptPlayable<FrameRecorder>::Create(graph, FrameRecorder(trail_, tag_));
         return engine::ScriptPlayable<Recorder>::Create(graph, Recorder(trail_, tag_, options_));
     }
 

@@ -136,7 +136,7 @@ Playable buildIndexed(PlayableGraph graph, engine::TimelineAsset& timeline) {
 }
 
 std::shared_ptr<engine::TimelineAsset> randomTimeline(std::mt19937& rng, std::shared_ptr<Trail> trail,
-                                                      double length) {
+                                                      double length, RecordOptions options) {
     auto timeline = std::make_shared<engine::TimelineAsset>();
     timeline->durationMode = engine::TimelineAsset::DurationMode::FixedLength;
     timeline->fixedDuration = length;
@@ -147,7 +147,7 @@ std::shared_ptr<engine::TimelineAsset> randomTimeline(std::mt19937& rng, std::sh
         const int n = clips(rng);
         for (int c = 0; c < n; ++c) {
             auto asset =
-                std::make_shared<RecordingClip>(trail, fmt::format("t{}c{}", t, c), RecordOptions{true},
+                std::make_shared<RecordingClip>(trail, fmt::format("t{}c{}", t, c), options,
                                                 engine::ClipCaps::ClipIn | engine::ClipCaps::SpeedMultiplier);
             const int k = kind(rng);
             // Some clips share a start, some are empty, the rest fall anywhere.
@@ -163,54 +163,62 @@ std::shared_ptr<engine::TimelineAsset> randomTimeline(std::mt19937& rng, std::sh
 
 TEST(ClipIndex, CallsMatchASearchOverAllClips) {
     engine::Player player{engine::Player::Options::fixed(1.0 / 60)};
-    for (unsigned seed = 1; seed <= 40; ++seed) {
-        std::mt19937 rng(seed);
-        const double length = 2 + seed % 3;
-        auto indexedTrail = std::make_shared<Trail>(), searchingTrail = std::make_shared<Trail>();
-        // One layout, two trails: the same seed makes the same timeline twice.
-        std::mt19937 layout(seed);
-        auto a = randomTimeline(layout, indexedTrail, length);
-        layout.seed(seed);
-        auto b = randomTimeline(layout, searchingTrail, length);
+    // Clips with every call-back, and clips with frame call-backs only, which the graph starts and
+    // stops in place: the same calls with the same times and weights either way.
+    const struct {
+        const char* name;
+        RecordOptions options;
+    } kinds[] = {{"every call-back", {true}}, {"frames only", {true, false, true}}};
+    for (const auto& kind : kinds)
+        for (unsigned seed = 1; seed <= 40; ++seed) {
+            SCOPED_TRACE(kind.name);
+            std::mt19937 rng(seed);
+            const double length = 2 + seed % 3;
+            auto indexedTrail = std::make_shared<Trail>(), searchingTrail = std::make_shared<Trail>();
+            // One layout, two trails: the same seed makes the same timeline twice.
+            std::mt19937 layout(seed);
+            auto a = randomTimeline(layout, indexedTrail, length, kind.options);
+            layout.seed(seed);
+            auto b = randomTimeline(layout, searchingTrail, length, kind.options);
 
-        PlayableGraph ga = PlayableGraph::Create("indexed"), gb = PlayableGraph::Create("searching");
-        Playable ra = buildIndexed(ga, *a), rb = buildSearching(gb, *b);
-        ga.Play();
-        gb.Play();
+            PlayableGraph ga = PlayableGraph::Create("indexed"), gb = PlayableGraph::Create("searching");
+            Playable ra = buildIndexed(ga, *a), rb = buildSearching(gb, *b);
+            ga.Play();
+            gb.Play();
 
-        std::uniform_real_distribution<double> step(0, 0.1), longStep(0, 2 * length),
-            seekTo(-0.2, length + 0.2);
-        std::uniform_int_distribution<int> what(0, 19);
-        double t = 0;
-        for (int frame = 0; frame < 400; ++frame) {
-            const int w = what(rng);
-            if (w == 0) {  // a seek, back or forth
-                t = seekTo(rng);
-                ra.SetTime(t);
-                rb.SetTime(t);
-                ga.EvaluateWith(0, {engine::FrameEvaluationType::Playback, false, false});
-                gb.EvaluateWith(0, {engine::FrameEvaluationType::Playback, false, false});
-            } else if (w == 1) {  // a plain evaluation where the time stands
-                ga.EvaluateWith(0, {engine::FrameEvaluationType::Evaluate, false, false});
-                gb.EvaluateWith(0, {engine::FrameEvaluationType::Evaluate, false, false});
-            } else {  // playback, looping round the end now and then, sometimes more than once
-                const double dt = w == 2 ? longStep(rng) : step(rng);
-                double next = t + dt;
-                const bool looped = next >= length;
-                if (looped) next = std::fmod(next, length);
-                t = next;
-                ga.SetTimeQuietly(ra, t);
-                gb.SetTimeQuietly(rb, t);
-                ga.EvaluateWith(dt, {engine::FrameEvaluationType::Playback, false, looped});
-                gb.EvaluateWith(dt, {engine::FrameEvaluationType::Playback, false, looped});
+            std::uniform_real_distribution<double> step(0, 0.1), longStep(0, 2 * length),
+                seekTo(-0.2, length + 0.2);
+            std::uniform_int_distribution<int> what(0, 19);
+            double t = 0;
+            for (int frame = 0; frame < 400; ++frame) {
+                const int w = what(rng);
+                if (w == 0) {  // a seek, back or forth
+                    t = seekTo(rng);
+                    ra.SetTime(t);
+                    rb.SetTime(t);
+                    ga.EvaluateWith(0, {engine::FrameEvaluationType::Playback, false, false});
+                    gb.EvaluateWith(0, {engine::FrameEvaluationType::Playback, false, false});
+                } else if (w == 1) {  // a plain evaluation where the time stands
+                    ga.EvaluateWith(0, {engine::FrameEvaluationType::Evaluate, false, false});
+                    gb.EvaluateWith(0, {engine::FrameEvaluationType::Evaluate, false, false});
+                } else {  // playback, looping round the end now and then, sometimes more than once
+                    const double dt = w == 2 ? longStep(rng) : step(rng);
+                    double next = t + dt;
+                    const bool looped = next >= length;
+                    if (looped) next = std::fmod(next, length);
+                    t = next;
+                    ga.SetTimeQuietly(ra, t);
+                    gb.SetTimeQuietly(rb, t);
+                    ga.EvaluateWith(dt, {engine::FrameEvaluationType::Playback, false, looped});
+                    gb.EvaluateWith(dt, {engine::FrameEvaluationType::Playback, false, looped});
+                }
+                ASSERT_EQ(*indexedTrail, *searchingTrail)
+                    << "seed " << seed << " frame " << frame << " time " << t;
             }
-            ASSERT_EQ(*indexedTrail, *searchingTrail)
-                << "seed " << seed << " frame " << frame << " time " << t;
+            EXPECT_FALSE(indexedTrail->empty());
+            ga.Destroy();
+            gb.Destroy();
         }
-        EXPECT_FALSE(indexedTrail->empty());
-        ga.Destroy();
-        gb.Destroy();
-    }
 }
 
 }  // namespace
