@@ -12,24 +12,19 @@
 #include <vector>
 
 #include "app/AppOptions.h"
-#include "tests/support/Run.h"
+#include "tests/support/DemoRun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 using ClientRun = fishtest::ProgramRun;
-
-// limitSeconds > 0: a run that has not ended by then is killed (exit code 137).
-ClientRun runClient(const std::string& args, int limitSeconds = 0) {
-    std::string limit = limitSeconds > 0 ? "timeout -s KILL " + std::to_string(limitSeconds) + " " : "";
-    return fishtest::runProgram(limit + std::string(FISHCLIENT_PATH) + " " + args);
-}
+using fishtest::runFishclient;
 
 TEST(FishClient, PackedFilesWithoutKeySettingsFailForGood) {
     fs::path dir = fs::temp_directory_path() / ("fishclient-test-" + std::to_string(::getpid()));
     fs::remove_all(dir);
-    ClientRun r = runClient("--data " + (dir / "data").string() + " --content " + (dir / "content").string() +
+    ClientRun r = runFishclient("--data " + (dir / "data").string() + " --content " + (dir / "content").string() +
                             " --frames 5 --fixed-step 0.02");
     EXPECT_EQ(r.exitCode, 1) << r.output;
     EXPECT_NE(r.output.find("the key settings of the packed files cannot be read"), std::string::npos) << r.output;
@@ -48,7 +43,7 @@ TEST(FishClient, RefusesUnknownPlatformSettings) {
     };
     for (auto [text, error] : cases) {
         std::ofstream(dir / "platform.json") << text;
-        ClientRun r = runClient("--data " + (dir / "data").string() + " --platform " +
+        ClientRun r = runFishclient("--data " + (dir / "data").string() + " --platform " +
                                 (dir / "platform.json").string() + " --frames 5 --fixed-step 0.02");
         EXPECT_EQ(r.exitCode, 2) << text << "\n" << r.output;
         EXPECT_NE(r.output.find("bad platform settings"), std::string::npos) << r.output;
@@ -60,7 +55,7 @@ TEST(FishClient, RefusesUnknownPlatformSettings) {
 
 TEST(FishClient, RefusesBadOptionsWithUsage) {
     for (const char* bad : {"--frames -1", "--fixed-step 0", "--fixed-step x", "--nope", "--data"}) {
-        ClientRun r = runClient(bad);
+        ClientRun r = runFishclient(bad);
         EXPECT_EQ(r.exitCode, 2) << bad;
         EXPECT_NE(r.output.find("usage: fishclient"), std::string::npos) << bad;
     }
@@ -69,25 +64,17 @@ TEST(FishClient, RefusesBadOptionsWithUsage) {
 // A whole start on a copy of the demo data: splash, privacy, SDK, version check, launch, Lua.
 class DemoRun : public ::testing::Test {
 protected:
-    fs::path dir = fs::temp_directory_path() / ("fishclient-demo-" + std::to_string(::getpid()) + "-" +
-                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    DemoRun() {
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        fs::copy(std::string(FISH_DEMO_DIR) + "/data", dir / "data", fs::copy_options::recursive);
-    }
-    ~DemoRun() override { fs::remove_all(dir); }
+    fishtest::DemoCopy demo{std::string("fishclient-demo-") +
+                            ::testing::UnitTest::GetInstance()->current_test_info()->name()};
     // frames empty: no frame limit, and a kill after two minutes for a run that would never end.
     ClientRun run(const std::string& extra = "", const std::string& frames = "--frames 200") {
-        return runClient("--data " + (dir / "data").string() + " --content " + std::string(FISH_DEMO_DIR) +
-                             "/content " + frames + " --fixed-step 0.016666667 " + extra,
-                         frames.empty() ? 120 : 0);
+        return demo.run(frames + " --fixed-step 0.016666667 " + extra, frames.empty() ? 120 : 0);
     }
-    fs::path pack() const { return dir / "data/zevizorerazad/d9fcccaf1c92c2e4.qka"; }
-    fs::path plainScript(const std::string& name) const { return dir / "data/zevizorerazad/lua" / name; }
+    fs::path pack() const { return demo.data() / "zevizorerazad/d9fcccaf1c92c2e4.qka"; }
+    fs::path plainScript(const std::string& name) const { return demo.data() / "zevizorerazad/lua" / name; }
     std::vector<std::string> steps() {
         std::vector<std::string> out;
-        std::ifstream in(dir / "data/platform/analytics.jsonl");
+        std::ifstream in(demo.data() / "platform/analytics.jsonl");
         for (std::string line; std::getline(in, line);) {
             auto j = nlohmann::json::parse(line);
             std::string s = j["event"].get<std::string>();
@@ -129,7 +116,7 @@ TEST_F(DemoRun, DemoScriptsReachTheClientCore) {
           "[demo] api core: touch record 640,360 gesture 3", "[demo] api core: settings saved, run 1",
           "[demo] api core: three frames later, fx level 3"})
         EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
-    std::ifstream saved(dir / "data/zevizorerazad/Data/Infos/DemoCore.xml");
+    std::ifstream saved(demo.data() / "zevizorerazad/Data/Infos/DemoCore.xml");
     std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "<root>\n<runs>1</runs>\n</root>\n");
 }
@@ -144,14 +131,14 @@ TEST_F(DemoRun, ScriptsUseTheClientHelpers) {
 }
 
 TEST_F(DemoRun, PlainScriptsRunWhenTheBuildSwitchSaysSo) {
-    fs::remove(dir / "data/zevizorerazad/d9fcccaf1c92c2e4.qka");
+    fs::remove(demo.data() / "zevizorerazad/d9fcccaf1c92c2e4.qka");
     ClientRun r = run("--platform " + std::string(FISH_DEMO_SOURCE) + "/platform/plain-scripts.json");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("[demo] InitRes"), std::string::npos) << r.output;
 }
 
 TEST_F(DemoRun, MissingEntryScriptFailsTheStartForGood) {
-    fs::remove(dir / "data/zevizorerazad/d9fcccaf1c92c2e4.qka");
+    fs::remove(demo.data() / "zevizorerazad/d9fcccaf1c92c2e4.qka");
     ClientRun r = run();
     EXPECT_EQ(r.exitCode, 1) << r.output;
     EXPECT_NE(r.output.find("the scripts did not start"), std::string::npos) << r.output;
@@ -228,13 +215,13 @@ TEST_F(DemoRun, RefusedPrivacyQuitsBeforeTheChain) {
 
 TEST_F(DemoRun, PreferencesOfAnEarlierRunSurviveTheNextStart) {
     // An earlier version wrote null for a float that was not finite.
-    const fs::path prefs = dir / "data/platform/prefs.json";
+    const fs::path prefs = demo.data() / "platform/prefs.json";
     fs::create_directories(prefs.parent_path());
     std::ofstream(prefs) << R"({"float": {"broken": null, "volume": 0.5}, "int": {"keep": 7}, "string": {}})";
     ClientRun r = run();
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.output.find("Prefs:"), std::string::npos) << r.output;
-    EXPECT_FALSE(fs::exists(dir / "data/platform/prefs.json.corrupt"));
+    EXPECT_FALSE(fs::exists(demo.data() / "platform/prefs.json.corrupt"));
     std::ifstream in(prefs);
     const auto stored = nlohmann::json::parse(in);
     EXPECT_EQ(stored["int"]["keep"], 7);
@@ -243,7 +230,7 @@ TEST_F(DemoRun, PreferencesOfAnEarlierRunSurviveTheNextStart) {
 }
 
 TEST_F(DemoRun, SettingsFileThatIsNotWellFormedIsKeptAside) {
-    const fs::path settings = dir / "data/zevizorerazad/Data/Infos/GmStIf.xml";
+    const fs::path settings = demo.data() / "zevizorerazad/Data/Infos/GmStIf.xml";
     const std::string text = "<root>\n<musicVolume>0.8&#1;</musicVolume>\n</root>\n";
     std::ofstream(settings, std::ios::binary | std::ios::trunc) << text;
     ClientRun r = run();
@@ -266,7 +253,7 @@ TEST_F(DemoRun, ScriptsReachTheServiceBindings) {
                              "[demo] sdk Standard on channel 1, initialised true, started at a stamp",
                              "[demo] audio package HallDragon ready", "[demo] safe-area reporter present"})
         EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
-    std::ifstream in(dir / "data/platform/analytics.jsonl");
+    std::ifstream in(demo.data() / "platform/analytics.jsonl");
     int found = 0;
     for (std::string line; std::getline(in, line);) {
         auto j = nlohmann::json::parse(line);
@@ -293,7 +280,7 @@ TEST_F(DemoRun, ScriptsReachThePackageUpdater) {
 TEST_F(DemoRun, AnalyticsDurationsFollowTheFixedStep) {
     auto durations = [this] {
         std::map<std::string, double> out;
-        std::ifstream in(dir / "data/platform/analytics.jsonl");
+        std::ifstream in(demo.data() / "platform/analytics.jsonl");
         for (std::string line; std::getline(in, line);) {
             auto j = nlohmann::json::parse(line);
             if (j["properties"].contains("duration"))
@@ -305,8 +292,7 @@ TEST_F(DemoRun, AnalyticsDurationsFollowTheFixedStep) {
     ClientRun first = run();
     ASSERT_EQ(first.exitCode, 0) << first.output;
     const auto once = durations();
-    fs::remove_all(dir / "data");
-    fs::copy(std::string(FISH_DEMO_DIR) + "/data", dir / "data", fs::copy_options::recursive);
+    demo.copyData();
     ClientRun second = run();
     ASSERT_EQ(second.exitCode, 0) << second.output;
     const auto again = durations();
