@@ -2,17 +2,15 @@
 // and the stage-bloom script seeing the marker off before and on once the showcase enables it.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "tests/support/DemoRun.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 TEST(DemoCameraEffects, ShowcaseSwitchesTheDriversAndScriptsSeeStageBloom) {
-    fishtest::ProgramRun run = fishtest::DemoCopy("fishclient-effects").run("--frames 480 --fixed-step 0.016666667");
+    fishtest::ProgramRun run =
+        fishtest::DemoCopy("fishclient-effects").run("--frames 480 --fixed-step 0.016666667");
     const std::string& out = run.output;
     EXPECT_EQ(run.exitCode, 0) << out;
     std::size_t at = 0;

@@ -3,14 +3,11 @@
 // picture-in-picture view starts.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "tests/support/DemoRun.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 TEST(DemoCameras, TheWalkIsPrintedAtTheStartAndAfterTheEffectCameraJoins) {
     fishtest::ProgramRun run = fishtest::DemoCopy("fishclient-cameras").run("--frames 200 --fixed-step 0.05");

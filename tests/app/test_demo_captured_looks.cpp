@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -15,12 +14,10 @@
 #include <vector>
 
 #include "engine/render/Texture2D.h"
-#include "tests/support/Pictures.h"
 #include "tests/support/DemoRun.h"
+#include "tests/support/Pictures.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 using fishtest::Pixel;
 

@@ -33,7 +33,8 @@ TEST(DemoDiagnostics, TheRecorderStreamsSamplesInTheDeclaredOrderToTheMonitorThe
     std::ofstream(demo.path / "platform.json")
         << ordered_json{{"servers", {{"monitorDiscovery", monitor.discoveryUrl()}}}}.dump();
     const std::string out =
-        demo.run("--platform " + demo.str("platform.json") + " --frames 3000 --fixed-step 0.016666667").output;
+        demo.run("--platform " + demo.str("platform.json") + " --frames 3000 --fixed-step 0.016666667")
+            .output;
     EXPECT_NE(out.find("[demo] diagnostics: the load recorder runs on 'runtime load recorder'"),
               std::string::npos)
         << out;

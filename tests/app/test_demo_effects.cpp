@@ -2,17 +2,15 @@
 // their order, once the game scene is up.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "tests/support/DemoRun.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 TEST(DemoEffects, TheGlobalVolumeStepsThroughTheFiveLooks) {
-    fishtest::ProgramRun run = fishtest::DemoCopy("fishclient-effects").run("--frames 300 --fixed-step 0.05 --capture-requested");
+    fishtest::ProgramRun run =
+        fishtest::DemoCopy("fishclient-effects").run("--frames 300 --fixed-step 0.05 --capture-requested");
     const std::string& out = run.output;
     EXPECT_EQ(run.exitCode, 0) << out;
     std::size_t at = 0;

@@ -3,17 +3,15 @@
 // they are in), nothing missing.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "tests/support/DemoRun.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 TEST(DemoLight, TheVolumetricLightFindsItsShadersCameraAndLight) {
-    fishtest::ProgramRun run = fishtest::DemoCopy("fishclient-light").run("--frames 150 --fixed-step 0.05 --capture 100");
+    fishtest::ProgramRun run =
+        fishtest::DemoCopy("fishclient-light").run("--frames 150 --fixed-step 0.05 --capture 100");
     const std::string& out = run.output;
     EXPECT_EQ(run.exitCode, 0) << out;
     EXPECT_NE(out.find("VolumetricLightFeature Create"), std::string::npos) << out;

@@ -2,14 +2,11 @@
 // answer the token request and see the host's video at its size.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "tests/support/DemoRun.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 TEST(DemoLive, TheScriptsJoinTheRoomAndSeeTheHostsVideo) {
     fishtest::ProgramRun run = fishtest::DemoCopy("fishclient-live").run("--frames 200 --fixed-step 0.05");

@@ -3,24 +3,19 @@
 // view, keep their four chroma quadrants and their bright and dark luma bands.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "engine/render/Texture2D.h"
-#include "tests/support/Pictures.h"
 #include "tests/support/DemoRun.h"
+#include "tests/support/Pictures.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 using fishtest::Pixel;
 

@@ -34,7 +34,8 @@ TEST(DemoNet, ScriptsTalkToTheGameServerTheyFindThroughServerUrlManager) {
     const fishtest::DemoCopy demo("fishclient-net");
     std::ofstream(demo.path / "platform.json") << "{\"servers\": {\"hallServer\": \"" << address << "\"}}";
     const std::string out =
-        demo.run("--platform " + demo.str("platform.json") + " --frames 3000 --fixed-step 0.016666667").output;
+        demo.run("--platform " + demo.str("platform.json") + " --frames 3000 --fixed-step 0.016666667")
+            .output;
     for (const std::string& line : std::vector<std::string>{
              "[demo] net: connecting to the hall server " + address + ", status 1",
              "[demo] net: connected to " + address,

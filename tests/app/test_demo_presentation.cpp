@@ -3,17 +3,15 @@
 // model whose clip animation calls the scripts' sound and effect functions at marked frames.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "tests/support/DemoRun.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 TEST(DemoPresentation, SpritesEffectsAndMarkedFramesReachTheScripts) {
-    fishtest::ProgramRun run = fishtest::DemoCopy("fishclient-presentation").run("--frames 220 --fixed-step 0.016666667");
+    fishtest::ProgramRun run =
+        fishtest::DemoCopy("fishclient-presentation").run("--frames 220 --fixed-step 0.016666667");
     const std::string& out = run.output;
     EXPECT_EQ(run.exitCode, 0) << out;
     // In the order they happen.

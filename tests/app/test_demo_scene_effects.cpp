@@ -2,14 +2,11 @@
 // the scripts, and the fish's laser whose hit point they sweep.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "tests/support/DemoRun.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 TEST(DemoSceneEffects, ThePictureInPictureViewStartsAndTheLaserSweeps) {
     fishtest::ProgramRun run = fishtest::DemoCopy("fishclient-effects").run("--frames 200 --fixed-step 0.05");

@@ -142,8 +142,8 @@ TEST(DemoSdk, BadAnalyticsAndCrashReportSettingsEndTheStart) {
     };
     for (auto [text, error] : cases) {
         std::ofstream(dir.path / "platform.json") << text;
-        auto r = fishtest::runFishclient("--data " + dir.str("data") + " --platform " + dir.str("platform.json") +
-                                         " --frames 5 --fixed-step 0.02");
+        auto r = fishtest::runFishclient("--data " + dir.str("data") + " --platform " +
+                                         dir.str("platform.json") + " --frames 5 --fixed-step 0.02");
         EXPECT_EQ(r.exitCode, 2) << text << "\n" << r.output;
         EXPECT_NE(r.output.find(error), std::string::npos) << r.output;
         EXPECT_FALSE(fs::exists(dir.path / "data")) << text;

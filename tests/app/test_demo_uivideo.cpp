@@ -3,14 +3,11 @@
 // return, and a cue sheet loaded on demand is registered and, one second after its unload, removed.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "tests/support/DemoRun.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 TEST(DemoUiVideo, TheClipPlaysOnAGraphAndTheOnDemandCueSheetComesAndGoes) {
     fishtest::ProgramRun run = fishtest::DemoCopy("fishclient-uivideo").run("--frames 200 --fixed-step 0.05");

@@ -4,14 +4,11 @@
 // speed until a timeline-mode clip takes the character over.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "tests/support/DemoRun.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 TEST(DemoVideo, TheVideoHoldsTheTimelineUntilItsFirstFrameThenPlaysInStep) {
     // 0.05 s a frame: the two stalled preparations time out after 8 s each.

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <string>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <string>
 #include <vector>
 
 #include "app/AppOptions.h"
@@ -24,10 +24,11 @@ using fishtest::runFishclient;
 TEST(FishClient, PackedFilesWithoutKeySettingsFailForGood) {
     fs::path dir = fs::temp_directory_path() / ("fishclient-test-" + std::to_string(::getpid()));
     fs::remove_all(dir);
-    ClientRun r = runFishclient("--data " + (dir / "data").string() + " --content " + (dir / "content").string() +
-                            " --frames 5 --fixed-step 0.02");
+    ClientRun r = runFishclient("--data " + (dir / "data").string() + " --content " +
+                                (dir / "content").string() + " --frames 5 --fixed-step 0.02");
     EXPECT_EQ(r.exitCode, 1) << r.output;
-    EXPECT_NE(r.output.find("the key settings of the packed files cannot be read"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("the key settings of the packed files cannot be read"), std::string::npos)
+        << r.output;
     EXPECT_TRUE(fs::is_directory(dir / "data"));
     fs::remove_all(dir);
 }
@@ -44,7 +45,7 @@ TEST(FishClient, RefusesUnknownPlatformSettings) {
     for (auto [text, error] : cases) {
         std::ofstream(dir / "platform.json") << text;
         ClientRun r = runFishclient("--data " + (dir / "data").string() + " --platform " +
-                                (dir / "platform.json").string() + " --frames 5 --fixed-step 0.02");
+                                    (dir / "platform.json").string() + " --frames 5 --fixed-step 0.02");
         EXPECT_EQ(r.exitCode, 2) << text << "\n" << r.output;
         EXPECT_NE(r.output.find("bad platform settings"), std::string::npos) << r.output;
         EXPECT_NE(r.output.find(error), std::string::npos) << r.output;
@@ -90,8 +91,8 @@ protected:
 std::vector<std::string> startupSteps(const std::vector<std::string>& all) {
     std::vector<std::string> out;
     for (auto& s : all)
-        if (s.rfind("hot_fix start", 0) == 0 || s.rfind("hot_fix end", 0) == 0 || s.find("privacy") != std::string::npos ||
-            s.find("game_lua_init") != std::string::npos)
+        if (s.rfind("hot_fix start", 0) == 0 || s.rfind("hot_fix end", 0) == 0 ||
+            s.find("privacy") != std::string::npos || s.find("game_lua_init") != std::string::npos)
             out.push_back(s);
     return out;
 }
@@ -99,13 +100,15 @@ std::vector<std::string> startupSteps(const std::vector<std::string>& all) {
 TEST_F(DemoRun, StartsIntoLuaAndRecordsTheStartUpSteps) {
     ClientRun r = run();
     EXPECT_EQ(r.exitCode, 0) << r.output;
-    for (const char* line : {"[demo] InitRes: the client has handed over to Lua", "[demo] table CRICPK row 1: Main music",
-                             "[demo] text STARTUP_LOADING_TIPS: Starting the game...", "[demo] setting musicVolume: 0.8",
-                             "stopped after 200 frames in scene Game"})
+    for (const char* line :
+         {"[demo] InitRes: the client has handed over to Lua", "[demo] table CRICPK row 1: Main music",
+          "[demo] text STARTUP_LOADING_TIPS: Starting the game...", "[demo] setting musicVolume: 0.8",
+          "stopped after 200 frames in scene Game"})
         EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
     EXPECT_EQ(startupSteps(steps()),
               (std::vector<std::string>{"client_prepare privacy agree", "hot_fix start", "hot_fix end",
-                                        "client_prepare game_lua_init start", "client_prepare game_lua_init end +duration"}));
+                                        "client_prepare game_lua_init start",
+                                        "client_prepare game_lua_init end +duration"}));
 }
 
 TEST_F(DemoRun, DemoScriptsReachTheClientCore) {
@@ -124,9 +127,10 @@ TEST_F(DemoRun, DemoScriptsReachTheClientCore) {
 TEST_F(DemoRun, ScriptsUseTheClientHelpers) {
     ClientRun r = run();
     EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_NE(r.output.find("[demo] helpers: 2 bones, head at (0.0, 1.0, 0.0) after 1 move, path demo rig/tail, "
-                            "curve reaches 5 at 0.50, md5 of fish 83e4a96aed96436c621b9809e258b309"),
-              std::string::npos)
+    EXPECT_NE(
+        r.output.find("[demo] helpers: 2 bones, head at (0.0, 1.0, 0.0) after 1 move, path demo rig/tail, "
+                      "curve reaches 5 at 0.50, md5 of fish 83e4a96aed96436c621b9809e258b309"),
+        std::string::npos)
         << r.output;
 }
 
@@ -314,7 +318,8 @@ TEST_F(DemoRun, AnalyticsDurationsFollowTheFixedStep) {
 
 TEST(AppOptions, ParsesAndNormalisesPaths) {
     std::string err;
-    auto o = fishclient::parseOptions({"--data", "/tmp/x/../d/", "--frames", "12", "--fixed-step", "0.5"}, err);
+    auto o =
+        fishclient::parseOptions({"--data", "/tmp/x/../d/", "--frames", "12", "--fixed-step", "0.5"}, err);
     ASSERT_TRUE(o) << err;
     EXPECT_EQ(o->data, "/tmp/d");
     EXPECT_EQ(o->frames, 12);

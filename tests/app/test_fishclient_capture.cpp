@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "engine/render/Texture2D.h"
-#include "tests/support/Pictures.h"
 #include "tests/support/DemoRun.h"
+#include "tests/support/Pictures.h"
 
 namespace {
 

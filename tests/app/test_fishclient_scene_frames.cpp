@@ -3,9 +3,6 @@
 // swimming fish's trail and the screen showing the staged picture-in-picture view.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -13,12 +10,10 @@
 #include <vector>
 
 #include "engine/render/Texture2D.h"
-#include "tests/support/Pictures.h"
 #include "tests/support/DemoRun.h"
+#include "tests/support/Pictures.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 using fishtest::Pixel;
 

@@ -1,6 +1,5 @@
 // fishclient with the update servers of its --platform file.
 #include <gtest/gtest.h>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -9,8 +8,6 @@
 #include "tests/support/VersionServer.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 class ServerSettingsRun : public ::testing::Test {
 protected:
@@ -66,7 +63,8 @@ TEST_F(ServerSettingsRun, BadServerSettingsStopTheStart) {
         {R"({"servers": {"gateHost": 7}})", "\"servers.gateHost\" must be a text"},
         {R"({"servers": {"caFile": "/no/such/ca.pem"}})", "\"servers.caFile\": cannot read /no/such/ca.pem"},
         {R"({"servers": {"caFile": ")" + demo.data().string() + R"("}})", "\"servers.caFile\""},
-        {R"({"servers": {"caFile": ")" + (demo.path / "empty.pem").string() + R"("}})", "holds no certificate"},
+        {R"({"servers": {"caFile": ")" + (demo.path / "empty.pem").string() + R"("}})",
+         "holds no certificate"},
         {R"({"servers": {"vesionHost": "a"}})", "unknown setting \"servers.vesionHost\""},
         {R"({"servers": []})", "\"servers\" must be an object"},
     };

@@ -3,7 +3,6 @@
 // start-up at their dialogs.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -15,7 +14,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using fishtest::VersionFault;
 using fishtest::VersionServer;
 
