@@ -50,7 +50,7 @@ TEST_F(FirstStartRun, ALaunchFailureBeforeTheScriptsEndsTheRunWithExitOne) {
     demo.copyContent();
     // Neither the game data nor the content folder holds the asset list.
     fs::remove(gameData("RsVs"));
-    fs::remove(demo.content() + "/RsVs");
+    fs::remove(demo.path / "content/RsVs");
     auto r = run("", "");
     EXPECT_EQ(r.exitCode, 1) << r.output;
     const auto at = r.output.find("fishclient: the scripts did not start: ");
