@@ -2,26 +2,15 @@
 // and the stage-bloom script seeing the marker off before and on once the showcase enables it.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <string>
 
-#include "tests/support/Run.h"
+#include "tests/support/DemoRun.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 TEST(DemoCameraEffects, ShowcaseSwitchesTheDriversAndScriptsSeeStageBloom) {
-    fs::path dir = fs::temp_directory_path() / ("fishclient-effects-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    fs::copy(std::string(FISH_DEMO_DIR) + "/data", dir / "data", fs::copy_options::recursive);
-    fishtest::ProgramRun run = fishtest::runProgram(std::string(FISHCLIENT_PATH) + " --data " +
-                                                    (dir / "data").string() + " --content " + FISH_DEMO_DIR +
-                                                    "/content --frames 480 --fixed-step 0.016666667");
-    fs::remove_all(dir);
+    fishtest::ProgramRun run =
+        fishtest::DemoCopy("fishclient-effects").run("--frames 480 --fixed-step 0.016666667");
     const std::string& out = run.output;
     EXPECT_EQ(run.exitCode, 0) << out;
     std::size_t at = 0;

@@ -3,25 +3,21 @@
 // the look, and the main camera's outline shows in the captured pictures.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "engine/render/Texture2D.h"
+#include "tests/support/DemoRun.h"
 #include "tests/support/Pictures.h"
-#include "tests/support/Run.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 using fishtest::Pixel;
 
@@ -39,13 +35,8 @@ double share(const engine::DecodedImage& image, int step, const std::function<bo
 class CapturedLooks : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        dir = fs::temp_directory_path() / ("fishclient-looks-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        fs::copy(std::string(FISH_DEMO_DIR) + "/data", dir / "data", fs::copy_options::recursive);
-        run = fishtest::runProgram(std::string(FISHCLIENT_PATH) + " --data " + (dir / "data").string() +
-                                   " --content " + FISH_DEMO_DIR +
-                                   "/content --frames 480 --fixed-step 0.016666667 --capture-requested");
+        demo = std::make_unique<fishtest::DemoCopy>("fishclient-looks");
+        run = demo->run("--frames 480 --fixed-step 0.016666667 --capture-requested");
         // "fishclient: frame F captured: frames/F-before.png, frames/F-after.png (showcase: look)"; asks
         // of one frame (the effect tour's too) are joined by "; ".
         const std::regex line(
@@ -61,7 +52,7 @@ protected:
             }
         }
     }
-    static void TearDownTestSuite() { fs::remove_all(dir); }
+    static void TearDownTestSuite() { demo.reset(); }
 
     // The frame captured for the look, or empty.
     static std::string frameOf(const std::string& look) {
@@ -69,10 +60,10 @@ protected:
         return it == frames.end() ? std::string() : it->second;
     }
     static engine::DecodedImage picture(const std::string& frame, const char* which) {
-        return fishtest::decodePicture(dir / "data/frames" / (frame + "-" + which + ".png"));
+        return fishtest::decodePicture(demo->data() / "frames" / (frame + "-" + which + ".png"));
     }
 
-    static inline fs::path dir;
+    static inline std::unique_ptr<fishtest::DemoCopy> demo;
     static inline fishtest::ProgramRun run;
     static inline std::map<std::string, std::string> frames;  // look -> frame file number
 };

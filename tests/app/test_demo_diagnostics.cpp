@@ -1,33 +1,20 @@
 // fishclient with a local runtime monitor: the demo's scripts start the load recorder, which finds the
 // monitor through the platform settings' discovery address and streams its samples to it.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "tests/diagnostics/SampleKeys.h"
+#include "tests/support/DemoRun.h"
 #include "tools/monitor/LocalMonitor.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using nlohmann::ordered_json;
-
-std::string runFishclient(const std::string& args) {
-    std::string out;
-    FILE* p = popen((std::string(FISHCLIENT_PATH) + " " + args + " 2>&1").c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    pclose(p);
-    return out;
-}
 
 // The keys of a JSON object, in their order.
 std::vector<std::string> keysOf(const ordered_json& object) {
@@ -42,15 +29,12 @@ std::vector<std::string> keysOf(const ordered_json& object) {
 TEST(DemoDiagnostics, TheRecorderStreamsSamplesInTheDeclaredOrderToTheMonitorTheSettingsName) {
     localmonitor::LocalMonitor monitor({});
     ASSERT_TRUE(monitor.start());
-    const fs::path dir = fs::temp_directory_path() / ("fishclient-monitor-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    fs::copy(std::string(FISH_DEMO_DIR) + "/data", dir / "data", fs::copy_options::recursive);
-    std::ofstream(dir / "platform.json")
+    const fishtest::DemoCopy demo("fishclient-monitor");
+    std::ofstream(demo.path / "platform.json")
         << ordered_json{{"servers", {{"monitorDiscovery", monitor.discoveryUrl()}}}}.dump();
-    const std::string out = runFishclient(
-        "--data " + (dir / "data").string() + " --content " + FISH_DEMO_DIR + "/content --platform " +
-        (dir / "platform.json").string() + " --frames 3000 --fixed-step 0.016666667");
+    const std::string out =
+        demo.run("--platform " + demo.str("platform.json") + " --frames 3000 --fixed-step 0.016666667")
+            .output;
     EXPECT_NE(out.find("[demo] diagnostics: the load recorder runs on 'runtime load recorder'"),
               std::string::npos)
         << out;
@@ -78,7 +62,6 @@ TEST(DemoDiagnostics, TheRecorderStreamsSamplesInTheDeclaredOrderToTheMonitorThe
         ASSERT_NE(next, kAllKeys.end()) << key << " is not a sample key or out of order";
         ++next;
     }
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -2,26 +2,15 @@
 // their order, once the game scene is up.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <string>
 
-#include "tests/support/Run.h"
+#include "tests/support/DemoRun.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 TEST(DemoEffects, TheGlobalVolumeStepsThroughTheFiveLooks) {
-    fs::path dir = fs::temp_directory_path() / ("fishclient-effects-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    fs::copy(std::string(FISH_DEMO_DIR) + "/data", dir / "data", fs::copy_options::recursive);
-    fishtest::ProgramRun run = fishtest::runProgram(
-        std::string(FISHCLIENT_PATH) + " --data " + (dir / "data").string() + " --content " + FISH_DEMO_DIR +
-        "/content --frames 300 --fixed-step 0.05 --capture-requested");
-    fs::remove_all(dir);
+    fishtest::ProgramRun run =
+        fishtest::DemoCopy("fishclient-effects").run("--frames 300 --fixed-step 0.05 --capture-requested");
     const std::string& out = run.output;
     EXPECT_EQ(run.exitCode, 0) << out;
     std::size_t at = 0;

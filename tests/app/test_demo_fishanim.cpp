@@ -3,26 +3,16 @@
 // events and the animator clip that puts the fish's state machine into its swim state, to the
 // director's exit.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <string>
 
-#include "tests/support/Run.h"
+#include "tests/support/DemoRun.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 TEST(DemoFishAnim, TheScriptPlaysAFishAnimationToItsEnd) {
-    const fs::path dir = fs::temp_directory_path() / ("fishclient-fishanim-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    fs::copy(std::string(FISH_DEMO_DIR) + "/data", dir / "data", fs::copy_options::recursive);
-
-    auto r = fishtest::runProgram("timeout -s KILL 120 " + std::string(FISHCLIENT_PATH) + " --data " +
-                                  (dir / "data").string() + " --content " + std::string(FISH_DEMO_DIR) +
-                                  "/content --frames 200 --fixed-step 0.016666667");
+    const fishtest::DemoCopy demo("fishclient-fishanim");
+    auto r = demo.run("--frames 200 --fixed-step 0.016666667", 120);
     EXPECT_EQ(r.exitCode, 0) << r.output;
     // In this order: the script's data values reach the event that names them.
     std::size_t at = 0;
@@ -45,7 +35,6 @@ TEST(DemoFishAnim, TheScriptPlaysAFishAnimationToItsEnd) {
     }
     for (const char* problem : {"AnimDirector", "资源未找到", "未找到资源", "no such event", "Animator."})
         EXPECT_EQ(r.output.find(problem), std::string::npos) << problem << "\n" << r.output;
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -3,26 +3,15 @@
 // they are in), nothing missing.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <string>
 
-#include "tests/support/Run.h"
+#include "tests/support/DemoRun.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 TEST(DemoLight, TheVolumetricLightFindsItsShadersCameraAndLight) {
-    fs::path dir = fs::temp_directory_path() / ("fishclient-light-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    fs::copy(std::string(FISH_DEMO_DIR) + "/data", dir / "data", fs::copy_options::recursive);
-    fishtest::ProgramRun run = fishtest::runProgram(std::string(FISHCLIENT_PATH) + " --data " +
-                                                    (dir / "data").string() + " --content " + FISH_DEMO_DIR +
-                                                    "/content --frames 150 --fixed-step 0.05 --capture 100");
-    fs::remove_all(dir);
+    fishtest::ProgramRun run =
+        fishtest::DemoCopy("fishclient-light").run("--frames 150 --fixed-step 0.05 --capture 100");
     const std::string& out = run.output;
     EXPECT_EQ(run.exitCode, 0) << out;
     EXPECT_NE(out.find("VolumetricLightFeature Create"), std::string::npos) << out;

@@ -2,26 +2,14 @@
 // answer the token request and see the host's video at its size.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <string>
 
-#include "tests/support/Run.h"
+#include "tests/support/DemoRun.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 TEST(DemoLive, TheScriptsJoinTheRoomAndSeeTheHostsVideo) {
-    fs::path dir = fs::temp_directory_path() / ("fishclient-live-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    fs::copy(std::string(FISH_DEMO_DIR) + "/data", dir / "data", fs::copy_options::recursive);
-    fishtest::ProgramRun run =
-        fishtest::runProgram(std::string(FISHCLIENT_PATH) + " --data " + (dir / "data").string() +
-                             " --content " + FISH_DEMO_DIR + "/content --frames 200 --fixed-step 0.05");
-    fs::remove_all(dir);
+    fishtest::ProgramRun run = fishtest::DemoCopy("fishclient-live").run("--frames 200 --fixed-step 0.05");
     const std::string& out = run.output;
     EXPECT_EQ(run.exitCode, 0) << out;
     const std::string joined = "[demo] live: joined room 8801, host video 640×360";

@@ -3,24 +3,19 @@
 // view, keep their four chroma quadrants and their bright and dark luma bands.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "engine/render/Texture2D.h"
+#include "tests/support/DemoRun.h"
 #include "tests/support/Pictures.h"
-#include "tests/support/Run.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 using fishtest::Pixel;
 
@@ -36,15 +31,9 @@ bool near(Pixel a, Pixel b, int steps) {
 }
 
 TEST(DemoLiveVideo, TheHostsTestFramesShowOverTheStageInTheCapturedPicture) {
-    const fs::path dir = fs::temp_directory_path() / ("fishclient-live-video-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    fs::copy(std::string(FISH_DEMO_DIR) + "/data", dir / "data", fs::copy_options::recursive);
-    const fishtest::ProgramRun run = fishtest::runProgram(
-        std::string(FISHCLIENT_PATH) + " --data " + (dir / "data").string() + " --content " + FISH_DEMO_DIR +
-        "/content --fixed-step 0.05 --frames 240 --capture 240");
-    const engine::DecodedImage image = fishtest::decodePicture(dir / "data/frames/000240-before.png");
-    fs::remove_all(dir);
+    const fishtest::DemoCopy demo("fishclient-live-video");
+    const fishtest::ProgramRun run = demo.run("--fixed-step 0.05 --frames 240 --capture 240");
+    const engine::DecodedImage image = fishtest::decodePicture(demo.data() / "frames/000240-before.png");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     ASSERT_NE(run.output.find("[demo] live: joined room 8801, host video 640×360"), std::string::npos)
         << run.output;

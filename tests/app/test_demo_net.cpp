@@ -1,9 +1,7 @@
 // fishclient with the local game server: the demo's scripts find it through ServerUrlManager (seeded
 // from the --platform file), connect, send requests and print what HandleServerMessage receives.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,21 +9,12 @@
 #include <vector>
 
 #include "client/core/app/KeySettings.h"
+#include "tests/support/DemoRun.h"
 #include "tools/gameserver/GameServer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string runFishclient(const std::string& args) {
-    std::string out;
-    FILE* p = popen((std::string(FISHCLIENT_PATH) + " " + args + " 2>&1").c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    pclose(p);
-    return out;
-}
 
 // Frames under a fixed step do not wait for the server: enough of them that a loaded machine still
 // delivers the answers before the run ends.
@@ -42,14 +31,11 @@ TEST(DemoNet, ScriptsTalkToTheGameServerTheyFindThroughServerUrlManager) {
     ASSERT_TRUE(server.start());
     const std::string address = "127.0.0.1:" + std::to_string(server.port());
 
-    const fs::path dir = fs::temp_directory_path() / ("fishclient-net-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    fs::copy(std::string(FISH_DEMO_DIR) + "/data", dir / "data", fs::copy_options::recursive);
-    std::ofstream(dir / "platform.json") << "{\"servers\": {\"hallServer\": \"" << address << "\"}}";
-    const std::string out = runFishclient(
-        "--data " + (dir / "data").string() + " --content " + FISH_DEMO_DIR + "/content --platform " +
-        (dir / "platform.json").string() + " --frames 3000 --fixed-step 0.016666667");
+    const fishtest::DemoCopy demo("fishclient-net");
+    std::ofstream(demo.path / "platform.json") << "{\"servers\": {\"hallServer\": \"" << address << "\"}}";
+    const std::string out =
+        demo.run("--platform " + demo.str("platform.json") + " --frames 3000 --fixed-step 0.016666667")
+            .output;
     for (const std::string& line : std::vector<std::string>{
              "[demo] net: connecting to the hall server " + address + ", status 1",
              "[demo] net: connected to " + address,
@@ -66,18 +52,12 @@ TEST(DemoNet, ScriptsTalkToTheGameServerTheyFindThroughServerUrlManager) {
     for (const auto& f : frames) EXPECT_EQ(f.magic, 0xE7B4);
     EXPECT_EQ(std::string(frames[1].body.begin(), frames[1].body.end()),
               std::string("hello, enciphered\0bytes", 23));
-    fs::remove_all(dir);
 }
 
 TEST(DemoNet, WithoutAHallServerTheScriptsSaySo) {
-    const fs::path dir = fs::temp_directory_path() / ("fishclient-nonet-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    fs::copy(std::string(FISH_DEMO_DIR) + "/data", dir / "data", fs::copy_options::recursive);
-    const std::string out = runFishclient("--data " + (dir / "data").string() + " --content " +
-                                          FISH_DEMO_DIR + "/content --frames 120 --fixed-step 0.016666667");
+    const std::string out =
+        fishtest::DemoCopy("fishclient-nonet").run("--frames 120 --fixed-step 0.016666667").output;
     EXPECT_NE(out.find("[demo] net: no hall server is known"), std::string::npos) << out;
-    fs::remove_all(dir);
 }
 
 TEST(DemoNet, AMalformedHallServerIsRefused) {
@@ -85,7 +65,7 @@ TEST(DemoNet, AMalformedHallServerIsRefused) {
         const fs::path file =
             fs::temp_directory_path() / ("fishclient-badnet-" + std::to_string(::getpid()) + ".json");
         std::ofstream(file) << "{\"servers\": {\"hallServer\": \"" << bad << "\"}}";
-        const std::string out = runFishclient("--platform " + file.string() + " --frames 1");
+        const std::string out = fishtest::runFishclient("--platform " + file.string() + " --frames 1").output;
         EXPECT_NE(out.find("servers.hallServer"), std::string::npos) << bad << "\n" << out;
         fs::remove(file);
     }

@@ -3,7 +3,6 @@
 // 180 x 90, 90 x 90 and 60 x 60 pixels: four layers at the centre, every pixel covered, 85500 layer
 // pixels over 57600); with it off, none.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/Run.h"
+#include "tests/support/DemoRun.h"
 
 namespace {
 
@@ -36,11 +35,8 @@ std::vector<std::string> linesStarting(const std::string& out, const std::string
 
 TEST_P(DemoOverdraw, TheSettingDecidesWhetherTheMonitorReportsTheStackedQuads) {
     const Case& c = GetParam();
-    const fs::path dir = fs::temp_directory_path() / ("fishclient-overdraw-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    fs::copy(std::string(FISH_DEMO_DIR) + "/data", dir / "data", fs::copy_options::recursive);
-    const fs::path settings = dir / "data/zevizorerazad/Data/Infos/GmStIf.xml";
+    const fishtest::DemoCopy demo("fishclient-overdraw");
+    const fs::path settings = demo.data() / "zevizorerazad/Data/Infos/GmStIf.xml";
     if (c.value) {
         std::ifstream in(settings);
         std::string text((std::istreambuf_iterator<char>(in)), {});
@@ -50,10 +46,7 @@ TEST_P(DemoOverdraw, TheSettingDecidesWhetherTheMonitorReportsTheStackedQuads) {
         text.replace(at, on.size(), std::string("<overdrawMonitor>") + c.value + "</overdrawMonitor>");
         std::ofstream(settings, std::ios::trunc) << text;
     }
-    fishtest::ProgramRun run =
-        fishtest::runProgram(std::string(FISHCLIENT_PATH) + " --data " + (dir / "data").string() +
-                             " --content " + FISH_DEMO_DIR + "/content --frames 300 --fixed-step 0.05");
-    fs::remove_all(dir);
+    fishtest::ProgramRun run = demo.run("--frames 300 --fixed-step 0.05");
     const std::string& out = run.output;
     EXPECT_EQ(run.exitCode, 0) << out;
     const auto lines = linesStarting(out, "fishclient: overdraw ");

@@ -3,26 +3,15 @@
 // model whose clip animation calls the scripts' sound and effect functions at marked frames.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <string>
 
-#include "tests/support/Run.h"
+#include "tests/support/DemoRun.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 TEST(DemoPresentation, SpritesEffectsAndMarkedFramesReachTheScripts) {
-    fs::path dir = fs::temp_directory_path() / ("fishclient-presentation-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    fs::copy(std::string(FISH_DEMO_DIR) + "/data", dir / "data", fs::copy_options::recursive);
-    fishtest::ProgramRun run = fishtest::runProgram(std::string(FISHCLIENT_PATH) + " --data " +
-                                                    (dir / "data").string() + " --content " + FISH_DEMO_DIR +
-                                                    "/content --frames 220 --fixed-step 0.016666667");
-    fs::remove_all(dir);
+    fishtest::ProgramRun run =
+        fishtest::DemoCopy("fishclient-presentation").run("--frames 220 --fixed-step 0.016666667");
     const std::string& out = run.output;
     EXPECT_EQ(run.exitCode, 0) << out;
     // In the order they happen.

@@ -5,23 +5,18 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/support/Run.h"
+#include "tests/support/DemoRun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 TEST(DemoResources, TheScriptClonesReleasesAndLoadsAScene) {
-    const fs::path dir = fs::temp_directory_path() / ("fishclient-resources-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    fs::copy(std::string(FISH_DEMO_DIR) + "/data", dir / "data", fs::copy_options::recursive);
+    const fishtest::DemoCopy demo("fishclient-resources");
     for (const char* file : {"RsVs", "RsDeps.bytes", "RsFls/shader/shader.qka", "RsFls/scenes/reef.qka"})
-        ASSERT_TRUE(fs::exists(dir / "data/zevizorerazad" / file)) << file;
+        ASSERT_TRUE(fs::exists(demo.data() / "zevizorerazad" / file)) << file;
 
-    auto r = fishtest::runProgram("timeout -s KILL 120 " + std::string(FISHCLIENT_PATH) + " --data " +
-                                  (dir / "data").string() + " --content " + std::string(FISH_DEMO_DIR) +
-                                  "/content --frames 200 --fixed-step 0.016666667");
+    auto r = demo.run("--frames 200 --fixed-step 0.016666667", 120);
     EXPECT_EQ(r.exitCode, 0) << r.output;
     for (const char* line : {
              "ResourceManager InitManifest",
@@ -37,7 +32,6 @@ TEST(DemoResources, TheScriptClonesReleasesAndLoadsAScene) {
          {"LoadResource, find asset failed", "FindShader, can not find shader",
           "SceneLoadManager LoadScene Error", "PreloadFGUIPackage", "ReleaseObject, can not find"})
         EXPECT_EQ(r.output.find(problem), std::string::npos) << problem << "\n" << r.output;
-    fs::remove_all(dir);
 }
 
 }  // namespace

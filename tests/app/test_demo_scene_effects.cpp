@@ -2,26 +2,14 @@
 // the scripts, and the fish's laser whose hit point they sweep.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <string>
 
-#include "tests/support/Run.h"
+#include "tests/support/DemoRun.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 TEST(DemoSceneEffects, ThePictureInPictureViewStartsAndTheLaserSweeps) {
-    fs::path dir = fs::temp_directory_path() / ("fishclient-effects-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    fs::copy(std::string(FISH_DEMO_DIR) + "/data", dir / "data", fs::copy_options::recursive);
-    fishtest::ProgramRun run =
-        fishtest::runProgram(std::string(FISHCLIENT_PATH) + " --data " + (dir / "data").string() +
-                             " --content " + FISH_DEMO_DIR + "/content --frames 200 --fixed-step 0.05");
-    fs::remove_all(dir);
+    fishtest::ProgramRun run = fishtest::DemoCopy("fishclient-effects").run("--frames 200 --fixed-step 0.05");
     const std::string& out = run.output;
     EXPECT_EQ(run.exitCode, 0) << out;
     EXPECT_NE(out.find("[demo] pip: texture 256×128, 1 overlay cameras\n"), std::string::npos) << out;

@@ -1,7 +1,6 @@
 // fishclient on the demo data: after login the demo's scripts report a role and make a purchase, and
 // print the publisher SDK's answers as the scripts receive them.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -10,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/Run.h"
+#include "tests/support/DemoRun.h"
 
 namespace {
 
@@ -44,20 +43,15 @@ TEST(DemoSdk, ScriptsReportARolePayAndPrintTheAnswers) {
          {"[demo] sdk: payment of order cp-demo-1 cancelled", "[demo] sdk: resources 40% downloaded"},
          false},
     };
-    const fs::path dir = fs::temp_directory_path() / ("fishclient-demo-sdk-" + std::to_string(::getpid()));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        fs::copy(std::string(FISH_DEMO_DIR) + "/data", dir / "data", fs::copy_options::recursive);
+        const fishtest::DemoCopy demo("fishclient-demo-sdk");
         std::string platform;
         if (*c.platform) {
-            std::ofstream(dir / "platform.json") << c.platform;
-            platform = " --platform " + (dir / "platform.json").string();
+            std::ofstream(demo.path / "platform.json") << c.platform;
+            platform = " --platform " + demo.str("platform.json");
         }
-        auto r = fishtest::runProgram(std::string(FISHCLIENT_PATH) + " --data " + (dir / "data").string() +
-                                      " --content " + FISH_DEMO_DIR + "/content --frames 240" +
-                                      " --fixed-step 0.016666667" + platform);
+        auto r = demo.run("--frames 240 --fixed-step 0.016666667" + platform);
         ASSERT_EQ(r.exitCode, 0) << r.output;
         std::size_t at = 0;
         for (const auto& line : loggedIn) {
@@ -70,7 +64,7 @@ TEST(DemoSdk, ScriptsReportARolePayAndPrintTheAnswers) {
 
         // The purchase reached the SDK with the scripts' order: its answer is tracked with the order.
         int paid = 0;
-        std::ifstream events(dir / "data/platform/analytics.jsonl");
+        std::ifstream events(demo.data() / "platform/analytics.jsonl");
         for (std::string text; std::getline(events, text);) {
             auto e = nlohmann::json::parse(text);
             if (e["event"] != "client_paySuccess") continue;
@@ -80,9 +74,8 @@ TEST(DemoSdk, ScriptsReportARolePayAndPrintTheAnswers) {
             EXPECT_EQ(msg["extraParam"], "demo-extra");
         }
         EXPECT_EQ(paid, c.tracksPayment ? 1 : 0);
-        checkLoginStampsAndCrashReports(dir / "data/platform", "4c9e7a05b3", c.tracksPayment);
+        checkLoginStampsAndCrashReports(demo.data() / "platform", "4c9e7a05b3", c.tracksPayment);
     }
-    fs::remove_all(dir);
 }
 
 // The login handler sets the user id and defines the server-time function: rows tracked before it
@@ -128,25 +121,17 @@ void checkLoginStampsAndCrashReports(const fs::path& platformDir, const std::str
 }
 
 TEST(DemoSdk, TheCrashReporterIdComesFromThePlatformSettings) {
-    const fs::path dir = fs::temp_directory_path() / ("fishclient-demo-crash-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    fs::copy(std::string(FISH_DEMO_DIR) + "/data", dir / "data", fs::copy_options::recursive);
-    std::ofstream(dir / "platform.json")
+    const fishtest::DemoCopy demo("fishclient-demo-crash");
+    std::ofstream(demo.path / "platform.json")
         << R"({"crashReports": {"appId": "feedc0ffee"}, "analytics": {"serverUrl": "https://events.test/"}})";
-    auto r = fishtest::runProgram(
-        std::string(FISHCLIENT_PATH) + " --data " + (dir / "data").string() + " --content " + FISH_DEMO_DIR +
-        "/content --frames 240 --fixed-step 0.016666667" + " --platform " + (dir / "platform.json").string());
+    auto r = demo.run("--frames 240 --fixed-step 0.016666667 --platform " + demo.str("platform.json"));
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    checkLoginStampsAndCrashReports(dir / "data/platform", "feedc0ffee", true);
-    fs::remove_all(dir);
+    checkLoginStampsAndCrashReports(demo.data() / "platform", "feedc0ffee", true);
 }
 
 // A setting of the wrong type, or an analytics address that is not https, ends the start with 2.
 TEST(DemoSdk, BadAnalyticsAndCrashReportSettingsEndTheStart) {
-    const fs::path dir = fs::temp_directory_path() / ("fishclient-demo-badsdk-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const fishtest::ScratchDir dir("fishclient-demo-badsdk");
     const std::pair<const char*, const char*> cases[] = {
         {R"({"analytics": {"serverUrl": "http://events.test/"}})",
          "\"analytics.serverUrl\" must be an https"},
@@ -156,15 +141,13 @@ TEST(DemoSdk, BadAnalyticsAndCrashReportSettingsEndTheStart) {
         {R"({"servers": {"hostMap": {"gate.test": "203.0.113.9:443"}}})", "servers.hostMap"},
     };
     for (auto [text, error] : cases) {
-        std::ofstream(dir / "platform.json") << text;
-        auto r = fishtest::runProgram(std::string(FISHCLIENT_PATH) + " --data " + (dir / "data").string() +
-                                      " --platform " + (dir / "platform.json").string() +
-                                      " --frames 5 --fixed-step 0.02");
+        std::ofstream(dir.path / "platform.json") << text;
+        auto r = fishtest::runFishclient("--data " + dir.str("data") + " --platform " +
+                                         dir.str("platform.json") + " --frames 5 --fixed-step 0.02");
         EXPECT_EQ(r.exitCode, 2) << text << "\n" << r.output;
         EXPECT_NE(r.output.find(error), std::string::npos) << r.output;
-        EXPECT_FALSE(fs::exists(dir / "data")) << text;
+        EXPECT_FALSE(fs::exists(dir.path / "data")) << text;
     }
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -4,27 +4,15 @@
 // speed until a timeline-mode clip takes the character over.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <string>
 
-#include "tests/support/Run.h"
+#include "tests/support/DemoRun.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 TEST(DemoVideo, TheVideoHoldsTheTimelineUntilItsFirstFrameThenPlaysInStep) {
-    fs::path dir = fs::temp_directory_path() / ("fishclient-video-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    fs::copy(std::string(FISH_DEMO_DIR) + "/data", dir / "data", fs::copy_options::recursive);
     // 0.05 s a frame: the two stalled preparations time out after 8 s each.
-    fishtest::ProgramRun run =
-        fishtest::runProgram(std::string(FISHCLIENT_PATH) + " --data " + (dir / "data").string() +
-                             " --content " + FISH_DEMO_DIR + "/content --frames 500 --fixed-step 0.05");
-    fs::remove_all(dir);
+    fishtest::ProgramRun run = fishtest::DemoCopy("fishclient-video").run("--frames 500 --fixed-step 0.05");
     const std::string& out = run.output;
     EXPECT_EQ(run.exitCode, 0) << out;
     std::size_t at = 0;

@@ -1,38 +1,34 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <string>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <string>
 #include <vector>
 
 #include "app/AppOptions.h"
-#include "tests/support/Run.h"
+#include "tests/support/DemoRun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 using ClientRun = fishtest::ProgramRun;
-
-// limitSeconds > 0: a run that has not ended by then is killed (exit code 137).
-ClientRun runClient(const std::string& args, int limitSeconds = 0) {
-    std::string limit = limitSeconds > 0 ? "timeout -s KILL " + std::to_string(limitSeconds) + " " : "";
-    return fishtest::runProgram(limit + std::string(FISHCLIENT_PATH) + " " + args);
-}
+using fishtest::runFishclient;
 
 TEST(FishClient, PackedFilesWithoutKeySettingsFailForGood) {
     fs::path dir = fs::temp_directory_path() / ("fishclient-test-" + std::to_string(::getpid()));
     fs::remove_all(dir);
-    ClientRun r = runClient("--data " + (dir / "data").string() + " --content " + (dir / "content").string() +
-                            " --frames 5 --fixed-step 0.02");
+    ClientRun r = runFishclient("--data " + (dir / "data").string() + " --content " +
+                                (dir / "content").string() + " --frames 5 --fixed-step 0.02");
     EXPECT_EQ(r.exitCode, 1) << r.output;
-    EXPECT_NE(r.output.find("the key settings of the packed files cannot be read"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("the key settings of the packed files cannot be read"), std::string::npos)
+        << r.output;
     EXPECT_TRUE(fs::is_directory(dir / "data"));
     fs::remove_all(dir);
 }
@@ -48,8 +44,8 @@ TEST(FishClient, RefusesUnknownPlatformSettings) {
     };
     for (auto [text, error] : cases) {
         std::ofstream(dir / "platform.json") << text;
-        ClientRun r = runClient("--data " + (dir / "data").string() + " --platform " +
-                                (dir / "platform.json").string() + " --frames 5 --fixed-step 0.02");
+        ClientRun r = runFishclient("--data " + (dir / "data").string() + " --platform " +
+                                    (dir / "platform.json").string() + " --frames 5 --fixed-step 0.02");
         EXPECT_EQ(r.exitCode, 2) << text << "\n" << r.output;
         EXPECT_NE(r.output.find("bad platform settings"), std::string::npos) << r.output;
         EXPECT_NE(r.output.find(error), std::string::npos) << r.output;
@@ -60,7 +56,7 @@ TEST(FishClient, RefusesUnknownPlatformSettings) {
 
 TEST(FishClient, RefusesBadOptionsWithUsage) {
     for (const char* bad : {"--frames -1", "--fixed-step 0", "--fixed-step x", "--nope", "--data"}) {
-        ClientRun r = runClient(bad);
+        ClientRun r = runFishclient(bad);
         EXPECT_EQ(r.exitCode, 2) << bad;
         EXPECT_NE(r.output.find("usage: fishclient"), std::string::npos) << bad;
     }
@@ -69,25 +65,17 @@ TEST(FishClient, RefusesBadOptionsWithUsage) {
 // A whole start on a copy of the demo data: splash, privacy, SDK, version check, launch, Lua.
 class DemoRun : public ::testing::Test {
 protected:
-    fs::path dir = fs::temp_directory_path() / ("fishclient-demo-" + std::to_string(::getpid()) + "-" +
-                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    DemoRun() {
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        fs::copy(std::string(FISH_DEMO_DIR) + "/data", dir / "data", fs::copy_options::recursive);
-    }
-    ~DemoRun() override { fs::remove_all(dir); }
+    fishtest::DemoCopy demo{std::string("fishclient-demo-") +
+                            ::testing::UnitTest::GetInstance()->current_test_info()->name()};
     // frames empty: no frame limit, and a kill after two minutes for a run that would never end.
     ClientRun run(const std::string& extra = "", const std::string& frames = "--frames 200") {
-        return runClient("--data " + (dir / "data").string() + " --content " + std::string(FISH_DEMO_DIR) +
-                             "/content " + frames + " --fixed-step 0.016666667 " + extra,
-                         frames.empty() ? 120 : 0);
+        return demo.run(frames + " --fixed-step 0.016666667 " + extra, frames.empty() ? 120 : 0);
     }
-    fs::path pack() const { return dir / "data/zevizorerazad/d9fcccaf1c92c2e4.qka"; }
-    fs::path plainScript(const std::string& name) const { return dir / "data/zevizorerazad/lua" / name; }
+    fs::path pack() const { return demo.data() / "zevizorerazad/d9fcccaf1c92c2e4.qka"; }
+    fs::path plainScript(const std::string& name) const { return demo.data() / "zevizorerazad/lua" / name; }
     std::vector<std::string> steps() {
         std::vector<std::string> out;
-        std::ifstream in(dir / "data/platform/analytics.jsonl");
+        std::ifstream in(demo.data() / "platform/analytics.jsonl");
         for (std::string line; std::getline(in, line);) {
             auto j = nlohmann::json::parse(line);
             std::string s = j["event"].get<std::string>();
@@ -103,8 +91,8 @@ protected:
 std::vector<std::string> startupSteps(const std::vector<std::string>& all) {
     std::vector<std::string> out;
     for (auto& s : all)
-        if (s.rfind("hot_fix start", 0) == 0 || s.rfind("hot_fix end", 0) == 0 || s.find("privacy") != std::string::npos ||
-            s.find("game_lua_init") != std::string::npos)
+        if (s.rfind("hot_fix start", 0) == 0 || s.rfind("hot_fix end", 0) == 0 ||
+            s.find("privacy") != std::string::npos || s.find("game_lua_init") != std::string::npos)
             out.push_back(s);
     return out;
 }
@@ -112,13 +100,15 @@ std::vector<std::string> startupSteps(const std::vector<std::string>& all) {
 TEST_F(DemoRun, StartsIntoLuaAndRecordsTheStartUpSteps) {
     ClientRun r = run();
     EXPECT_EQ(r.exitCode, 0) << r.output;
-    for (const char* line : {"[demo] InitRes: the client has handed over to Lua", "[demo] table CRICPK row 1: Main music",
-                             "[demo] text STARTUP_LOADING_TIPS: Starting the game...", "[demo] setting musicVolume: 0.8",
-                             "stopped after 200 frames in scene Game"})
+    for (const char* line :
+         {"[demo] InitRes: the client has handed over to Lua", "[demo] table CRICPK row 1: Main music",
+          "[demo] text STARTUP_LOADING_TIPS: Starting the game...", "[demo] setting musicVolume: 0.8",
+          "stopped after 200 frames in scene Game"})
         EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
     EXPECT_EQ(startupSteps(steps()),
               (std::vector<std::string>{"client_prepare privacy agree", "hot_fix start", "hot_fix end",
-                                        "client_prepare game_lua_init start", "client_prepare game_lua_init end +duration"}));
+                                        "client_prepare game_lua_init start",
+                                        "client_prepare game_lua_init end +duration"}));
 }
 
 TEST_F(DemoRun, DemoScriptsReachTheClientCore) {
@@ -129,7 +119,7 @@ TEST_F(DemoRun, DemoScriptsReachTheClientCore) {
           "[demo] api core: touch record 640,360 gesture 3", "[demo] api core: settings saved, run 1",
           "[demo] api core: three frames later, fx level 3"})
         EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
-    std::ifstream saved(dir / "data/zevizorerazad/Data/Infos/DemoCore.xml");
+    std::ifstream saved(demo.data() / "zevizorerazad/Data/Infos/DemoCore.xml");
     std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "<root>\n<runs>1</runs>\n</root>\n");
 }
@@ -137,21 +127,22 @@ TEST_F(DemoRun, DemoScriptsReachTheClientCore) {
 TEST_F(DemoRun, ScriptsUseTheClientHelpers) {
     ClientRun r = run();
     EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_NE(r.output.find("[demo] helpers: 2 bones, head at (0.0, 1.0, 0.0) after 1 move, path demo rig/tail, "
-                            "curve reaches 5 at 0.50, md5 of fish 83e4a96aed96436c621b9809e258b309"),
-              std::string::npos)
+    EXPECT_NE(
+        r.output.find("[demo] helpers: 2 bones, head at (0.0, 1.0, 0.0) after 1 move, path demo rig/tail, "
+                      "curve reaches 5 at 0.50, md5 of fish 83e4a96aed96436c621b9809e258b309"),
+        std::string::npos)
         << r.output;
 }
 
 TEST_F(DemoRun, PlainScriptsRunWhenTheBuildSwitchSaysSo) {
-    fs::remove(dir / "data/zevizorerazad/d9fcccaf1c92c2e4.qka");
+    fs::remove(demo.data() / "zevizorerazad/d9fcccaf1c92c2e4.qka");
     ClientRun r = run("--platform " + std::string(FISH_DEMO_SOURCE) + "/platform/plain-scripts.json");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("[demo] InitRes"), std::string::npos) << r.output;
 }
 
 TEST_F(DemoRun, MissingEntryScriptFailsTheStartForGood) {
-    fs::remove(dir / "data/zevizorerazad/d9fcccaf1c92c2e4.qka");
+    fs::remove(demo.data() / "zevizorerazad/d9fcccaf1c92c2e4.qka");
     ClientRun r = run();
     EXPECT_EQ(r.exitCode, 1) << r.output;
     EXPECT_NE(r.output.find("the scripts did not start"), std::string::npos) << r.output;
@@ -228,13 +219,13 @@ TEST_F(DemoRun, RefusedPrivacyQuitsBeforeTheChain) {
 
 TEST_F(DemoRun, PreferencesOfAnEarlierRunSurviveTheNextStart) {
     // An earlier version wrote null for a float that was not finite.
-    const fs::path prefs = dir / "data/platform/prefs.json";
+    const fs::path prefs = demo.data() / "platform/prefs.json";
     fs::create_directories(prefs.parent_path());
     std::ofstream(prefs) << R"({"float": {"broken": null, "volume": 0.5}, "int": {"keep": 7}, "string": {}})";
     ClientRun r = run();
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.output.find("Prefs:"), std::string::npos) << r.output;
-    EXPECT_FALSE(fs::exists(dir / "data/platform/prefs.json.corrupt"));
+    EXPECT_FALSE(fs::exists(demo.data() / "platform/prefs.json.corrupt"));
     std::ifstream in(prefs);
     const auto stored = nlohmann::json::parse(in);
     EXPECT_EQ(stored["int"]["keep"], 7);
@@ -243,7 +234,7 @@ TEST_F(DemoRun, PreferencesOfAnEarlierRunSurviveTheNextStart) {
 }
 
 TEST_F(DemoRun, SettingsFileThatIsNotWellFormedIsKeptAside) {
-    const fs::path settings = dir / "data/zevizorerazad/Data/Infos/GmStIf.xml";
+    const fs::path settings = demo.data() / "zevizorerazad/Data/Infos/GmStIf.xml";
     const std::string text = "<root>\n<musicVolume>0.8&#1;</musicVolume>\n</root>\n";
     std::ofstream(settings, std::ios::binary | std::ios::trunc) << text;
     ClientRun r = run();
@@ -266,7 +257,7 @@ TEST_F(DemoRun, ScriptsReachTheServiceBindings) {
                              "[demo] sdk Standard on channel 1, initialised true, started at a stamp",
                              "[demo] audio package HallDragon ready", "[demo] safe-area reporter present"})
         EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
-    std::ifstream in(dir / "data/platform/analytics.jsonl");
+    std::ifstream in(demo.data() / "platform/analytics.jsonl");
     int found = 0;
     for (std::string line; std::getline(in, line);) {
         auto j = nlohmann::json::parse(line);
@@ -293,7 +284,7 @@ TEST_F(DemoRun, ScriptsReachThePackageUpdater) {
 TEST_F(DemoRun, AnalyticsDurationsFollowTheFixedStep) {
     auto durations = [this] {
         std::map<std::string, double> out;
-        std::ifstream in(dir / "data/platform/analytics.jsonl");
+        std::ifstream in(demo.data() / "platform/analytics.jsonl");
         for (std::string line; std::getline(in, line);) {
             auto j = nlohmann::json::parse(line);
             if (j["properties"].contains("duration"))
@@ -305,8 +296,7 @@ TEST_F(DemoRun, AnalyticsDurationsFollowTheFixedStep) {
     ClientRun first = run();
     ASSERT_EQ(first.exitCode, 0) << first.output;
     const auto once = durations();
-    fs::remove_all(dir / "data");
-    fs::copy(std::string(FISH_DEMO_DIR) + "/data", dir / "data", fs::copy_options::recursive);
+    demo.copyData();
     ClientRun second = run();
     ASSERT_EQ(second.exitCode, 0) << second.output;
     const auto again = durations();
@@ -328,7 +318,8 @@ TEST_F(DemoRun, AnalyticsDurationsFollowTheFixedStep) {
 
 TEST(AppOptions, ParsesAndNormalisesPaths) {
     std::string err;
-    auto o = fishclient::parseOptions({"--data", "/tmp/x/../d/", "--frames", "12", "--fixed-step", "0.5"}, err);
+    auto o =
+        fishclient::parseOptions({"--data", "/tmp/x/../d/", "--frames", "12", "--fixed-step", "0.5"}, err);
     ASSERT_TRUE(o) << err;
     EXPECT_EQ(o->data, "/tmp/d");
     EXPECT_EQ(o->frames, 12);

@@ -2,26 +2,19 @@
 // server with a certificate for "gate.test" from a test authority, reached through the platform's
 // host map; the answer is stored in the preferences, so a second start asks nothing.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "tests/support/Run.h"
+#include "tests/support/DemoRun.h"
 #include "tests/support/TestServers.h"
 #include "tests/support/VersionServer.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 TEST(FishClientActivation, TheDeviceIsActivatedOnceOverVerifiedHttps) {
-    const fs::path dir = fs::temp_directory_path() / ("fishclient-activation-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    fs::copy(std::string(FISH_DEMO_DIR) + "/data", dir / "data", fs::copy_options::recursive);
+    const fishtest::DemoCopy demo("fishclient-activation");
 
     fishtest::TestCertificates ca;
     // The version host is the gate's host on the "HaoLan" SDK: one server answers both.
@@ -34,16 +27,12 @@ TEST(FishClientActivation, TheDeviceIsActivatedOnceOverVerifiedHttps) {
     config->addFile("/version/config", R"({"notice":"none"})");
     config->start();
     const std::string port = gate->host().substr(gate->host().rfind(':') + 1);
-    std::ofstream(dir / "platform.json")
+    std::ofstream(demo.path / "platform.json")
         << R"({"publisher": {"sdkName": "HaoLan"}, "analytics": {"deviceId": "dev-app-1"},)"
         << R"( "servers": {"versionHost": "gate.test", "hostMap": {"gate.test": "127.0.0.1:)" << port
         << R"("}, "configHost": "127.0.0.1:)" << config->port() << R"(", "caFile": ")"
-        << ca.writeCaFile(dir / "ca.pem") << R"("}})";
-    auto run = [&] {
-        return fishtest::runProgram(std::string(FISHCLIENT_PATH) + " --data " + (dir / "data").string() +
-                                    " --content " + FISH_DEMO_DIR + "/content --platform " +
-                                    (dir / "platform.json").string() + " --frames 300");
-    };
+        << ca.writeCaFile(demo.path / "ca.pem") << R"("}})";
+    auto run = [&] { return demo.run("--platform " + demo.str("platform.json") + " --frames 300"); };
     auto activations = [&] {
         int n = 0;
         for (const auto& r : gate->server().requests())
@@ -60,12 +49,12 @@ TEST(FishClientActivation, TheDeviceIsActivatedOnceOverVerifiedHttps) {
         << first.output;
     EXPECT_EQ(first.output.find("active error"), std::string::npos) << first.output;
     EXPECT_EQ(activations(), 1);
-    std::ifstream prefsFile(dir / "data/platform/prefs.json");
+    std::ifstream prefsFile(demo.data() / "platform/prefs.json");
     auto prefs = nlohmann::json::parse(prefsFile, nullptr, false);
     ASSERT_FALSE(prefs.is_discarded());
     EXPECT_EQ(prefs["int"]["dev-app-1"], 1);
     int tracked = 0;
-    std::ifstream events(dir / "data/platform/analytics.jsonl");
+    std::ifstream events(demo.data() / "platform/analytics.jsonl");
     for (std::string line; std::getline(events, line);)
         if (nlohmann::json::parse(line)["event"] == "device_activiate") ++tracked;
     EXPECT_EQ(tracked, 1);
@@ -73,7 +62,6 @@ TEST(FishClientActivation, TheDeviceIsActivatedOnceOverVerifiedHttps) {
     auto second = run();
     EXPECT_EQ(second.exitCode, 0) << second.output;
     EXPECT_EQ(activations(), 1) << "an activated device asked again";
-    fs::remove_all(dir);
 }
 
 }  // namespace

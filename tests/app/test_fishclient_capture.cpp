@@ -2,8 +2,6 @@
 // "frames/" of the data folder, the option's bad values, and a folder that cannot be written.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,8 +10,8 @@
 #include <vector>
 
 #include "engine/render/Texture2D.h"
+#include "tests/support/DemoRun.h"
 #include "tests/support/Pictures.h"
-#include "tests/support/Run.h"
 
 namespace {
 
@@ -21,19 +19,9 @@ namespace fs = std::filesystem;
 
 class Capture : public ::testing::Test {
 protected:
-    fs::path dir =
-        fs::temp_directory_path() / ("fishclient-capture-" + std::to_string(::getpid()) + "-" +
-                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    Capture() {
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        fs::copy(std::string(FISH_DEMO_DIR) + "/data", dir / "data", fs::copy_options::recursive);
-    }
-    ~Capture() override { fs::remove_all(dir); }
-    fishtest::ProgramRun run(const std::string& options) {
-        return fishtest::runProgram(std::string(FISHCLIENT_PATH) + " --data " + (dir / "data").string() +
-                                    " --content " + FISH_DEMO_DIR + "/content --fixed-step 0.05 " + options);
-    }
+    fishtest::DemoCopy demo{std::string("fishclient-capture-") +
+                            ::testing::UnitTest::GetInstance()->current_test_info()->name()};
+    fishtest::ProgramRun run(const std::string& options) { return demo.run("--fixed-step 0.05 " + options); }
 };
 
 TEST_F(Capture, WritesEachPairOfPicturesBeforeAndAfterPostProcessing) {
@@ -45,9 +33,9 @@ TEST_F(Capture, WritesEachPairOfPicturesBeforeAndAfterPostProcessing) {
                                  "-before.png, frames/" + frame + "-after.png\n";
         EXPECT_NE(r.output.find(line), std::string::npos) << r.output;
         const engine::DecodedImage before =
-            fishtest::decodePicture(dir / "data/frames" / (std::string(frame) + "-before.png"));
+            fishtest::decodePicture(demo.data() / "frames" / (std::string(frame) + "-before.png"));
         const engine::DecodedImage after =
-            fishtest::decodePicture(dir / "data/frames" / (std::string(frame) + "-after.png"));
+            fishtest::decodePicture(demo.data() / "frames" / (std::string(frame) + "-after.png"));
         ASSERT_GT(before.width, 0);
         EXPECT_EQ(before.width, after.width);
         EXPECT_EQ(before.height, after.height);
@@ -56,12 +44,12 @@ TEST_F(Capture, WritesEachPairOfPicturesBeforeAndAfterPostProcessing) {
     }
     // Only the frames asked for.
     std::size_t files = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir / "data/frames")) ++files;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(demo.data() / "frames")) ++files;
     EXPECT_EQ(files, 4u);
 }
 
 TEST_F(Capture, AFolderThatCannotBeWrittenGivesOneErrorAndTheRunGoesOn) {
-    std::ofstream(dir / "data/frames") << "a file where the folder would be";
+    std::ofstream(demo.data() / "frames") << "a file where the folder would be";
     const fishtest::ProgramRun r = run("--frames 120 --capture 50");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     std::size_t errors = 0;
@@ -76,7 +64,7 @@ TEST_F(Capture, AFolderThatCannotBeWrittenGivesOneErrorAndTheRunGoesOn) {
 TEST(CaptureOption, RefusesAnythingButAWholeNumberOfAtLeastOne) {
     for (const char* bad : {"--capture", "--capture 0", "--capture -3", "--capture x", "--capture 1.5",
                             "--capture 2x", "--capture ''"}) {
-        const fishtest::ProgramRun r = fishtest::runProgram(std::string(FISHCLIENT_PATH) + " " + bad);
+        const fishtest::ProgramRun r = fishtest::runFishclient(bad);
         EXPECT_EQ(r.exitCode, 2) << bad << "\n" << r.output;
         EXPECT_NE(r.output.find("usage: fishclient"), std::string::npos) << bad;
         EXPECT_NE(r.output.find("[--capture N]"), std::string::npos) << bad;

@@ -7,8 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "tests/support/Run.h"
-#include "tests/support/Scratch.h"
+#include "tests/support/DemoRun.h"
 #include "tests/support/TestServers.h"
 #include "tests/support/VersionServer.h"
 
@@ -18,23 +17,21 @@ namespace fs = std::filesystem;
 
 class FirstStartRun : public ::testing::Test {
 protected:
-    fs::path gameData(const std::string& rel = {}) const { return dir.path / "data/zevizorerazad" / rel; }
-    fishtest::ProgramRun run(const std::string& content, const std::string& extra = "",
+    fs::path gameData(const std::string& rel = {}) const { return demo.data() / "zevizorerazad" / rel; }
+    fishtest::ProgramRun run(const std::string& extra = "",
                              const std::string& frames = "--frames 400 --fixed-step 0.016666667") {
-        return fishtest::runProgram("timeout -s KILL 120 " + std::string(FISHCLIENT_PATH) + " --data " +
-                                    (dir.path / "data").string() + " --content " + content + " " + frames +
-                                    " " + extra);
+        return demo.run(frames + " " + extra, 120);
     }
-    static std::string demoContent() { return std::string(FISH_DEMO_DIR) + "/content"; }
 
-    fishtest::ScratchDir dir{"first-start"};
+    // Each test lays out its own data and content.
+    fishtest::DemoCopy demo{"first-start", fishtest::DemoCopy::Blank{}};
 };
 
 // An empty data folder: the built-in packages are extracted from the content folder and the scripts
 // start from them, with their tables, texts, bundles and settings.
 TEST_F(FirstStartRun, AnEmptyDataFolderStartsTheDemosScripts) {
-    fs::create_directories(dir.path / "data");
-    auto r = run(demoContent());
+    fs::create_directories(demo.data());
+    auto r = run();
     EXPECT_EQ(r.exitCode, 0) << r.output;
     for (const char* line :
          {"fishclient: loading tip: Unpacking resources", "[demo] InitRes: the client has handed over to Lua",
@@ -49,12 +46,12 @@ TEST_F(FirstStartRun, AnEmptyDataFolderStartsTheDemosScripts) {
 
 // A launch that fails before the scripts start failed for good: exit 1 with the cause.
 TEST_F(FirstStartRun, ALaunchFailureBeforeTheScriptsEndsTheRunWithExitOne) {
-    fs::copy(std::string(FISH_DEMO_DIR) + "/data", dir.path / "data", fs::copy_options::recursive);
-    fs::copy(demoContent(), dir.path / "content", fs::copy_options::recursive);
+    demo.copyData();
+    demo.copyContent();
     // Neither the game data nor the content folder holds the asset list.
     fs::remove(gameData("RsVs"));
-    fs::remove(dir.path / "content/RsVs");
-    auto r = run((dir.path / "content").string(), "", "");
+    fs::remove(demo.path / "content/RsVs");
+    auto r = run("", "");
     EXPECT_EQ(r.exitCode, 1) << r.output;
     const auto at = r.output.find("fishclient: the scripts did not start: ");
     ASSERT_NE(at, std::string::npos) << r.output;
@@ -66,7 +63,7 @@ TEST_F(FirstStartRun, ALaunchFailureBeforeTheScriptsEndsTheRunWithExitOne) {
 // archive without end: the transfer stops at the size, nothing is left in the download folder, and
 // the run that ends at the connect-fail dialog says so with exit 1.
 TEST_F(FirstStartRun, AnEndlessPackageBodyStopsAtItsSizeAndLeavesNothing) {
-    fs::copy(std::string(FISH_DEMO_DIR) + "/data", dir.path / "data", fs::copy_options::recursive);
+    demo.copyData();
     fishtest::TestCertificates ca;
     auto packages = fishtest::TestServer::http();
     packages->handle("GET", "/packages/android/MainRes/1.0.0.9/udt.lzp",
@@ -83,10 +80,10 @@ TEST_F(FirstStartRun, AnEndlessPackageBodyStopsAtItsSizeAndLeavesNothing) {
         R"({"MainRes":{"version":"1.0.0.9","size":155,"crc":1},"Fish":{"version":"1.0.0.0","size":0,"crc":0}})";
     versions->answers.frontResUrl = packages->url("/packages");
     versions->start();
-    std::ofstream(dir.path / "platform.json")
+    std::ofstream(demo.path / "platform.json")
         << R"({"servers": {"versionHost": ")" << versions->host() << R"(", "caFile": ")"
-        << ca.writeCaFile(dir.path / "ca.pem") << R"("}})";
-    auto r = run(demoContent(), "--platform " + (dir.path / "platform.json").string(), "--frames 600");
+        << ca.writeCaFile(demo.path / "ca.pem") << R"("}})";
+    auto r = run("--platform " + demo.str("platform.json"), "--frames 600");
     EXPECT_EQ(r.exitCode, 1) << r.output;
     EXPECT_NE(r.output.find("the body passes the expected 155 bytes"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("start-up did not finish: it waits at the connect-fail dialog"),

@@ -3,9 +3,6 @@
 // swimming fish's trail and the screen showing the staged picture-in-picture view.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -13,12 +10,10 @@
 #include <vector>
 
 #include "engine/render/Texture2D.h"
+#include "tests/support/DemoRun.h"
 #include "tests/support/Pictures.h"
-#include "tests/support/Run.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 using fishtest::Pixel;
 
@@ -35,16 +30,9 @@ double share(const engine::DecodedImage& image, int x0, int y0, int x1, int y1, 
 }
 
 TEST(SceneFrames, TheMainCamerasCapturedPictureShowsTheSceneOverThePaintedBackground) {
-    const fs::path dir =
-        fs::temp_directory_path() / ("fishclient-scene-frames-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    fs::copy(std::string(FISH_DEMO_DIR) + "/data", dir / "data", fs::copy_options::recursive);
-    const fishtest::ProgramRun run = fishtest::runProgram(
-        std::string(FISHCLIENT_PATH) + " --data " + (dir / "data").string() + " --content " + FISH_DEMO_DIR +
-        "/content --fixed-step 0.05 --frames 240 --capture 240");
-    const engine::DecodedImage before = fishtest::decodePicture(dir / "data/frames/000240-before.png");
-    fs::remove_all(dir);
+    const fishtest::DemoCopy demo("fishclient-scene-frames");
+    const fishtest::ProgramRun run = demo.run("--fixed-step 0.05 --frames 240 --capture 240");
+    const engine::DecodedImage before = fishtest::decodePicture(demo.data() / "frames/000240-before.png");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     ASSERT_NE(run.output.find("[demo] pip: texture 256×128"), std::string::npos) << run.output;
     ASSERT_EQ(before.width, 1920);

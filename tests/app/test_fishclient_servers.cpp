@@ -1,59 +1,31 @@
 // fishclient with the update servers of its --platform file.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "tests/support/DemoRun.h"
 #include "tests/support/TestServers.h"
 #include "tests/support/VersionServer.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-struct ClientOutcome {
-    int exitCode = -1;
-    std::string output;
-};
-
 class ServerSettingsRun : public ::testing::Test {
 protected:
-    fs::path dir =
-        fs::temp_directory_path() / ("fishclient-servers-" + std::to_string(::getpid()) + "-" +
-                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    ServerSettingsRun() {
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        fs::copy(std::string(FISH_DEMO_DIR) + "/data", dir / "data", fs::copy_options::recursive);
-    }
-    ~ServerSettingsRun() override { fs::remove_all(dir); }
+    fishtest::DemoCopy demo{std::string("fishclient-servers-") +
+                            ::testing::UnitTest::GetInstance()->current_test_info()->name()};
 
     // frames empty: no frame limit (the demo ends a run with a version answer), and a kill after two
     // minutes for a run that would never end.
-    ClientOutcome run(const std::string& settings, const std::string& frames = "--frames 200") {
-        std::ofstream(dir / "platform.json") << settings;
-        std::string cmd = std::string(frames.empty() ? "timeout -s KILL 120 " : "") + FISHCLIENT_PATH +
-                          " --data " + (dir / "data").string() + " --content " + std::string(FISH_DEMO_DIR) +
-                          "/content " + frames + " --fixed-step 0.016666667 --platform " +
-                          (dir / "platform.json").string() + " 2>&1";
-        ClientOutcome r;
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p) return r;
-        char buf[4096];
-        for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) r.output.append(buf, n);
-        int status = pclose(p);
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return r;
+    fishtest::ProgramRun run(const std::string& settings, const std::string& frames = "--frames 200") {
+        std::ofstream(demo.path / "platform.json") << settings;
+        return demo.run(frames + " --fixed-step 0.016666667 --platform " + demo.str("platform.json"),
+                        frames.empty() ? 120 : 0);
     }
 };
 
 TEST_F(ServerSettingsRun, HostsOfTheSettingsReachTheScripts) {
     fishtest::TestCertificates ca;
-    ca.writeCaFile(dir / "ca.pem");
+    ca.writeCaFile(demo.path / "ca.pem");
     // A named version host is asked at start-up: it must answer; the demo then fetches the
     // configuration that scripts read from the configuration host.
     auto versions = fishtest::VersionServer::https(ca.issue("IP:127.0.0.1"));
@@ -61,10 +33,10 @@ TEST_F(ServerSettingsRun, HostsOfTheSettingsReachTheScripts) {
     auto config = fishtest::TestServer::http();
     config->addFile("/version/config", R"({"notice":"hello"})");
     config->start();
-    ClientOutcome r =
+    fishtest::ProgramRun r =
         run(R"({"servers": {"versionHost": ")" + versions->host() + R"(", "configHost": "127.0.0.1:)" +
                 std::to_string(config->port()) + R"(", "packageServer": "127.0.0.1:9", "caFile": ")" +
-                (dir / "ca.pem").string() + R"("}})",
+                (demo.path / "ca.pem").string() + R"("}})",
             "");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("[demo] update: app 888, version 1.2.27, 2 hall servers"), std::string::npos)
@@ -84,19 +56,20 @@ TEST_F(ServerSettingsRun, BadServerSettingsStopTheStart) {
         std::string settings;
         const char* message;
     };
-    std::ofstream(dir / "empty.pem") << "not a certificate\n";
+    std::ofstream(demo.path / "empty.pem") << "not a certificate\n";
     const Case cases[] = {
         {R"({"servers": {"versionHost": "https://version.test"}})", "\"servers.versionHost\""},
         {R"({"servers": {"packageServer": "127.0.0.1:99999"}})", "\"servers.packageServer\""},
         {R"({"servers": {"gateHost": 7}})", "\"servers.gateHost\" must be a text"},
         {R"({"servers": {"caFile": "/no/such/ca.pem"}})", "\"servers.caFile\": cannot read /no/such/ca.pem"},
-        {R"({"servers": {"caFile": ")" + (dir / "data").string() + R"("}})", "\"servers.caFile\""},
-        {R"({"servers": {"caFile": ")" + (dir / "empty.pem").string() + R"("}})", "holds no certificate"},
+        {R"({"servers": {"caFile": ")" + demo.data().string() + R"("}})", "\"servers.caFile\""},
+        {R"({"servers": {"caFile": ")" + (demo.path / "empty.pem").string() + R"("}})",
+         "holds no certificate"},
         {R"({"servers": {"vesionHost": "a"}})", "unknown setting \"servers.vesionHost\""},
         {R"({"servers": []})", "\"servers\" must be an object"},
     };
     for (const auto& c : cases) {
-        ClientOutcome r = run(c.settings);
+        fishtest::ProgramRun r = run(c.settings);
         EXPECT_EQ(r.exitCode, 2) << c.settings << "\n" << r.output;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << c.settings << "\n" << r.output;
         EXPECT_EQ(r.output.find("[demo]"), std::string::npos) << c.settings;

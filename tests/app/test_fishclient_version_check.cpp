@@ -2,63 +2,52 @@
 // answer's addresses reach the scripts, failed attempts are retried, and forced updates stop
 // start-up at their dialogs.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include "tests/support/Run.h"
+#include "tests/support/DemoRun.h"
 #include "tests/support/TestServers.h"
 #include "tests/support/VersionServer.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using fishtest::VersionFault;
 using fishtest::VersionServer;
 
 class VersionCheckRun : public ::testing::Test {
 protected:
-    fs::path dir =
-        fs::temp_directory_path() / ("fishclient-version-" + std::to_string(::getpid()) + "-" +
-                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fishtest::DemoCopy demo{std::string("fishclient-version-") +
+                            ::testing::UnitTest::GetInstance()->current_test_info()->name()};
     fishtest::TestCertificates ca;
     std::unique_ptr<VersionServer> versions = VersionServer::https(ca.issue("IP:127.0.0.1"));
     std::unique_ptr<fishtest::TestServer> config = fishtest::TestServer::http();
     const std::string configText = R"({"notice":"the reef opens at noon"})";
 
     VersionCheckRun() {
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        fs::copy(std::string(FISH_DEMO_DIR) + "/data", dir / "data", fs::copy_options::recursive);
         config->addFile("/version/config", configText);
         config->start();
     }
-    ~VersionCheckRun() override { fs::remove_all(dir); }
-
     // A run that the demo ends once its download is in; a kill after two minutes for one that would
     // never end.
-    fishtest::ProgramRun runToTheEnd() { return run("timeout -s KILL 120 ", " --fixed-step 0.016666667"); }
+    fishtest::ProgramRun runToTheEnd() { return run(120, " --fixed-step 0.016666667"); }
     // A run that stops at a dialog: frames in real time, far more than the version check needs.
-    fishtest::ProgramRun runStoppedAtADialog() { return run("", " --frames 300"); }
+    fishtest::ProgramRun runStoppedAtADialog() { return run(0, " --frames 300"); }
 
-    fishtest::ProgramRun run(const std::string& prefix, const std::string& frames) {
+    fishtest::ProgramRun run(int limitSeconds, const std::string& frames) {
         versions->start();
-        std::ofstream(dir / "platform.json")
+        std::ofstream(demo.path / "platform.json")
             << R"({"servers": {"versionHost": ")" << versions->host() << R"(", "configHost": "127.0.0.1:)"
-            << config->port() << R"(", "caFile": ")" << ca.writeCaFile(dir / "ca.pem") << R"("}})";
-        return fishtest::runProgram(prefix + FISHCLIENT_PATH + " --data " + (dir / "data").string() +
-                                    " --content " + FISH_DEMO_DIR + "/content --platform " +
-                                    (dir / "platform.json").string() + frames);
+            << config->port() << R"(", "caFile": ")" << ca.writeCaFile(demo.path / "ca.pem") << R"("}})";
+        return demo.run("--platform " + demo.str("platform.json") + frames, limitSeconds);
     }
 
     // The "hot_fix" rows of the analytics file: sub-event, step and the update flag when there is one.
     std::vector<std::string> hotFixRows() const {
         std::vector<std::string> out;
-        std::ifstream in(dir / "data/platform/analytics.jsonl");
+        std::ifstream in(demo.data() / "platform/analytics.jsonl");
         for (std::string line; std::getline(in, line);) {
             auto j = nlohmann::json::parse(line);
             if (j["event"] != "hot_fix") continue;
@@ -82,7 +71,7 @@ TEST_F(VersionCheckRun, TheAnswerReachesTheScriptsAndTheirDownload) {
               std::string::npos)
         << r.output;
     EXPECT_NE(r.output.find("[demo] downloads: config.json fetched"), std::string::npos) << r.output;
-    std::ifstream fetched(dir / "data/zevizorerazad/Downloads/config.json");
+    std::ifstream fetched(demo.data() / "zevizorerazad/Downloads/config.json");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(fetched), {}), configText);
 
     auto client = versions->bodies(VersionServer::kClientPath);
@@ -142,8 +131,7 @@ TEST_F(VersionCheckRun, ForcedUpdatesStopStartUpBeforeTheScripts) {
          "app-update"},
     };
     for (const auto& c : cases) {
-        fs::remove_all(dir / "data");
-        fs::copy(std::string(FISH_DEMO_DIR) + "/data", dir / "data", fs::copy_options::recursive);
+        demo.copyData();
         versions = VersionServer::https(ca.issue("IP:127.0.0.1"));
         versions->answers.beforeTavik = c.beforeTavik;
         versions->answers.forceUpdate = c.forceUpdate;

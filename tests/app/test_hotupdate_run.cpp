@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/DemoRun.h"
 #include "tests/support/Run.h"
 #include "tests/support/Scratch.h"
 
@@ -61,21 +62,17 @@ private:
 class HotUpdateRun : public ::testing::Test {
 protected:
     HotUpdateRun() {
-        fs::copy(std::string(FISH_DEMO_DIR) + "/data", dir.path / "data", fs::copy_options::recursive);
         // A fresh install: the packages' record is not there yet.
         fs::remove(gameData("version.json"));
     }
-    fs::path gameData(const std::string& rel) const { return dir.path / "data/zevizorerazad" / rel; }
+    fs::path gameData(const std::string& rel) const { return demo.data() / "zevizorerazad" / rel; }
     static fs::path staged(const std::string& rel) { return fs::path(FISH_DEMO_DIR) / "package-stage" / rel; }
     // Real-time frames: the downloads take the time they take.
     fishtest::ProgramRun run(const UpdateServer& server) {
-        fishtest::writeFile(dir.path / "platform.json", R"({"servers": {"versionHost": ")" + server.host() +
-                                                            R"(", "caFile": ")" +
-                                                            (dir.path / "ca.pem").string() + R"("}})");
-        return fishtest::runProgram("timeout -s KILL 120 " + std::string(FISHCLIENT_PATH) + " --data " +
-                                    (dir.path / "data").string() + " --content " + FISH_DEMO_DIR +
-                                    "/content --platform " + (dir.path / "platform.json").string() +
-                                    " --frames 900");
+        fishtest::writeFile(demo.path / "platform.json", R"({"servers": {"versionHost": ")" + server.host() +
+                                                             R"(", "caFile": ")" +
+                                                             (demo.path / "ca.pem").string() + R"("}})");
+        return demo.run("--platform " + demo.str("platform.json") + " --frames 900", 120);
     }
     std::string file(const fs::path& p) const { return fs::exists(p) ? fishtest::readFile(p) : "(missing)"; }
     void expectUpdated(const std::string& output) {
@@ -88,12 +85,12 @@ protected:
         EXPECT_EQ(file(gameData("hotupdate/fish.txt")), "fish data 1.0.0.1\n");
     }
 
-    fishtest::ScratchDir dir{"hotupdate-run"};
+    fishtest::DemoCopy demo{"hotupdate-run"};
     const std::string config = R"({"packages": {"MainRes": "1.0.0.2", "Fish": "1.0.0.1"}})";
 };
 
 TEST_F(HotUpdateRun, FirstStartExtractsAndUpdatesThenTheSecondStartUpdatesNothing) {
-    UpdateServer server(dir.path, config);
+    UpdateServer server(demo.path, config);
     ASSERT_TRUE(server.running()) << server.log();
     // Damaged data that the first start's extraction replaces.
     fishtest::writeFile(gameData("hotupdate/fish.txt"), "stale");
@@ -130,7 +127,7 @@ TEST_F(HotUpdateRun, FirstStartExtractsAndUpdatesThenTheSecondStartUpdatesNothin
 TEST_F(HotUpdateRun, ADownloadCutOffInOneStartIsResumedByTheNext) {
     {
         // Every answer for Fish's archive ends after 100 bytes, and the server ignores ranges.
-        UpdateServer cut(dir.path, R"({"packages": {"MainRes": "1.0.0.2", "Fish": "1.0.0.1"},
+        UpdateServer cut(demo.path, R"({"packages": {"MainRes": "1.0.0.2", "Fish": "1.0.0.1"},
             "faults": {"/packages/android/Fish/1.0.0.1/udt.lzp": {"dropAfter": 100, "ignoreRange": true}}})");
         ASSERT_TRUE(cut.running()) << cut.log();
         auto first = run(cut);
@@ -152,7 +149,7 @@ TEST_F(HotUpdateRun, ADownloadCutOffInOneStartIsResumedByTheNext) {
     ASSERT_FALSE(partial.empty());
     EXPECT_EQ(fs::file_size(gameData("Update/" + partial)), 100u);
 
-    UpdateServer server(dir.path, config);
+    UpdateServer server(demo.path, config);
     ASSERT_TRUE(server.running()) << server.log();
     auto second = run(server);
     EXPECT_EQ(second.exitCode, 0) << second.output;
@@ -167,7 +164,7 @@ TEST_F(HotUpdateRun, ADownloadCutOffInOneStartIsResumedByTheNext) {
 // partial is a link to the device that is always full.
 TEST_F(HotUpdateRun, ADiskThatFillsWhileDownloadingStopsAtTheStorageDialog) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    UpdateServer server(dir.path, config);
+    UpdateServer server(demo.path, config);
     ASSERT_TRUE(server.running()) << server.log();
     // The archive's name carries its CRC, as the server announces it.
     const std::string log = server.log();
