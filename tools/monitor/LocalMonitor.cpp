@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <array>
 #include <asio.hpp>
 #include <atomic>
@@ -182,6 +183,9 @@ struct LocalMonitor::Impl {
     mutable std::condition_variable changed;
     std::vector<Received> messages;
     std::map<std::string, std::size_t, std::less<>> counts;
+    // The waits for messages, each its type and count: a message wakes only a wait that it ends, not
+    // every waiter at every message (a wake-up costs the session thread a system call).
+    mutable std::vector<std::pair<std::string, std::size_t>> messageWaits;
     std::vector<std::string> found;
     std::vector<std::shared_ptr<Connection>> connections;
     int accepted = 0, closed = 0, discoveryHits = 0;
@@ -298,9 +302,11 @@ struct LocalMonitor::Impl {
     void record(const Received& r) {
         if (options.log) log("connection " + std::to_string(r.connection) + ": " + r.type + describe(r));
         std::lock_guard l(lock);
-        ++counts[r.type];
+        const std::size_t count = ++counts[r.type];
         if (options.keepMessages) messages.push_back(r);
-        changed.notify_all();
+        if (std::any_of(messageWaits.begin(), messageWaits.end(),
+                        [&](const auto& wait) { return wait.first == r.type && count >= wait.second; }))
+            changed.notify_all();
     }
 
     static std::string describe(const Received& r) {
@@ -534,10 +540,15 @@ std::vector<Received> LocalMonitor::received(std::string_view type) const {
 bool LocalMonitor::waitForMessages(std::string_view type, std::size_t count,
                                    std::chrono::milliseconds timeout) const {
     std::unique_lock l(impl_->lock);
-    return impl_->changed.wait_for(l, timeout, [&] {
+    auto& waits = impl_->messageWaits;
+    const std::pair<std::string, std::size_t> wait{std::string(type), count};
+    waits.push_back(wait);
+    const bool reached = impl_->changed.wait_for(l, timeout, [&] {
         auto it = impl_->counts.find(type);
         return it != impl_->counts.end() && it->second >= count;
     });
+    waits.erase(std::find(waits.begin(), waits.end(), wait));
+    return reached;
 }
 
 int LocalMonitor::discoveryRequests() const {
