@@ -72,7 +72,8 @@ ordered_json valuesJson(ordered_json&& values, const DeepMonitorJsonSettings& s)
     if (!values.is_object() || !s.DictionaryKey) return std::move(values);
     bool renamed = false;
     for (auto it = values.begin(); it != values.end() && !renamed; ++it)
-        renamed = s.KeepsDictionaryKey ? !s.KeepsDictionaryKey(it.key()) : s.DictionaryKey(it.key()) != it.key();
+        renamed =
+            s.KeepsDictionaryKey ? !s.KeepsDictionaryKey(it.key()) : s.DictionaryKey(it.key()) != it.key();
     if (!renamed) return std::move(values);
     ordered_json out = ordered_json::object();
     for (auto it = values.begin(); it != values.end(); ++it)

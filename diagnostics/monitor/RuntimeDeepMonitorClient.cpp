@@ -120,7 +120,7 @@ const DeepMonitorHttpClient& RuntimeDeepMonitorClient::SharedHttpClient() {
 
 const DeepMonitorJsonSettings& RuntimeDeepMonitorClient::JsonSettings() {
     static const DeepMonitorJsonSettings settings{&Strings::ToCamelCase, &Strings::ToCamelCase, true,
-                                                       &Strings::IsCamelCase};
+                                                  &Strings::IsCamelCase};
     return settings;
 }
 
@@ -474,7 +474,8 @@ void RuntimeDeepMonitorClient::SendLoopAsync(std::shared_ptr<NetworkStream> stre
         // caller sampling often then never pays. A caller sampling rarely pays it once a sample.
         const auto lingerUntil =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(SendLingerMilliseconds);
-        while (!mOutboundMessages.load(std::memory_order_relaxed) && std::chrono::steady_clock::now() < lingerUntil)
+        while (!mOutboundMessages.load(std::memory_order_relaxed) &&
+               std::chrono::steady_clock::now() < lingerUntil)
             if (!engine::waitFor(token, std::chrono::microseconds(SendNapMicroseconds))) return;
     }
 }

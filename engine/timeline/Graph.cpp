@@ -125,7 +125,7 @@ struct GraphCore {
     // changes (play states, wiring, weights, speeds, bindings, roots, deaths), `planShape` is the
     // count the plan was made at.
     uint64_t shape = 1, planShape = 0;
-    std::size_t holes = 0;              // steps of the plan that are holes
+    std::size_t holes = 0;  // steps of the plan that are holes
     // No step from here on has a PrepareFrame of its own (a bound: a step that lost it may be before
     // it), so the pass that calls them ends here; most of a timeline's nodes only process.
     std::size_t prepareEnd = 0;
@@ -363,7 +363,9 @@ struct GraphCore {
                     else
                         planIndex[static_cast<std::size_t>(plan[j].node())] = -1;
                 const auto removed = static_cast<int>(removedEnd - at);
-                if (prepareEnd > at) prepareEnd = std::max(at, prepareEnd - std::min(prepareEnd - at, removedEnd - at));
+                // A bound inside the removed steps falls back to their start; one past them moves with them.
+                if (prepareEnd > at)
+                    prepareEnd = prepareEnd > removedEnd ? prepareEnd - (removedEnd - at) : at;
                 plan.erase(plan.begin() + static_cast<std::ptrdiff_t>(at),
                            plan.begin() + static_cast<std::ptrdiff_t>(removedEnd));
                 for (std::size_t j = at; j < plan.size(); ++j)
@@ -431,7 +433,8 @@ struct GraphCore {
         PlayableNode* n = node(i);
         PlayableNode* m = node(up);
         if (!n || !m || n->output != up || n->outputPort != port || !n->inputs.empty() || n->propagate ||
-            (n->calls & (kCallPlay | kCallPause)) || port < 0 || static_cast<std::size_t>(port) >= m->inputs.size())
+            (n->calls & (kCallPlay | kCallPause)) || port < 0 ||
+            static_cast<std::size_t>(port) >= m->inputs.size())
             return false;
         PlayableInput& in = m->inputs[static_cast<std::size_t>(port)];
         if (in.node != i || in.playing == play || n->state != (play ? PlayState::Paused : PlayState::Playing))
@@ -570,7 +573,9 @@ struct GraphCore {
         if (planShape != shape) makePlan();
         const uint8_t wanted = processing ? kCallProcess : kCallPrepare;
         FrameData fd = walkFrame(1, 1, 1);
-        auto passEnd = [&] { return plan.data() + (processing ? plan.size() : std::min(prepareEnd, plan.size())); };
+        auto passEnd = [&] {
+            return plan.data() + (processing ? plan.size() : std::min(prepareEnd, plan.size()));
+        };
         // The plan may change under a call-back: read anew after each.
         const WalkStep* at = plan.data();
         const WalkStep* end = passEnd();
@@ -1164,7 +1169,8 @@ void PlayableGraph::SetClipTimesQuietly(std::span<const ClipClock> clocks, doubl
 
 void PlayableGraph::StartClip(Playable node, Playable mixer, int port, double time) {
     GraphCore* c = core();
-    if (c && node.core() == c && mixer.core() == c && c->switchLeaf(node.index_, mixer.index_, port, true, time))
+    if (c && node.core() == c && mixer.core() == c &&
+        c->switchLeaf(node.index_, mixer.index_, port, true, time))
         return;
     SetTimeQuietly(node, time);
     mixer.SetInputWeight(port, 1.0f);
@@ -1173,7 +1179,8 @@ void PlayableGraph::StartClip(Playable node, Playable mixer, int port, double ti
 
 void PlayableGraph::StopClip(Playable node, Playable mixer, int port) {
     GraphCore* c = core();
-    if (c && node.core() == c && mixer.core() == c && c->switchLeaf(node.index_, mixer.index_, port, false, 0))
+    if (c && node.core() == c && mixer.core() == c &&
+        c->switchLeaf(node.index_, mixer.index_, port, false, 0))
         return;
     mixer.SetInputWeight(port, 0.0f);
     node.Pause();
