@@ -9,6 +9,7 @@
 #include <span>
 #include <thread>
 
+#include "diagnostics/monitor/PackedJson.h"
 #include "engine/async/Task.h"
 #include "engine/net/TcpSocket.h"
 #include "utility/strings/CamelCase.h"
@@ -197,16 +198,11 @@ void RuntimeDeepMonitorClient::StartLifetimeLocked() {
 bool RuntimeDeepMonitorClient::TryEnqueueSample(ordered_json values) {
     if (!mReady) return false;
     if (!values.is_object() || mTerminalFailure || mDisposed) return false;
-    const int64_t timestamp = NowMs();
-    const int32_t sequence = ++mNextSequence;
-    // Samples already sent are freed here, by the thread that allocated their values, two a call
-    // (a caller that enqueues keeps pace with the send loop): one outright, one by taking its place.
-    // Freed on the send thread, or many at once, they would cost the caller's allocator its caches.
-    std::unique_ptr<QueuedSample> spent;
+    // Samples already sent come back for their room, two a call (a caller that enqueues keeps pace
+    // with the send loop): one is freed, the other refilled.
+    std::unique_ptr<QueuedSample> spent, sample;
     {
         std::lock_guard lock(mQueueLock);
-        // The sequence number drawn above is not reused.
-        if (!mReady || mTerminalFailure) return false;
         if (!mReusableSamples) {
             mReusableSamples = mSpentSamples.exchange(nullptr, std::memory_order_acquire);
             int taken = 0;
@@ -218,13 +214,19 @@ bool RuntimeDeepMonitorClient::TryEnqueueSample(ordered_json values) {
                 mReusableSamples ? std::exchange(mReusableSamples, mReusableSamples->Next) : nullptr);
         };
         spent = take();
-        std::unique_ptr<QueuedSample> sample = take();
-        if (!sample) sample = std::make_unique<QueuedSample>();
-        sample->Timestamp = timestamp;
-        sample->Sequence = sequence;
-        sample->Values = std::move(values);
-        // Pushed under the lock, so that a clean-up either comes first (and the sample is refused)
-        // or drops it.
+        sample = take();
+    }
+    if (!sample) sample = std::make_unique<QueuedSample>();
+    // Packed here, the values are freed by this thread while they are still in its cache (see
+    // PackedJson.h).
+    if (!PackJson(values, sample->Values)) return false;
+    sample->Timestamp = NowMs();
+    sample->Sequence = ++mNextSequence;
+    {
+        std::lock_guard lock(mQueueLock);
+        // The sequence number drawn above is not reused. Pushed under the lock, so that a clean-up
+        // either comes first (and the sample is refused) or drops it.
+        if (!mReady || mTerminalFailure) return false;
         sample->Next = mOutboundMessages.load(std::memory_order_relaxed);
         QueuedSample* const pushed = sample.release();
         while (!mOutboundMessages.compare_exchange_weak(pushed->Next, pushed)) {
@@ -449,14 +451,14 @@ void RuntimeDeepMonitorClient::SendLoopAsync(std::shared_ptr<NetworkStream> stre
         for (auto& sample : batch) {
             SampleBatchMessage message;
             message.SchemaRevision = SchemaRevision;
-            message.Samples.push_back({sample->Timestamp, sample->Sequence, std::move(sample->Values)});
-            ordered_json document = ToJson(std::move(message), JsonSettings());
-            payloads.push_back(payloadText(document));
-            // Only the values are the caller's; the frame around them is this thread's to free.
-            if (auto samples = document.find("samples"); samples != document.end() && samples->is_array())
-                for (auto& item : *samples)
-                    if (auto values = item.find("values"); values != item.end())
-                        sample->Values = std::move(*values);
+            ordered_json values;
+            // Packed by this client from an object; a buffer that does not unpack would be a fault
+            // here, and its sample is dropped rather than sent wrong.
+            if (UnpackJson(sample->Values, values)) {
+                message.Samples.push_back({sample->Timestamp, sample->Sequence, std::move(values)});
+                ordered_json document = ToJson(std::move(message), JsonSettings());
+                payloads.push_back(payloadText(document));
+            }
             sent.push_back(std::move(sample));
             if (payloads.size() == MaxFramesPerWrite) flush();
         }

@@ -145,12 +145,12 @@ private:
     void SendLoopAsync(std::shared_ptr<NetworkStream> stream, std::stop_token token);
     void ReceiveLoopAsync(std::shared_ptr<NetworkStream> stream, std::stop_token token);
     void HeartbeatLoopAsync(std::shared_ptr<NetworkStream> stream, std::stop_token token);
-    // A queued sample: the batch message around it is built by the send loop, off the caller's thread.
-    // Once sent it goes back, its values inside, for the enqueueing thread to free them and reuse it.
+    // A queued sample, its values packed (PackedJson.h): the batch message around it is built by the
+    // send loop, off the caller's thread. Once sent it goes back for the enqueueing thread to reuse.
     struct QueuedSample {
         int64_t Timestamp = 0;
         int32_t Sequence = 0;
-        nlohmann::ordered_json Values;
+        std::vector<uint8_t> Values;
         QueuedSample* Next = nullptr;
     };
     using SampleChain = std::vector<std::unique_ptr<QueuedSample>>;
