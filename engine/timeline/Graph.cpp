@@ -1,6 +1,7 @@
 #include "engine/timeline/Graph.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 
 #include "engine/async/Task.h"
@@ -141,6 +142,13 @@ struct GraphCore {
         std::any context;
     };
     std::vector<Pending> notifications;
+    // Hints for the next evaluation's start (PlayableGraph::PrefetchAtNextStep).
+    static constexpr std::size_t kMaxDeferredHints = 32;
+    std::array<const void*, kMaxDeferredHints> deferredHints{};
+    std::size_t deferredCount = 0;
+    void deferHint(const void* address) {
+        if (deferredCount < kMaxDeferredHints) deferredHints[deferredCount++] = address;
+    }
     // Behaviours of nodes destroyed while the graph calls out, freed once nothing runs.
     std::vector<std::shared_ptr<PlayableBehaviour>> graveyard;
 
@@ -1197,7 +1205,10 @@ void PlayableGraph::PrefetchPlan() const {
 
 void PlayableGraph::PrefetchLastWalk() const {
     GraphCore* c = core();
-    if (!c || !c->planValid()) return;
+    if (!c) return;
+    for (std::size_t k = 0; k < c->deferredCount; ++k) __builtin_prefetch(c->deferredHints[k]);
+    c->deferredCount = 0;
+    if (!c->planValid()) return;
     const PlayableNode* nodes = c->nodes.data();
     for (const detail::WalkStep *st = c->plan.data(), *end = st + c->plan.size(); st < end; ++st)
         if (st->calls & (detail::kCallPrepare | detail::kCallProcess)) {
@@ -1206,32 +1217,30 @@ void PlayableGraph::PrefetchLastWalk() const {
         }
 }
 
-namespace {
-// The hints for one node of a live graph (see PlayableGraph::Prefetch).
-inline void prefetchNode(const GraphCore* c, int index, bool near, int port) {
-    if (static_cast<std::size_t>(index) >= c->nodes.size()) return;
-    const PlayableNode& n = c->nodes[static_cast<std::size_t>(index)];
-    const auto* at = reinterpret_cast<const char*>(&n);
-    static_assert(sizeof(PlayableNode) == 128);
-    __builtin_prefetch(at);
-    __builtin_prefetch(at + 64);
-    if (!near) return;
-    if (n.behaviour) __builtin_prefetch(n.behaviour);
-    if (!n.playing.empty()) __builtin_prefetch(n.playing.data());
-    if (port >= 0 && static_cast<std::size_t>(port) < n.inputs.size()) __builtin_prefetch(&n.inputs[port]);
-}
-}  // namespace
-
-void PlayableGraph::Prefetch(Playable playable, bool near, int port) const {
-    GraphCore* c = core();
-    if (c && playable.core_ == c) prefetchNode(c, playable.index_, near, port);
-}
-
-void PlayableGraph::Prefetch(Playable playable, Playable output, int port, bool near) const {
+void PlayableGraph::PrefetchAtNextStep(Playable playable, Playable output, int port) {
     GraphCore* c = core();
     if (!c) return;
-    if (playable.core_ == c) prefetchNode(c, playable.index_, near, -1);
-    if (output.core_ == c) prefetchNode(c, output.index_, near, port);
+    // What starting or stopping a leaf clip reads (GraphCore::switchLeaf and the plan's patch): both
+    // lines of the clip's node, the mixer's inputs and playing lists, the input at the port, and the
+    // clip's place in the plan's index.
+    if (playable.core_ == c && static_cast<std::size_t>(playable.index_) < c->nodes.size()) {
+        const auto* at = reinterpret_cast<const char*>(&c->nodes[static_cast<std::size_t>(playable.index_)]);
+        c->deferHint(at);
+        c->deferHint(at + 64);
+        if (static_cast<std::size_t>(playable.index_) < c->planIndex.size())
+            c->deferHint(&c->planIndex[static_cast<std::size_t>(playable.index_)]);
+    }
+    if (output.core_ == c && static_cast<std::size_t>(output.index_) < c->nodes.size()) {
+        const PlayableNode& m = c->nodes[static_cast<std::size_t>(output.index_)];
+        c->deferHint(reinterpret_cast<const char*>(&m) + 64);
+        if (!m.playing.empty()) c->deferHint(m.playing.data());
+        if (port >= 0 && static_cast<std::size_t>(port) < m.inputs.size())
+            c->deferHint(&m.inputs[static_cast<std::size_t>(port)]);
+    }
+}
+
+void PlayableGraph::PrefetchAtNextStep(const void* address) {
+    if (GraphCore* c = core()) c->deferHint(address);
 }
 
 void PlayableGraph::FlushNotifications() {

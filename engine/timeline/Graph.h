@@ -270,12 +270,12 @@ public:
     // the graph's walk, and the nodes and behaviours it calls (the walk fetched first).
     void PrefetchPlan() const;
     void PrefetchLastWalk() const;
-    // A hint for a node that is about to change: its record; when near, also what the record points
-    // at (its behaviour, its playing inputs, the input at `port`), which reads the record: best once
-    // an earlier hint fetched it.
-    void Prefetch(Playable playable, bool near = false, int port = -1) const;
-    // Both hints at once for a node about to start or stop feeding `output` at `port`.
-    void Prefetch(Playable playable, Playable output, int port, bool near) const;
+    // Hints kept for the start of the next evaluation, given then by PrefetchLastWalk (while the
+    // graph stepped before this one evaluates): what a clip starting or stopping at the next step
+    // reads, and any record of the caller's. The addresses are taken now and only ever prefetched,
+    // so one that goes stale meanwhile costs nothing. Beyond a small budget a hint is dropped.
+    void PrefetchAtNextStep(Playable playable, Playable output, int port);
+    void PrefetchAtNextStep(const void* address);
 
     // What the graph plays into: one output per track a timeline built, fed by a port of a node (the
     // root's input that carries the track's mixer), naming the asset it stands for (kept alive by

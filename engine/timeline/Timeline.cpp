@@ -287,32 +287,30 @@ void TimelinePlayable::PrepareFrame(Playable root, const FrameData& info) {
     if (playback) prefetchAhead(t, std::abs(static_cast<double>(info.deltaTime)), clock.duration);
 }
 
-// The clips that enter or leave within the next few steps of this size have their records fetched
-// ahead: a clip's node and its mixer input are touched only then, long after they left the cache.
-// Each is hinted twice: its record and node three to four steps ahead, what those point at one to two
-// steps ahead, once the record is there. A step of another size may hint one twice or not at all.
+// The clips that enter or leave at the next step of this size have what that reads hinted: their
+// records, their nodes and their mixer inputs, touched only then, long after they left the cache.
+// The hints are given at the start of the next evaluation, while the director before this one steps:
+// given now, they would be evicted again by the other directors' frames before they are used.
 void TimelinePlayable::prefetchAhead(double t, double dt, double length) {
     if (!(dt > 0) || ranges_.empty()) return;
-    constexpr int kMaxClips = 16;
-    const double horizon = t + 4 * dt, farFrom = t + 3 * dt, nearBy = t + 2 * dt, nearFrom = t + dt;
-    auto hint = [&](const ClipRange& r, double at) {
-        if (at > farFrom && at <= horizon) {
-            __builtin_prefetch(&r);
-            graph_.Prefetch(r.node, r.mixer, r.port, false);
-        } else if (at > nearFrom && at <= nearBy) {
-            graph_.Prefetch(r.node, r.mixer, r.port, true);
-        }
+    constexpr int kMaxClips = 8;
+    const double nextStep = t + dt;
+    auto hint = [&](const ClipRange& r) {
+        graph_.PrefetchAtNextStep(&r);
+        graph_.PrefetchAtNextStep(reinterpret_cast<const char*>(&r) + sizeof r - 1);
+        graph_.PrefetchAtNextStep(&active_[static_cast<std::size_t>(&r - ranges_.data())]);
+        graph_.PrefetchAtNextStep(r.node, r.mixer, r.port);
     };
     int budget = kMaxClips;
-    for (std::size_t i = next_; i < ranges_.size() && ranges_[i].start <= horizon && budget > 0;
+    for (std::size_t i = next_; i < ranges_.size() && ranges_[i].start <= nextStep && budget > 0;
          ++i, --budget)
-        hint(ranges_[i], ranges_[i].start);
-    if (horizon >= length && length > 0)
-        for (std::size_t i = 0; i < ranges_.size() && ranges_[i].start <= horizon - length && budget > 0;
+        hint(ranges_[i]);
+    if (nextStep >= length && length > 0)
+        for (std::size_t i = 0; i < ranges_.size() && ranges_[i].start <= nextStep - length && budget > 0;
              ++i, --budget)
-            hint(ranges_[i], ranges_[i].start + length);
+            hint(ranges_[i]);
     for (const Live& l : live_)
-        if (l.end <= horizon) hint(ranges_[l.range], l.end);
+        if (l.end <= nextStep) hint(ranges_[l.range]);
 }
 
 // --- track kinds ---
