@@ -43,20 +43,122 @@ BehaviourList& behaviourList() {
     return l;
 }
 
-void compactBehaviourList(std::size_t deadSeen) {
-    auto& lives = behaviourList().lives;
+void compactBehaviourList() {
+    BehaviourList& list = behaviourList();
+    auto& lives = list.lives;
     // A quarter dead: each compaction drops at least that many, so its cost stays bounded per entry.
-    if (lives.size() <= 64 || deadSeen * 4 <= lives.size()) return;
-    lives.erase(std::remove_if(lives.begin(), lives.end(), [](auto& l) { return !l->obj; }), lives.end());
+    if (lives.size() <= 64 || list.dead * 4 <= lives.size()) return;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < lives.size(); ++i)
+        if (lives[i]->obj) {
+            lives[kept] = std::move(lives[i]);
+            list.hooks[kept++] = list.hooks[i];
+        }
+    lives.resize(kept);
+    list.hooks.resize(kept);
+    list.dead = 0;
 }
 }  // namespace detail
 
+namespace {
+// BehaviourList::hooks
+constexpr uint8_t kHooksKnown = 1, kNotStarted = 2, kHasUpdate = 4, kHasLateUpdate = 8, kHasFixedUpdate = 16;
+}  // namespace
+
 Behaviour::Behaviour() = default;
 Behaviour::Behaviour(const Behaviour& other) : Component(other), enabled_(other.enabled_) {}
-Behaviour::~Behaviour() = default;
+Behaviour::~Behaviour() {
+    auto& list = detail::behaviourList();
+    if (listed_) ++list.dead;
+    if (countedRoutines_) --list.routineOwners;
+}
+
+uint8_t Behaviour::frameHooks() const {
+    uint8_t hooks = kHooksKnown | (started_ ? 0 : kNotStarted);
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+    // The function each hook calls for this object against the one the base class has.
+    using Hook = void (*)(Behaviour*);
+    auto* self = const_cast<Behaviour*>(this);
+    if (reinterpret_cast<Hook>(self->*(&Behaviour::update)) != reinterpret_cast<Hook>(&Behaviour::update))
+        hooks |= kHasUpdate;
+    if (reinterpret_cast<Hook>(self->*(&Behaviour::lateUpdate)) !=
+        reinterpret_cast<Hook>(&Behaviour::lateUpdate))
+        hooks |= kHasLateUpdate;
+    if (reinterpret_cast<Hook>(self->*(&Behaviour::fixedUpdate)) !=
+        reinterpret_cast<Hook>(&Behaviour::fixedUpdate))
+        hooks |= kHasFixedUpdate;
+#pragma GCC diagnostic pop
+#else
+    hooks |= kHasUpdate | kHasLateUpdate | kHasFixedUpdate;  // where the compiler cannot tell
+#endif
+    return hooks;
+}
+
+void Behaviour::runFrameHook(FrameHook hook) {
+    detail::BehaviourList& list = detail::behaviourList();
+    if (hook == FrameHook::Routines && list.routineOwners == 0) return;
+    const uint8_t need = hook == FrameHook::Start         ? kNotStarted
+                         : hook == FrameHook::Update      ? kHasUpdate
+                         : hook == FrameHook::LateUpdate  ? kHasLateUpdate
+                         : hook == FrameHook::FixedUpdate ? kHasFixedUpdate
+                                                          : 0;
+    struct Walk {
+        detail::BehaviourList& list;
+        ~Walk() {
+            if (--list.walks == 0) detail::compactBehaviourList();
+        }
+    } walk{list};
+    ++list.walks;
+    // Behaviours attached meanwhile wait for the next walk; `list` may grow under a call, so its
+    // entries are read by place after each.
+    const std::size_t count = list.lives.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const uint8_t known = list.hooks[i];
+        if (need && (known & kHooksKnown) && !(known & need)) continue;
+        Object* obj = list.lives[i]->obj;
+        if (!obj) continue;
+        auto* b = static_cast<Behaviour*>(obj);
+        if (!b->alive()) continue;
+        if (!(known & kHooksKnown)) {
+            list.hooks[i] = b->frameHooks();
+            if (need && !(list.hooks[i] & need)) continue;
+        }
+        switch (hook) {
+            case FrameHook::FixedUpdate:
+                b->runFixedUpdate();
+                break;
+            case FrameHook::Update:
+                b->runUpdate();
+                break;
+            case FrameHook::LateUpdate:
+                b->runLateUpdate();
+                break;
+            case FrameHook::Routines:
+                b->stepRoutines();
+                break;
+            case FrameHook::Start:
+                b->runStart();
+                // Started once for good (its start may have destroyed it).
+                if (list.lives[i]->obj && b->started_) list.hooks[i] &= static_cast<uint8_t>(~kNotStarted);
+                break;
+        }
+    }
+}
+
+void Behaviour::noteRoutines() {
+    const bool has = !routines_.empty();
+    if (has == countedRoutines_) return;
+    countedRoutines_ = has;
+    auto& owners = detail::behaviourList().routineOwners;
+    has ? ++owners : --owners;
+}
 
 void Behaviour::attached() {
     detail::behaviourList().lives.push_back(life());
+    detail::behaviourList().hooks.push_back(0);
+    listed_ = true;
     if (gameObject()->activeInHierarchy()) {
         runAwake();
         refreshEnabled();
@@ -164,6 +266,7 @@ Coroutine Behaviour::StartCoroutine(Routine routine) {
     auto slot = std::make_shared<Coroutine::Slot>();
     slot->routine = std::move(routine);
     routines_.push_back(slot);
+    noteRoutines();
     slot->running = true;
     slot->routine.step();
     slot->running = false;
@@ -171,6 +274,7 @@ Coroutine Behaviour::StartCoroutine(Routine routine) {
         if (slot->routine.done()) reportRoutineError(this, slot->routine);
         auto it = std::find(routines_.begin(), routines_.end(), slot);
         if (it != routines_.end()) routines_.erase(it);
+        noteRoutines();
         return {};
     }
     return Coroutine(slot);
@@ -183,12 +287,14 @@ void Behaviour::StopCoroutine(const Coroutine& c) {
     if (slot->running) return;  // removed once it next suspends
     auto it = std::find(routines_.begin(), routines_.end(), slot);
     if (it != routines_.end()) routines_.erase(it);
+    noteRoutines();
 }
 
 void Behaviour::StopAllCoroutines() {
     for (auto& s : routines_) s->stopped = true;
     routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](auto& s) { return !s->running; }),
                     routines_.end());
+    noteRoutines();
 }
 
 std::size_t Behaviour::routineCount() const {
@@ -216,6 +322,7 @@ void Behaviour::stepRoutines() {
     routines_.erase(std::remove_if(routines_.begin(), routines_.end(),
                                    [](auto& s) { return !s->running && (s->stopped || s->routine.done()); }),
                     routines_.end());
+    noteRoutines();
 }
 
 }  // namespace engine

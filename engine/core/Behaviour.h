@@ -1,5 +1,6 @@
 #pragma once
 // Components with an enabled switch, lifecycle hooks and routines.
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -89,12 +90,22 @@ private:
     void stepRoutines();
     void teardown();
     bool routineRunning() const;
+    // The frame hooks the player runs over every live behaviour, in creation order. A behaviour with
+    // no work in a hook (its class does not override it, it has started, it has no routines) is
+    // skipped without being touched, so that a frame's cost follows the behaviours that do work.
+    enum class FrameHook : uint8_t { FixedUpdate, Start, Update, LateUpdate, Routines };
+    static void runFrameHook(FrameHook hook);
+    uint8_t frameHooks() const;
+    // Keeps the count of behaviours with routines in step after routines_ changed.
+    void noteRoutines();
 
     bool enabled_ = true;
     bool awoken_ = false;
     bool enabledFired_ = false;
     bool started_ = false;
     bool tornDown_ = false;
+    bool listed_ = false;           // in detail::BehaviourList
+    bool countedRoutines_ = false;  // counted in detail::BehaviourList::routineOwners
     std::vector<std::shared_ptr<Coroutine::Slot>> routines_;
 };
 
@@ -104,11 +115,16 @@ namespace detail {
 // Every behaviour ever attached, in creation order; dead entries are dropped only while no walk runs.
 struct BehaviourList {
     std::vector<std::shared_ptr<Life>> lives;
+    // By place in `lives`: the frame hooks its behaviour has work in, worked out when a frame walk
+    // first meets it (0 until then).
+    std::vector<uint8_t> hooks;
     int walks = 0;
+    std::size_t dead = 0;           // listed behaviours destroyed since the last compaction
+    std::size_t routineOwners = 0;  // live behaviours with routines
 };
 BehaviourList& behaviourList();
 // Drops the dead entries when they are a good part of the list (when the outermost walk ends).
-void compactBehaviourList(std::size_t deadSeen);
+void compactBehaviourList();
 }  // namespace detail
 
 // Calls fn for each live behaviour in creation order (main thread), walking the list in place:
@@ -118,19 +134,15 @@ void forEachLiveBehaviour(F&& fn) {
     detail::BehaviourList& list = detail::behaviourList();
     struct Walk {
         detail::BehaviourList& list;
-        std::size_t dead = 0;
         ~Walk() {
-            if (--list.walks == 0) detail::compactBehaviourList(dead);
+            if (--list.walks == 0) detail::compactBehaviourList();
         }
     } walk{list};
     ++list.walks;
     const std::size_t count = list.lives.size();
     for (std::size_t i = 0; i < count; ++i) {
         Object* obj = list.lives[i]->obj;
-        if (!obj) {
-            ++walk.dead;
-            continue;
-        }
+        if (!obj) continue;
         auto* b = static_cast<Behaviour*>(obj);
         if (b->alive()) fn(b);
     }

@@ -151,17 +151,17 @@ void Player::tick() {
          ++i) {
         fixedAccumulator_ -= t.fixedDelta;
         t.inFixed = true;
-        forEachLiveBehaviour([](Behaviour* b) { b->runFixedUpdate(); });
+        Behaviour::runFrameHook(Behaviour::FrameHook::FixedUpdate);
         t.inFixed = false;
     }
     if (fixedAccumulator_ > t.fixedDelta * kMaxFixedStepsPerFrame) fixedAccumulator_ = 0;
 
-    forEachLiveBehaviour([](Behaviour* b) { b->runStart(); });
-    forEachLiveBehaviour([](Behaviour* b) { b->runUpdate(); });
+    Behaviour::runFrameHook(Behaviour::FrameHook::Start);
+    Behaviour::runFrameHook(Behaviour::FrameHook::Update);
     net::WebRequests::update();
-    forEachLiveBehaviour([](Behaviour* b) { b->stepRoutines(); });
+    Behaviour::runFrameHook(Behaviour::FrameHook::Routines);
     PlayableDirector::updateAll();
-    forEachLiveBehaviour([](Behaviour* b) { b->runLateUpdate(); });
+    Behaviour::runFrameHook(Behaviour::FrameHook::LateUpdate);
     ui::Canvas::ForceUpdateCanvases();
     RenderPipeline::RenderFrame();
     for (auto& [id, fn] : std::vector(renderHooks_)) runGuarded("a render hook", fn);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <set>
+#include <utility>
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/GameObject.h"
@@ -359,6 +360,103 @@ TEST(FrameLoop, BehavioursMadeDuringTheWalkWaitAndDestroyedOnesAreSkipped) {
     for (int i = 0; i < 3; ++i) player.tick();
     EXPECT_EQ(before->updates, 5);
     EXPECT_EQ(last->updates, 4);
+}
+
+// Behaviours that do work in only some hooks, mixed with ones that do none: each hook still reaches
+// exactly the behaviours that have it, in creation order, however often the walks skip the others.
+struct LateOnly : engine::Behaviour {
+    std::vector<std::string>* log = nullptr;
+    std::string tag;
+    void lateUpdate() override { log->push_back("late " + tag); }
+};
+struct FixedOnly : engine::Behaviour {
+    std::vector<std::string>* log = nullptr;
+    void fixedUpdate() override { log->push_back("fixed"); }
+};
+struct StartOnly : engine::Behaviour {
+    int starts = 0;
+    void start() override { ++starts; }
+};
+struct Idle : engine::Behaviour {};
+engine::Routine counting(int& steps) {
+    for (;;) {
+        ++steps;
+        co_await engine::nextFrame();
+    }
+}
+// Starts a routine from its update once asked: the first routine of a frame loop that had none.
+struct LateRoutine : engine::Behaviour {
+    bool begin = false;
+    int steps = 0;
+    void update() override {
+        if (!std::exchange(begin, false)) return;
+        StartCoroutine(counting(steps));
+    }
+};
+
+TEST(FrameLoop, EachHookReachesTheBehavioursThatHaveItInCreationOrder) {
+    engine::Player player{engine::Player::Options::fixed(0.02)};  // one fixed step a frame
+    std::vector<std::string> log;
+    auto* idle = engine::GameObject::Create("idle")->AddComponent<Idle>();
+    auto* a = engine::GameObject::Create("a")->AddComponent<LateOnly>();
+    a->log = &log;
+    a->tag = "a";
+    auto* fixed = engine::GameObject::Create("fixed")->AddComponent<FixedOnly>();
+    fixed->log = &log;
+    auto* b = engine::GameObject::Create("b")->AddComponent<LateOnly>();
+    b->log = &log;
+    b->tag = "b";
+    // Inactive at first: its start waits for the frame after it is activated, and runs once.
+    auto* sleeper = engine::GameObject::Create("sleeper");
+    sleeper->SetActive(false);
+    auto* starter = sleeper->AddComponent<StartOnly>();
+    player.tick();
+    EXPECT_EQ(log, (std::vector<std::string>{"fixed", "late a", "late b"}));
+    EXPECT_EQ(starter->starts, 0);
+    sleeper->SetActive(true);
+    log.clear();
+    for (int i = 0; i < 3; ++i) player.tick();
+    EXPECT_EQ(starter->starts, 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"fixed", "late a", "late b", "fixed", "late a", "late b",
+                                             "fixed", "late a", "late b"}));
+    // A behaviour made now comes last in every walk.
+    auto* c = engine::GameObject::Create("c")->AddComponent<LateOnly>();
+    c->log = &log;
+    c->tag = "c";
+    log.clear();
+    player.tick();
+    EXPECT_EQ(log, (std::vector<std::string>{"fixed", "late a", "late b", "late c"}));
+    (void)idle;
+
+    // Routines where none ran before: stepped from the next frame on, until their owner dies.
+    auto* r = engine::GameObject::Create("routine")->AddComponent<LateRoutine>();
+    player.tick();
+    r->begin = true;
+    player.tick();
+    EXPECT_EQ(r->steps, 1);  // its first step runs at once
+    player.tick();
+    player.tick();
+    EXPECT_EQ(r->steps, 3);
+    engine::Object::DestroyImmediate(r->gameObject());
+    player.tick();
+}
+
+// Behaviours without frame hooks come and go by the thousand: the walks never touch them, and the
+// list still drops the dead ones, so a long session does not grow it without end.
+TEST(FrameLoop, DeadBehavioursThatNoWalkVisitsAreStillDropped) {
+    engine::Player player{engine::Player::Options::fixed(1.0 / 60)};
+    player.tick();
+    const std::size_t before = engine::detail::behaviourList().lives.size();
+    for (int round = 0; round < 20; ++round) {
+        std::vector<engine::GameObject*> made;
+        for (int i = 0; i < 500; ++i) made.push_back(engine::GameObject::Create("idle"));
+        for (auto* go : made) go->AddComponent<Idle>();
+        player.tick();
+        for (auto* go : made) engine::Object::DestroyImmediate(go);
+        player.tick();
+    }
+    EXPECT_LT(engine::detail::behaviourList().lives.size(), before + 2000);
+    EXPECT_EQ(engine::detail::behaviourList().hooks.size(), engine::detail::behaviourList().lives.size());
 }
 
 struct Special : Counts {};
