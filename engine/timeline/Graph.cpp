@@ -293,9 +293,11 @@ struct GraphCore {
     }
     void indexStep(int node, int step) {
         const auto at = static_cast<std::size_t>(node);
-        if (at >= planIndex.size()) planIndex.resize(nodes.size(), -1);
+        if (at >= planIndex.size()) [[unlikely]]
+            growPlanIndex();
         planIndex[at] = step;
     }
+    [[gnu::noinline]] void growPlanIndex() { planIndex.resize(nodes.size(), -1); }
     void reindexFrom(std::size_t from) {
         for (std::size_t j = from; j < plan.size(); ++j)
             if (!plan[j].hole()) indexStep(plan[j].node(), static_cast<int>(j));
@@ -455,9 +457,75 @@ struct GraphCore {
         // nothing once its steps leave the walk.
         in.weight = play ? 1.0f : 0.0f;
         n->state = play ? PlayState::Playing : PlayState::Paused;
-        setInputPlaying(nodes[static_cast<std::size_t>(up)], port, play);
+        if (!switchLeafInPlan(i, up, port, play))
+            setInputPlaying(nodes[static_cast<std::size_t>(up)], port, play);
         PlayableNode& leaf = nodes[static_cast<std::size_t>(i)];
         leaf.effPlaying = play && playing && nodes[static_cast<std::size_t>(up)].effPlaying;
+        return true;
+    }
+
+    // What setInputPlaying does for the leaf of switchLeaf when its step, or the hole it takes, sits
+    // where its place in the plan's index says: the mixer's playing list, the input's flag and the
+    // plan in one go, without searching the mixer's branch. False, changing nothing, otherwise.
+    bool switchLeafInPlan(int i, int up, int port, bool play) {
+        if (!planValid()) return false;
+        const int ip = stepOf(up);
+        if (ip < 0 || !patchableAt(ip)) return false;
+        PlayableNode& m = nodes[static_cast<std::size_t>(up)];
+        PlayableInput& in = m.inputs[static_cast<std::size_t>(port)];
+        const auto at = playingAt(m, port);
+        std::size_t moved;  // the later inputs of `up` from this step on move one place
+        if (!play) {
+            if (at == m.playing.end() || at->port != port) return false;
+            const int s = stepOf(i);
+            if (s <= ip || plan[static_cast<std::size_t>(s)].parent != ip ||
+                plan[static_cast<std::size_t>(s)].position != static_cast<int>(at - m.playing.begin()) ||
+                !roomForHole())
+                return false;
+            // A leaf's branch is its own step: it leaves a hole.
+            plan[static_cast<std::size_t>(s)] = WalkStep{nullptr, 0, -1, 0, ip, -1, -1, 0, 0, 0};
+            planIndex[static_cast<std::size_t>(i)] = -1;
+            ++holes;
+            moved = static_cast<std::size_t>(s) + 1;
+            m.playing.erase(at);
+        } else {
+            // Its step goes just before the next playing input's, or at the branch's end: into the hole
+            // there, or the general path inserts it.
+            std::size_t slot;
+            if (at != m.playing.end()) {
+                const int next = stepOf(at->node);
+                if (next <= ip || plan[static_cast<std::size_t>(next)].parent != ip) return false;
+                slot = static_cast<std::size_t>(next);
+            } else {
+                slot = subtreeEnd(static_cast<std::size_t>(ip));
+            }
+            if (slot <= static_cast<std::size_t>(ip) + 1 || !plan[slot - 1].hole() ||
+                plan[slot - 1].parent != ip)
+                return false;
+            const PlayableNode& src = nodes[static_cast<std::size_t>(i)];
+            const WalkStep& parent = plan[static_cast<std::size_t>(ip)];
+            const auto position = static_cast<int>(at - m.playing.begin());
+            plan[slot - 1] = WalkStep{src.behaviour,
+                                      parent.speed * src.speed,
+                                      i,
+                                      src.version,
+                                      ip,
+                                      position,
+                                      dataFrom(i, parent.dataNode),
+                                      in.weight,
+                                      parent.weight * in.weight,
+                                      src.calls};
+            if (src.calls & kCallPrepare) prepareEnd = std::max(prepareEnd, slot);
+            --holes;
+            indexStep(i, static_cast<int>(slot - 1));
+            moved = slot;
+            m.playing.insert(at, {port, i, in.weight});
+        }
+        const int shift = play ? 1 : -1;
+        for (std::size_t j = moved; j < plan.size() && plan[j].parent >= ip; ++j)
+            if (plan[j].parent == ip && !plan[j].hole()) plan[j].position += shift;
+        in.playing = play;
+        patched();
         return true;
     }
 
@@ -581,23 +649,17 @@ struct GraphCore {
         if (planShape != shape) makePlan();
         const uint8_t wanted = processing ? kCallProcess : kCallPrepare;
         FrameData fd = walkFrame(1, 1, 1);
-        auto passEnd = [&] {
-            return plan.data() + (processing ? plan.size() : std::min(prepareEnd, plan.size()));
-        };
-        // The plan may change under a call-back: read anew after each.
-        const WalkStep* at = plan.data();
-        const WalkStep* end = passEnd();
-        for (; at < end; ++at) {
-            if (!(at->calls & wanted)) continue;
-            const auto s = static_cast<std::size_t>(at - plan.data());
-            visit(s, processing, fd);
-            at = plan.data() + s;
-            end = passEnd();
+        auto passEnd = [&] { return processing ? plan.size() : std::min(prepareEnd, plan.size()); };
+        // The plan may change under a call-back: read anew after one that changed the graph.
+        std::size_t end = passEnd();
+        for (std::size_t s = 0; s < end; ++s) {
+            if (!(plan[s].calls & wanted)) continue;
+            if (visit(s, processing, fd)) end = passEnd();
         }
     }
 
     // Calls step s back; true when the call-back changed the graph.
-    bool visit(std::size_t s, bool processing, FrameData& fd) {
+    [[gnu::always_inline]] bool visit(std::size_t s, bool processing, FrameData& fd) {
         const uint64_t before = shape;
         const WalkStep& st = plan[s];         // read before the call-back only
         PlayableBehaviour* b = st.behaviour;  // kept alive by the graveyard meanwhile
@@ -1217,9 +1279,11 @@ void PlayableGraph::PrefetchLastWalk() const {
         }
 }
 
-void PlayableGraph::PrefetchAtNextStep(Playable playable, Playable output, int port) {
+void PlayableGraph::PrefetchAtNextStep(Playable playable, Playable output, int port,
+                                       std::span<const void* const> records) {
     GraphCore* c = core();
     if (!c) return;
+    for (const void* record : records) c->deferHint(record);
     // What starting or stopping a leaf clip reads (GraphCore::switchLeaf and the plan's patch): both
     // lines of the clip's node, the mixer's inputs and playing lists, the input at the port, and the
     // clip's place in the plan's index.
@@ -1237,10 +1301,6 @@ void PlayableGraph::PrefetchAtNextStep(Playable playable, Playable output, int p
         if (port >= 0 && static_cast<std::size_t>(port) < m.inputs.size())
             c->deferHint(&m.inputs[static_cast<std::size_t>(port)]);
     }
-}
-
-void PlayableGraph::PrefetchAtNextStep(const void* address) {
-    if (GraphCore* c = core()) c->deferHint(address);
 }
 
 void PlayableGraph::FlushNotifications() {

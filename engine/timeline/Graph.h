@@ -274,8 +274,8 @@ public:
     // graph stepped before this one evaluates): what a clip starting or stopping at the next step
     // reads, and any record of the caller's. The addresses are taken now and only ever prefetched,
     // so one that goes stale meanwhile costs nothing. Beyond a small budget a hint is dropped.
-    void PrefetchAtNextStep(Playable playable, Playable output, int port);
-    void PrefetchAtNextStep(const void* address);
+    void PrefetchAtNextStep(Playable playable, Playable output, int port,
+                            std::span<const void* const> records = {});
 
     // What the graph plays into: one output per track a timeline built, fed by a port of a node (the
     // root's input that carries the track's mixer), naming the asset it stands for (kept alive by

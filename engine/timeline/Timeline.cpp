@@ -296,10 +296,9 @@ void TimelinePlayable::prefetchAhead(double t, double dt, double length) {
     constexpr int kMaxClips = 8;
     const double nextStep = t + dt;
     auto hint = [&](const ClipRange& r) {
-        graph_.PrefetchAtNextStep(&r);
-        graph_.PrefetchAtNextStep(reinterpret_cast<const char*>(&r) + sizeof r - 1);
-        graph_.PrefetchAtNextStep(&active_[static_cast<std::size_t>(&r - ranges_.data())]);
-        graph_.PrefetchAtNextStep(r.node, r.mixer, r.port);
+        const void* records[] = {&r, reinterpret_cast<const char*>(&r) + sizeof r - 1,
+                                 &active_[static_cast<std::size_t>(&r - ranges_.data())]};
+        graph_.PrefetchAtNextStep(r.node, r.mixer, r.port, records);
     };
     int budget = kMaxClips;
     for (std::size_t i = next_; i < ranges_.size() && ranges_[i].start <= nextStep && budget > 0;
