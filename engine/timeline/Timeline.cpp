@@ -308,8 +308,10 @@ void TimelinePlayable::prefetchAhead(double t, double dt, double length) {
         for (std::size_t i = 0; i < ranges_.size() && ranges_[i].start <= nextStep - length && budget > 0;
              ++i, --budget)
             hint(ranges_[i]);
-    for (const Live& l : live_)
-        if (l.end <= nextStep) hint(ranges_[l.range]);
+    // No active clip ends before liveUntil_ (a bound at most their earliest end).
+    if (liveUntil_ <= nextStep)
+        for (const Live& l : live_)
+            if (l.end <= nextStep) hint(ranges_[l.range]);
 }
 
 // --- track kinds ---
