@@ -153,6 +153,11 @@ public:
     T* get() const {
         return life_ && life_->obj && static_cast<const Object*>(ptr_)->alive() ? ptr_ : nullptr;
     }
+    // Hints the processor to fetch the object and its life record, reading neither.
+    void prefetch() const {
+        __builtin_prefetch(ptr_);
+        __builtin_prefetch(life_.get());
+    }
     T* operator->() const { return get(); }
     T& operator*() const { return *get(); }
     explicit operator bool() const { return get() != nullptr; }

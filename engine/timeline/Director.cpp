@@ -233,8 +233,13 @@ void PlayableDirector::updateAll() {
     std::erase_if(list, [](auto& d) { return !d; });
     const std::size_t count = list.size();
     for (std::size_t i = 0; i < count; ++i) {
-        // What the next ones read is fetched while this one steps: the walk of the one after next, the
-        // nodes and behaviours of the next.
+        // What the next ones read is fetched while this one steps, one link of the chain a director
+        // ahead: the director and its handle's record four ahead, its graph's record three ahead,
+        // the graph's walk two ahead, the nodes and behaviours of the walk (and the hints its
+        // timeline kept) for the next.
+        if (i + 4 < count) list[i + 4].prefetch();
+        if (i + 3 < count)
+            if (PlayableDirector* soon = list[i + 3].get()) soon->graph_.PrefetchCore();
         if (i + 2 < count)
             if (PlayableDirector* later = list[i + 2].get()) later->graph_.PrefetchPlan();
         if (i + 1 < count)

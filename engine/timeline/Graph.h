@@ -269,6 +269,8 @@ public:
     // Hints that ask the processor to fetch ahead what the next evaluation reads (nothing changes):
     // the graph's walk, and the nodes and behaviours it calls (the walk fetched first).
     void PrefetchPlan() const;
+    // The graph's own record, reading nothing (the first of the hints).
+    void PrefetchCore() const { __builtin_prefetch(core_); }
     void PrefetchLastWalk() const;
     // Hints kept for the start of the next evaluation, given then by PrefetchLastWalk (while the
     // graph stepped before this one evaluates): what a clip starting or stopping at the next step
