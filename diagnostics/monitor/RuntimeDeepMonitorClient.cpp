@@ -216,10 +216,15 @@ bool RuntimeDeepMonitorClient::TryEnqueueSample(ordered_json values) {
         spent = take();
         sample = take();
     }
-    if (!sample) sample = std::make_unique<QueuedSample>();
+    if (!sample) {
+        sample = std::make_unique<QueuedSample>();
+        // Room for what the last sample took, so that packing grows the buffer rarely.
+        sample->Values.reserve(mPackedBytes.load(std::memory_order_relaxed));
+    }
     // Packed here, the values are freed by this thread while they are still in its cache (see
     // PackedJson.h).
     if (!PackJson(values, sample->Values)) return false;
+    mPackedBytes.store(sample->Values.size(), std::memory_order_relaxed);
     sample->Timestamp = NowMs();
     sample->Sequence = ++mNextSequence;
     {

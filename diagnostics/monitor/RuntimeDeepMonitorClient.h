@@ -181,6 +181,7 @@ private:
     std::atomic<QueuedSample*> mSpentSamples{nullptr};
     std::atomic<int> mSpentCount{0};
     QueuedSample* mReusableSamples = nullptr;  // under mQueueLock
+    std::atomic<std::size_t> mPackedBytes{0};  // the size of the last packed sample
     // Released when a sample is queued while the send loop is idle (it found the queue empty and
     // waits); after sending, the loop watches the queue for SendPollMicroseconds, then looks at it
     // every SendNapMicroseconds for SendLingerMilliseconds, before it goes idle, so that a caller
