@@ -1226,14 +1226,13 @@ void PlayableGraph::SetClipTimesQuietly(std::span<const ClipClock> clocks, doubl
     PlayableNode* const nodes = c->nodes.data();
     const std::size_t count = c->nodes.size();
     for (const ClipClock& clock : clocks) {
-        const Playable& p = clock.node;
-        if (p.core_ != c || p.gen_ != gen_ || static_cast<std::size_t>(p.index_) >= count) continue;
-        PlayableNode& n = nodes[static_cast<std::size_t>(p.index_)];
-        if (n.version != p.version_) continue;
+        if (static_cast<std::size_t>(clock.index) >= count) continue;
+        PlayableNode& n = nodes[static_cast<std::size_t>(clock.index)];
+        if (n.version != clock.version) continue;
         const double time = clock.clipIn + (t - clock.start) * clock.timeScale;
         n.previousTime = n.time;
         n.time = time;
-        if (n.propagate) setInputTimesQuietly(*this, c, p.index_, time);
+        if (n.propagate) setInputTimesQuietly(*this, c, clock.index, time);
     }
 }
 

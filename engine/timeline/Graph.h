@@ -251,10 +251,23 @@ public:
     // Sets a node's time without marking a seek (and without propagation).
     void SetTimeQuietly(Playable playable, double time);
     // The same for many clip nodes at once, from one time t (a timeline's active clips each frame):
-    // a clip's node gets clipIn + (t - start) * timeScale.
+    // a clip's node gets clipIn + (t - start) * timeScale. A clock names its node by place and
+    // version only (the graph is the caller's) and carries the clip's end and a tag of the caller's,
+    // so that a timeline keeps one compact record per active clip.
     struct ClipClock {
-        Playable node;
-        double start = 0, clipIn = 0, timeScale = 1;
+        ClipClock() = default;
+        ClipClock(Playable node, double start, double clipIn, double timeScale, double end, std::size_t tag)
+            : index(node.index_),
+              version(node.version_),
+              start(start),
+              clipIn(clipIn),
+              timeScale(timeScale),
+              end(end),
+              tag(tag) {}
+        int index = -1;
+        uint32_t version = 0;
+        double start = 0, clipIn = 0, timeScale = 1, end = 0;
+        std::size_t tag = 0;
     };
     void SetClipTimesQuietly(std::span<const ClipClock> clocks, double t);
     // A timeline's clip starting and stopping on its track's mixer: the same as

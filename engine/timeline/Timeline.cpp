@@ -180,7 +180,6 @@ void TimelinePlayable::finishBuild() {
     std::stable_sort(ranges_.begin(), ranges_.end(), [](auto& a, auto& b) { return a.start < b.start; });
     active_.assign(ranges_.size(), 0);
     live_.clear();
-    liveClocks_.clear();
     boundLive();
     next_ = 0;
 }
@@ -188,8 +187,7 @@ void TimelinePlayable::finishBuild() {
 void TimelinePlayable::enter(std::size_t i, double t) {
     ClipRange& r = ranges_[i];
     active_[i] = 1;
-    live_.push_back({r.start, r.end, i});
-    liveClocks_.push_back({r.node, r.start, r.clipIn, r.timeScale});
+    live_.emplace_back(r.node, r.start, r.clipIn, r.timeScale, r.end, i);
     liveFrom_ = std::max(liveFrom_, r.start);
     liveUntil_ = std::min(liveUntil_, r.end);
     graph_.StartClip(r.node, r.mixer, r.port, r.localTime(t));
@@ -198,9 +196,9 @@ void TimelinePlayable::enter(std::size_t i, double t) {
 void TimelinePlayable::leave(std::size_t i) {
     ClipRange& r = ranges_[i];
     active_[i] = 0;
-    const auto at = std::find_if(live_.begin(), live_.end(), [i](const Live& l) { return l.range == i; });
-    liveClocks_.erase(liveClocks_.begin() + (at - live_.begin()));
-    live_.erase(at);
+    if (auto at = std::find_if(live_.begin(), live_.end(), [i](const auto& l) { return l.tag == i; });
+        at != live_.end())
+        live_.erase(at);
     graph_.StopClip(r.node, r.mixer, r.port);
 }
 
@@ -226,9 +224,9 @@ void TimelinePlayable::leaveAllBut(double t) {
     if (liveFrom_ <= t && t < liveUntil_) return;  // (false for a time that is not a number)
     scratch_.clear();
     boundLive();
-    for (const Live& l : live_)
+    for (const auto& l : live_)
         if (!(l.start <= t && t < l.end)) {
-            scratch_.push_back(l.range);
+            scratch_.push_back(l.tag);
         } else {
             liveFrom_ = std::max(liveFrom_, l.start);
             liveUntil_ = std::min(liveUntil_, l.end);
@@ -283,7 +281,7 @@ void TimelinePlayable::PrepareFrame(Playable root, const FrameData& info) {
         stepTo(last_, t, info.timeLooped, clock.duration);
     first_ = false;
     last_ = t;
-    graph_.SetClipTimesQuietly(liveClocks_, t);
+    graph_.SetClipTimesQuietly(live_, t);
     if (playback) prefetchAhead(t, std::abs(static_cast<double>(info.deltaTime)), clock.duration);
 }
 
@@ -310,8 +308,8 @@ void TimelinePlayable::prefetchAhead(double t, double dt, double length) {
             hint(ranges_[i]);
     // No active clip ends before liveUntil_ (a bound at most their earliest end).
     if (liveUntil_ <= nextStep)
-        for (const Live& l : live_)
-            if (l.end <= nextStep) hint(ranges_[l.range]);
+        for (const auto& l : live_)
+            if (l.end <= nextStep) hint(ranges_[l.tag]);
 }
 
 // --- track kinds ---

@@ -218,14 +218,9 @@ private:
     // (and back to the first clip when the time wraps), so a step looks only at the clips it passes.
     std::size_t next_ = 0;
     std::vector<char> active_;
-    // The active clips in the order they entered, with what each frame reads of them; their clocks,
-    // which set their nodes' times each frame, in the same order.
-    struct Live {
-        double start, end;
-        std::size_t range;
-    };
-    std::vector<Live> live_;
-    std::vector<PlayableGraph::ClipClock> liveClocks_;
+    // The active clips in the order they entered, with what each frame reads of them (their clocks
+    // set their nodes' times; a clock's tag is the clip's place in ranges_).
+    std::vector<PlayableGraph::ClipClock> live_;
     // While the time stays within [liveFrom_, liveUntil_) no active clip leaves (the bounds of the
     // clips that stayed at the last look, narrowed by those entered since).
     double liveFrom_ = 0, liveUntil_ = 0;
