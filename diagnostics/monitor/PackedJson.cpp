@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace ROZazuvi {
 namespace {
@@ -160,16 +161,26 @@ public:
             case Kind::object: {
                 uint32_t n;
                 if (depth >= MaxPackedJsonDepth || !get(n) || std::size_t(end_ - p_) / 5 < n) return false;
-                out = ordered_json::object();
-                // The keys were one object's, so each is new: appended without a search.
+                if (!out.is_object()) out = ordered_json::object();
+                // The keys were one object's, so each is new: appended without a search. Members that
+                // `out` already has in the same place under the same key keep their room.
                 auto& members =
                     static_cast<ordered_json::object_t::Container&>(out.get_ref<ordered_json::object_t&>());
-                members.reserve(n);
-                for (uint32_t i = 0; i < n; ++i) {
-                    std::string key;
-                    if (!text(key)) return false;
-                    if (!value(members.emplace_back(std::move(key), nullptr).second, depth + 1)) return false;
+                std::size_t kept = 0;
+                for (; kept < n; ++kept) {
+                    std::string_view key;
+                    if (!textView(key)) return false;
+                    if (kept < members.size() && members[kept].first == key) {
+                        if (!value(members[kept].second, depth + 1)) return false;
+                        continue;
+                    }
+                    // (Members hold const keys: dropped from the end, never moved.)
+                    while (members.size() > kept) members.pop_back();
+                    members.reserve(n);
+                    if (!value(members.emplace_back(std::string(key), nullptr).second, depth + 1))
+                        return false;
                 }
+                while (members.size() > kept) members.pop_back();
                 return true;
             }
             default:
@@ -190,6 +201,13 @@ private:
         T v;
         if (!get(v)) return false;
         out = v;
+        return true;
+    }
+    bool textView(std::string_view& s) {
+        uint32_t n;
+        if (!get(n) || std::size_t(end_ - p_) < n) return false;
+        s = {reinterpret_cast<const char*>(p_), n};
+        p_ += n;
         return true;
     }
     bool text(std::string& s) {
@@ -217,11 +235,15 @@ bool PackJson(const ordered_json& value, std::vector<uint8_t>& out) {
 }
 
 bool UnpackJson(std::span<const uint8_t> packed, ordered_json& out) {
-    Unpacker in(packed);
     ordered_json value;
-    if (!in.value(value, 0) || !in.atEnd()) return false;
+    if (!UnpackJsonInPlace(packed, value)) return false;
     out = std::move(value);
     return true;
+}
+
+bool UnpackJsonInPlace(std::span<const uint8_t> packed, ordered_json& out) {
+    Unpacker in(packed);
+    return in.value(out, 0) && in.atEnd();
 }
 
 }  // namespace ROZazuvi

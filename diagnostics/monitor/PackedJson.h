@@ -22,5 +22,9 @@ bool PackJson(const nlohmann::ordered_json& value, std::vector<uint8_t>& out);
 // The value packed in `packed`, members in their packed order; false for a buffer that is not
 // exactly one packed value (truncated, trailing bytes, an unknown kind, too deep).
 bool UnpackJson(std::span<const uint8_t> packed, nlohmann::ordered_json& out);
+// The same into `out` as it stands: members of an object that it already holds in the same place
+// under the same key keep their room (the send loop unpacks sample after sample of the same keys
+// into one document). On failure `out` holds some valid value, not the packed one.
+bool UnpackJsonInPlace(std::span<const uint8_t> packed, nlohmann::ordered_json& out);
 
 }  // namespace ROZazuvi

@@ -430,6 +430,8 @@ void RuntimeDeepMonitorClient::SendLoopAsync(std::shared_ptr<NetworkStream> stre
     // frames of one write, and the samples of those frames.
     SampleChain batch, sent;
     std::vector<std::string> payloads;
+    // The last sample's values: the next, of the same keys, is unpacked into them.
+    ordered_json values = ordered_json::object();
     auto flush = [&] {
         SendFramesAsync(stream, payloads, token);
         payloads.clear();
@@ -456,13 +458,20 @@ void RuntimeDeepMonitorClient::SendLoopAsync(std::shared_ptr<NetworkStream> stre
         for (auto& sample : batch) {
             SampleBatchMessage message;
             message.SchemaRevision = SchemaRevision;
-            ordered_json values;
             // Packed by this client from an object; a buffer that does not unpack would be a fault
             // here, and its sample is dropped rather than sent wrong.
-            if (UnpackJson(sample->Values, values)) {
+            if (UnpackJsonInPlace(sample->Values, values)) {
                 message.Samples.push_back({sample->Timestamp, sample->Sequence, std::move(values)});
                 ordered_json document = ToJson(std::move(message), JsonSettings());
                 payloads.push_back(payloadText(document));
+                // Back for the next sample (the document only moved them).
+                values = ordered_json::object();
+                if (auto items = document.find("samples"); items != document.end() && items->is_array())
+                    for (auto& item : *items)
+                        if (auto v = item.find("values"); v != item.end() && v->is_object())
+                            values = std::move(*v);
+            } else {
+                values = ordered_json::object();
             }
             sent.push_back(std::move(sample));
             if (payloads.size() == MaxFramesPerWrite) flush();

@@ -68,6 +68,36 @@ TEST(PackedJson, EveryKindComesBackWithItsTypeAndOrder) {
     }
 }
 
+// The send loop unpacks every sample into the last one's document: whatever the keys do from one
+// sample to the next, the document ends up equal to the sample, members in its order.
+TEST(PackedJson, UnpackingInPlaceFollowsEveryChangeOfKeys) {
+    const ordered_json sequence[] = {
+        {{"fps", 60.5}, {"scene", "fishing"}, {"ids", {"a", "b"}}},
+        {{"fps", 59.0}, {"scene", "lobby"}, {"ids", {"c"}}},         // same keys, new values
+        {{"fps", 58.0}, {"frames", 600}, {"ids", {"c"}}},            // a key changed in the middle
+        {{"fps", 57.0}},                                             // fewer keys
+        {{"fps", 56.0}, {"frames", 601}, {"more", {{"inner", 1}}}},  // more, one an object
+        {{"fps", 55.0}, {"frames", 602}, {"more", {{"other", 2}}}},  // the inner object's key changed
+        {{"ids", nullptr}, {"fps", 54.0}},                           // the first key changed
+        ordered_json::object(),
+        {{"fps", 53.0}},
+    };
+    ordered_json document = ordered_json::object();
+    for (const ordered_json& value : sequence) {
+        SCOPED_TRACE(value.dump());
+        std::vector<uint8_t> packed;
+        ASSERT_TRUE(PackJson(value, packed));
+        ASSERT_TRUE(ROZazuvi::UnpackJsonInPlace(packed, document));
+        EXPECT_EQ(document.dump(), value.dump());
+    }
+    // Into a document of another kind.
+    ordered_json other = "text";
+    std::vector<uint8_t> packed;
+    ASSERT_TRUE(PackJson(sequence[0], packed));
+    ASSERT_TRUE(ROZazuvi::UnpackJsonInPlace(packed, other));
+    EXPECT_EQ(other, sequence[0]);
+}
+
 TEST(PackedJson, ReusedRoomHoldsOnlyTheNewValue) {
     std::vector<uint8_t> packed;
     ordered_json large = ordered_json::object();
