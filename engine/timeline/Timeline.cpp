@@ -178,7 +178,7 @@ void TimelinePlayable::addClip(const TimelineClip& clip, Playable node, Playable
 
 void TimelinePlayable::finishBuild() {
     std::stable_sort(ranges_.begin(), ranges_.end(), [](auto& a, auto& b) { return a.start < b.start; });
-    active_.assign(ranges_.size(), 0);
+    for (ClipRange& r : ranges_) r.active = false;
     live_.clear();
     boundLive();
     next_ = 0;
@@ -186,7 +186,7 @@ void TimelinePlayable::finishBuild() {
 
 void TimelinePlayable::enter(std::size_t i, double t) {
     ClipRange& r = ranges_[i];
-    active_[i] = 1;
+    r.active = true;
     live_.emplace_back(r.node, r.start, r.clipIn, r.timeScale, r.end, i);
     liveFrom_ = std::max(liveFrom_, r.start);
     liveUntil_ = std::min(liveUntil_, r.end);
@@ -195,7 +195,7 @@ void TimelinePlayable::enter(std::size_t i, double t) {
 
 void TimelinePlayable::leave(std::size_t i) {
     ClipRange& r = ranges_[i];
-    active_[i] = 0;
+    r.active = false;
     if (auto at = std::find_if(live_.begin(), live_.end(), [i](const auto& l) { return l.tag == i; });
         at != live_.end())
         live_.erase(at);
@@ -237,7 +237,7 @@ void TimelinePlayable::leaveAllBut(double t) {
 void TimelinePlayable::seekTo(double t) {
     leaveAllBut(t);
     for (std::size_t i = 0; i < ranges_.size() && ranges_[i].start <= t; ++i)
-        if (!active_[i] && t < ranges_[i].end) enter(i, t);
+        if (!ranges_[i].active && t < ranges_[i].end) enter(i, t);
     next_ = firstAfter(t);
 }
 
@@ -246,7 +246,7 @@ void TimelinePlayable::seekTo(double t) {
 std::size_t TimelinePlayable::scanStarts(std::size_t from, double upTo, double t) {
     std::size_t i = from;
     for (; i < ranges_.size() && ranges_[i].start <= upTo; ++i) {
-        if (active_[i]) continue;
+        if (ranges_[i].active) continue;
         if (ranges_[i].start <= t && t < ranges_[i].end)
             enter(i, t);
         else
@@ -294,8 +294,7 @@ void TimelinePlayable::prefetchAhead(double t, double dt, double length) {
     constexpr int kMaxClips = 8;
     const double nextStep = t + dt;
     auto hint = [&](const ClipRange& r) {
-        const void* records[] = {&r, reinterpret_cast<const char*>(&r) + sizeof r - 1,
-                                 &active_[static_cast<std::size_t>(&r - ranges_.data())]};
+        const void* records[] = {&r, reinterpret_cast<const char*>(&r) + sizeof r - 1};
         graph_.PrefetchAtNextStep(r.node, r.mixer, r.port, records);
     };
     int budget = kMaxClips;

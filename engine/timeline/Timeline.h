@@ -194,6 +194,7 @@ public:
         double start, end, clipIn, timeScale;
         Playable node, mixer;
         int port;
+        bool active = false;  // entered and not yet left
         double localTime(double t) const { return clipIn + (t - start) * timeScale; }
     };
     void addClip(const TimelineClip& clip, Playable node, Playable mixer, int port);
@@ -217,7 +218,6 @@ private:
     // The first clip that starts after the last evaluated time: playback moves it forward with time
     // (and back to the first clip when the time wraps), so a step looks only at the clips it passes.
     std::size_t next_ = 0;
-    std::vector<char> active_;
     // The active clips in the order they entered, with what each frame reads of them (their clocks
     // set their nodes' times; a clock's tag is the clip's place in ranges_).
     std::vector<PlayableGraph::ClipClock> live_;
