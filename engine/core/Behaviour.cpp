@@ -104,13 +104,7 @@ void Behaviour::runFrameHook(FrameHook hook) {
                          : hook == FrameHook::LateUpdate  ? kHasLateUpdate
                          : hook == FrameHook::FixedUpdate ? kHasFixedUpdate
                                                           : 0;
-    struct Walk {
-        detail::BehaviourList& list;
-        ~Walk() {
-            if (--list.walks == 0) detail::compactBehaviourList();
-        }
-    } walk{list};
-    ++list.walks;
+    const detail::BehaviourWalk walk(list);
     // Behaviours attached meanwhile wait for the next walk; `list` may grow under a call, so its
     // entries are read by place after each.
     const std::size_t count = list.lives.size();

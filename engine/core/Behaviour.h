@@ -125,6 +125,16 @@ struct BehaviourList {
 BehaviourList& behaviourList();
 // Drops the dead entries when they are a good part of the list (when the outermost walk ends).
 void compactBehaviourList();
+// A walk over the list in progress: entries keep their places until the outermost one ends.
+struct BehaviourWalk {
+    BehaviourList& list;
+    explicit BehaviourWalk(BehaviourList& l) : list(l) { ++list.walks; }
+    ~BehaviourWalk() {
+        if (--list.walks == 0) compactBehaviourList();
+    }
+    BehaviourWalk(const BehaviourWalk&) = delete;
+    BehaviourWalk& operator=(const BehaviourWalk&) = delete;
+};
 }  // namespace detail
 
 // Calls fn for each live behaviour in creation order (main thread), walking the list in place:
@@ -132,13 +142,7 @@ void compactBehaviourList();
 template <class F>
 void forEachLiveBehaviour(F&& fn) {
     detail::BehaviourList& list = detail::behaviourList();
-    struct Walk {
-        detail::BehaviourList& list;
-        ~Walk() {
-            if (--list.walks == 0) detail::compactBehaviourList();
-        }
-    } walk{list};
-    ++list.walks;
+    const detail::BehaviourWalk walk(list);
     const std::size_t count = list.lives.size();
     for (std::size_t i = 0; i < count; ++i) {
         Object* obj = list.lives[i]->obj;
