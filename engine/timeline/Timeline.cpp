@@ -193,12 +193,9 @@ void TimelinePlayable::enter(std::size_t i, double t) {
     graph_.StartClip(r.node, r.mixer, r.port, r.localTime(t));
 }
 
-void TimelinePlayable::leave(std::size_t i) {
+void TimelinePlayable::stop(std::size_t i) {
     ClipRange& r = ranges_[i];
     r.active = false;
-    if (auto at = std::find_if(live_.begin(), live_.end(), [i](const auto& l) { return l.tag == i; });
-        at != live_.end())
-        live_.erase(at);
     graph_.StopClip(r.node, r.mixer, r.port);
 }
 
@@ -219,19 +216,24 @@ void TimelinePlayable::boundLive() {
     liveUntil_ = std::numeric_limits<double>::infinity();
 }
 
-// Leaves the active clips that are not active at t, in the order they entered.
+// Leaves the active clips that are not active at t, in the order they entered: one pass takes them
+// out of the list, then each is stopped.
 void TimelinePlayable::leaveAllBut(double t) {
     if (liveFrom_ <= t && t < liveUntil_) return;  // (false for a time that is not a number)
     scratch_.clear();
     boundLive();
-    for (const auto& l : live_)
-        if (!(l.start <= t && t < l.end)) {
-            scratch_.push_back(l.tag);
+    auto kept = live_.begin();
+    for (auto l = live_.begin(); l != live_.end(); ++l)
+        if (!(l->start <= t && t < l->end)) {
+            scratch_.push_back(l->tag);
         } else {
-            liveFrom_ = std::max(liveFrom_, l.start);
-            liveUntil_ = std::min(liveUntil_, l.end);
+            liveFrom_ = std::max(liveFrom_, l->start);
+            liveUntil_ = std::min(liveUntil_, l->end);
+            if (kept != l) *kept = *l;
+            ++kept;
         }
-    for (std::size_t i : scratch_) leave(i);
+    live_.erase(kept, live_.end());
+    for (std::size_t i : scratch_) stop(i);
 }
 
 void TimelinePlayable::seekTo(double t) {

@@ -208,7 +208,8 @@ private:
     std::size_t scanStarts(std::size_t from, double upTo, double t);
     std::size_t firstAfter(double time) const;
     void enter(std::size_t i, double t);
-    void leave(std::size_t i);
+    // Stops an active clip already taken out of live_.
+    void stop(std::size_t i);
     void pass(std::size_t i);
     void leaveAllBut(double t);
     void prefetchAhead(double t, double dt, double length);
