@@ -198,8 +198,8 @@ void RuntimeDeepMonitorClient::StartLifetimeLocked() {
 bool RuntimeDeepMonitorClient::TryEnqueueSample(ordered_json values) {
     if (!mReady) return false;
     if (!values.is_object() || mTerminalFailure || mDisposed) return false;
-    // Samples already sent come back for their room, two a call (a caller that enqueues keeps pace
-    // with the send loop): one is freed, the other refilled.
+    // Records of samples already sent come back, two a call (a caller that enqueues keeps pace with
+    // the send loop): one is freed, the other refilled.
     std::unique_ptr<QueuedSample> spent, sample;
     {
         std::lock_guard lock(mQueueLock);
@@ -216,15 +216,15 @@ bool RuntimeDeepMonitorClient::TryEnqueueSample(ordered_json values) {
         spent = take();
         sample = take();
     }
-    if (!sample) {
-        sample = std::make_unique<QueuedSample>();
-        // Room for what the last sample took, so that packing grows the buffer rarely.
-        sample->Values.reserve(mPackedBytes.load(std::memory_order_relaxed));
-    }
+    if (!sample) sample = std::make_unique<QueuedSample>();
     // Packed here, the values are freed by this thread while they are still in its cache (see
-    // PackedJson.h).
-    if (!PackJson(values, sample->Values)) return false;
-    mPackedBytes.store(sample->Values.size(), std::memory_order_relaxed);
+    // PackedJson.h). Packed into room this thread keeps, which stays in its cache, then copied to
+    // the arena.
+    thread_local std::vector<uint8_t> packed;
+    const bool ok = PackJson(values, packed);
+    if (ok) sample->Values = mSampleArena.Store(packed);
+    if (packed.capacity() > PackedArena::MaxSharedBytes) std::vector<uint8_t>().swap(packed);
+    if (!ok) return false;
     sample->Timestamp = NowMs();
     sample->Sequence = ++mNextSequence;
     {
@@ -460,7 +460,9 @@ void RuntimeDeepMonitorClient::SendLoopAsync(std::shared_ptr<NetworkStream> stre
             message.SchemaRevision = SchemaRevision;
             // Packed by this client from an object; a buffer that does not unpack would be a fault
             // here, and its sample is dropped rather than sent wrong.
-            if (UnpackJsonInPlace(sample->Values, values)) {
+            const bool unpacked = UnpackJsonInPlace(sample->Values.bytes(), values);
+            sample->Values.reset();  // its chunk may be reused as soon as it is empty
+            if (unpacked) {
                 message.Samples.push_back({sample->Timestamp, sample->Sequence, std::move(values)});
                 ordered_json document = ToJson(std::move(message), JsonSettings());
                 payloads.push_back(payloadText(document));

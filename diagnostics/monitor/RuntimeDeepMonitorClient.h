@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "diagnostics/monitor/MonitorMessages.h"
+#include "diagnostics/monitor/PackedArena.h"
 #include "engine/async/StopWaits.h"
 #include "engine/net/HttpRequest.h"
 
@@ -145,12 +146,13 @@ private:
     void SendLoopAsync(std::shared_ptr<NetworkStream> stream, std::stop_token token);
     void ReceiveLoopAsync(std::shared_ptr<NetworkStream> stream, std::stop_token token);
     void HeartbeatLoopAsync(std::shared_ptr<NetworkStream> stream, std::stop_token token);
-    // A queued sample, its values packed (PackedJson.h): the batch message around it is built by the
-    // send loop, off the caller's thread. Once sent it goes back for the enqueueing thread to reuse.
+    // A queued sample, its values packed (PackedJson.h) into the client's arena (PackedArena.h): the
+    // batch message around it is built by the send loop, off the caller's thread. Once sent, its
+    // values go back to the arena and the record to the enqueueing thread, to reuse.
     struct QueuedSample {
         int64_t Timestamp = 0;
         int32_t Sequence = 0;
-        std::vector<uint8_t> Values;
+        PackedBlock Values;
         QueuedSample* Next = nullptr;
     };
     using SampleChain = std::vector<std::unique_ptr<QueuedSample>>;
@@ -181,7 +183,9 @@ private:
     std::atomic<QueuedSample*> mSpentSamples{nullptr};
     std::atomic<int> mSpentCount{0};
     QueuedSample* mReusableSamples = nullptr;  // under mQueueLock
-    std::atomic<std::size_t> mPackedBytes{0};  // the size of the last packed sample
+    // Where queued samples keep their packed values; a block still held when the client goes keeps
+    // its chunk until it is released.
+    PackedArena mSampleArena;
     // Released when a sample is queued while the send loop is idle (it found the queue empty and
     // waits); after sending, the loop watches the queue for SendPollMicroseconds, then looks at it
     // every SendNapMicroseconds for SendLingerMilliseconds, before it goes idle, so that a caller
