@@ -529,6 +529,61 @@ struct GraphCore {
         return true;
     }
 
+    // Leaf a stops and leaf b starts on mixer `up`, b taking a's place in the mixer's playing inputs
+    // and in the plan: what switchLeaf does for each, in one rewrite of a's step. False, changing
+    // nothing, unless both are leaves that switchLeaf would take and the plan holds a's step where
+    // its index says.
+    bool switchLeafPair(int a, int b, int up, int portA, int portB, double time) {
+        PlayableNode* na = node(a);
+        PlayableNode* nb = node(b);
+        PlayableNode* m = node(up);
+        if (!na || !nb || !m || a == b || !planValid()) return false;
+        auto quietLeaf = [&](const PlayableNode& n, int i, int port) {
+            return n.output == up && n.outputPort == port && n.inputs.empty() && !n.propagate &&
+                   !(n.calls & (kCallPlay | kCallPause)) && port >= 0 &&
+                   static_cast<std::size_t>(port) < m->inputs.size() &&
+                   m->inputs[static_cast<std::size_t>(port)].node == i;
+        };
+        if (!quietLeaf(*na, a, portA) || !quietLeaf(*nb, b, portB)) return false;
+        PlayableInput& inA = m->inputs[static_cast<std::size_t>(portA)];
+        PlayableInput& inB = m->inputs[static_cast<std::size_t>(portB)];
+        if (!inA.playing || inB.playing || na->state != PlayState::Playing || nb->state != PlayState::Paused)
+            return false;
+        const int ip = stepOf(up);
+        if (ip < 0 || !patchableAt(ip)) return false;
+        const auto at = playingAt(*m, portA);
+        if (at == m->playing.end() || at->port != portA) return false;
+        // No other playing input between the two ports: b's place in the sorted list is a's.
+        if (portB > portA ? at + 1 != m->playing.end() && (at + 1)->port < portB
+                          : at != m->playing.begin() && (at - 1)->port > portB)
+            return false;
+        const auto position = static_cast<int>(at - m->playing.begin());
+        const int s = stepOf(a);
+        if (s <= ip || plan[static_cast<std::size_t>(s)].parent != ip ||
+            plan[static_cast<std::size_t>(s)].position != position)
+            return false;
+        nb->previousTime = nb->time;
+        nb->time = time;
+        inA.weight = 0.0f;
+        inA.playing = false;
+        inB.weight = 1.0f;
+        inB.playing = true;
+        na->state = PlayState::Paused;
+        nb->state = PlayState::Playing;
+        *at = {portB, b, 1.0f};
+        const WalkStep& parent = plan[static_cast<std::size_t>(ip)];
+        plan[static_cast<std::size_t>(s)] =
+            WalkStep{nb->behaviour, parent.speed * nb->speed,     b,    nb->version,   ip,
+                     position,      dataFrom(b, parent.dataNode), 1.0f, parent.weight, nb->calls};
+        if (nb->calls & kCallPrepare) prepareEnd = std::max(prepareEnd, static_cast<std::size_t>(s) + 1);
+        planIndex[static_cast<std::size_t>(a)] = -1;
+        indexStep(b, s);
+        na->effPlaying = false;
+        nb->effPlaying = playing && m->effPlaying;
+        patched();
+        return true;
+    }
+
     void setState(int i, PlayState s) {
         PlayableNode* n = node(i);
         if (!n || n->state == s) return;
@@ -1253,6 +1308,13 @@ void PlayableGraph::StopClip(Playable node, Playable mixer, int port) {
         return;
     mixer.SetInputWeight(port, 0.0f);
     node.Pause();
+}
+
+bool PlayableGraph::SwitchClip(Playable from, Playable to, Playable mixer, int fromPort, int toPort,
+                               double time) {
+    GraphCore* c = core();
+    return c && from.core() == c && to.core() == c && mixer.core() == c &&
+           c->switchLeafPair(from.index_, to.index_, mixer.index_, fromPort, toPort, time);
 }
 
 void PlayableGraph::PrefetchPlan() const {

@@ -276,6 +276,11 @@ public:
     // done in place for a clip node without inputs or play call-backs, as most are.
     void StartClip(Playable node, Playable mixer, int port, double time);
     void StopClip(Playable node, Playable mixer, int port);
+    // A clip that stops and the next on the same mixer that starts, in one go: the same as
+    // StopClip(from, mixer, fromPort) then StartClip(to, mixer, toPort, time), done in place when both
+    // are clip nodes as above and the one starting takes the other's place among the mixer's
+    // playing inputs (none plays between their ports). False, changing nothing, otherwise.
+    bool SwitchClip(Playable from, Playable to, Playable mixer, int fromPort, int toPort, double time);
     // Sends the notifications pushed so far to the target's receivers; the director calls it once its
     // own step is over.
     void FlushNotifications();

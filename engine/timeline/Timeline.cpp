@@ -178,7 +178,13 @@ void TimelinePlayable::addClip(const TimelineClip& clip, Playable node, Playable
 
 void TimelinePlayable::finishBuild() {
     std::stable_sort(ranges_.begin(), ranges_.end(), [](auto& a, auto& b) { return a.start < b.start; });
-    for (ClipRange& r : ranges_) r.active = false;
+    std::map<int, int> later;  // by mixer, the clip met last going backwards
+    for (std::size_t i = ranges_.size(); i-- > 0;) {
+        ClipRange& r = ranges_[i];
+        r.active = false;
+        auto [at, fresh] = later.try_emplace(r.mixer.index(), static_cast<int>(i));
+        r.nextOnMixer = fresh ? -1 : std::exchange(at->second, static_cast<int>(i));
+    }
     live_.clear();
     boundLive();
     next_ = 0;
@@ -216,9 +222,9 @@ void TimelinePlayable::boundLive() {
     liveUntil_ = std::numeric_limits<double>::infinity();
 }
 
-// Leaves the active clips that are not active at t, in the order they entered: one pass takes them
-// out of the list, then each is stopped.
-void TimelinePlayable::leaveAllBut(double t) {
+// In the order they entered: one pass takes them out of the list, then each is stopped (or hands
+// over).
+void TimelinePlayable::leaveAllBut(double t, double enterAfter) {
     if (liveFrom_ <= t && t < liveUntil_) return;  // (false for a time that is not a number)
     scratch_.clear();
     boundLive();
@@ -233,7 +239,27 @@ void TimelinePlayable::leaveAllBut(double t) {
             ++kept;
         }
     live_.erase(kept, live_.end());
-    for (std::size_t i : scratch_) stop(i);
+    for (std::size_t i : scratch_)
+        if (!handOver(i, t, enterAfter)) stop(i);
+}
+
+// The clip that follows on a track enters as the one before it leaves: one switch in the graph
+// where a stop and a start would take two. The graph refuses it for clips whose switch it cannot do
+// in place (call-backs, inputs of their own); those leave and enter one by one.
+bool TimelinePlayable::handOver(std::size_t i, double t, double enterAfter) {
+    ClipRange& r = ranges_[i];
+    if (r.nextOnMixer < 0 || !(enterAfter < t)) return false;
+    const auto j = static_cast<std::size_t>(r.nextOnMixer);
+    ClipRange& n = ranges_[j];
+    if (n.active || !(enterAfter < n.start && n.start <= t && t < n.end) ||
+        !graph_.SwitchClip(r.node, n.node, r.mixer, r.port, n.port, n.localTime(t)))
+        return false;
+    r.active = false;
+    n.active = true;
+    live_.emplace_back(n.node, n.start, n.clipIn, n.timeScale, n.end, j);
+    liveFrom_ = std::max(liveFrom_, n.start);
+    liveUntil_ = std::min(liveUntil_, n.end);
+    return true;
 }
 
 void TimelinePlayable::seekTo(double t) {
@@ -258,7 +284,9 @@ std::size_t TimelinePlayable::scanStarts(std::size_t from, double upTo, double t
 }
 
 void TimelinePlayable::stepTo(double from, double to, bool looped, double length) {
-    leaveAllBut(to);
+    // Within one lap, a clip that starts after `from` would be entered below: one that leaves hands
+    // over to it.
+    leaveAllBut(to, looped ? std::numeric_limits<double>::quiet_NaN() : from);
     // The cursor stands at the first clip after `from`, the last evaluated time (a time that is
     // not a number orders with nothing: searched as such).
     const std::size_t start = std::isnan(from) ? firstAfter(from) : next_;

@@ -194,7 +194,8 @@ public:
         double start, end, clipIn, timeScale;
         Playable node, mixer;
         int port;
-        bool active = false;  // entered and not yet left
+        int nextOnMixer = -1;  // the next clip by start on the same mixer (its place in ranges_)
+        bool active = false;   // entered and not yet left
         double localTime(double t) const { return clipIn + (t - start) * timeScale; }
     };
     void addClip(const TimelineClip& clip, Playable node, Playable mixer, int port);
@@ -211,7 +212,11 @@ private:
     // Stops an active clip already taken out of live_.
     void stop(std::size_t i);
     void pass(std::size_t i);
-    void leaveAllBut(double t);
+    // Leaves the active clips that are not active at t. With `enterAfter` a number, a clip that
+    // leaves hands over in place to the next on its mixer when that one starts after enterAfter
+    // and is active at t (it is then entered already).
+    void leaveAllBut(double t, double enterAfter = std::numeric_limits<double>::quiet_NaN());
+    bool handOver(std::size_t i, double t, double enterAfter);
     void prefetchAhead(double t, double dt, double length);
 
     PlayableGraph graph_;

@@ -483,6 +483,107 @@ TEST(PlayableGraphWiring, TheWalkFollowsInputsStoppingAndStartingInTurn) {
     }
 }
 
+// A clip handing over to the next on its mixer in one switch: done in place, it leaves the graph as
+// a stop and a start would (play states, weights, the new clip's time, the walk, later weight
+// changes); refused, it changes nothing.
+TEST(PlayableGraphWiring, SwitchClipHandsOverInPlaceOrChangesNothing) {
+    engine::Player player(engine::Player::Options::fixed(0.25));
+    auto log = std::make_shared<std::vector<std::string>>();
+    struct PlayCallBack : Visit {
+        void OnBehaviourPlay(engine::Playable, const engine::FrameData&) override {}
+    };
+    struct Case {
+        const char* name;
+        std::vector<int> playing;  // the mixer's ports that play before
+        int from, to;
+        int fromPort, toPort;  // as handed to the switch; -1 for the ports of from and to
+        bool done;
+    };
+    // Port 2 feeds a branch of its own, port 4's node has a play call-back.
+    const Case cases[] = {
+        {"to the next port", {0}, 0, 1, -1, -1, true},
+        {"to a later port, none playing between", {0, 5}, 0, 3, -1, -1, true},
+        {"to an earlier port", {3, 5}, 3, 1, -1, -1, true},
+        {"the last to the first", {5}, 5, 0, -1, -1, true},
+        {"past a playing input", {0, 1}, 0, 3, -1, -1, false},
+        {"back past a playing input", {1, 3}, 3, 0, -1, -1, false},
+        {"from a paused input", {1}, 0, 3, -1, -1, false},
+        {"to a playing input", {0, 1}, 0, 1, -1, -1, false},
+        {"to a node with inputs", {0}, 0, 2, -1, -1, false},
+        {"to a node with a play call-back", {3}, 3, 4, -1, -1, false},
+        {"to itself", {0}, 0, 0, -1, -1, false},
+        {"a port that is not its own", {0}, 0, 1, 1, -1, false},
+        {"a port out of range", {0}, 0, 1, -1, 9, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::PlayableGraph graph = engine::PlayableGraph::Create("handover");
+        int tags = 0;
+        auto make = [&](int inputs, bool playCallBack = false) {
+            std::shared_ptr<Visit> b =
+                playCallBack ? std::make_shared<PlayCallBack>() : std::make_shared<Visit>();
+            b->log = &log;
+            b->tag = tags++;
+            return graph.CreatePlayable(b, inputs);
+        };
+        engine::Playable root = make(1), mixer = make(6);
+        graph.AddRoot(root);
+        root.ConnectInput(0, mixer, 1);
+        std::vector<engine::Playable> leaves;
+        for (int port = 0; port < 6; ++port) {
+            leaves.push_back(make(port == 2 ? 1 : 0, port == 4));
+            mixer.ConnectInput(port, leaves.back(), 0);
+            if (port == 2) leaves.back().ConnectInput(0, make(0), 0.5f);
+            graph.SetTimeQuietly(leaves.back(), 0.125 * port);
+            leaves.back().Pause();
+        }
+        for (int port : c.playing) {
+            leaves[static_cast<std::size_t>(port)].Play();
+            mixer.SetInputWeight(port, 1);
+        }
+        graph.Play();
+        auto check = [&](const std::string& when) {
+            log->clear();
+            graph.Evaluate(0.25);
+            std::vector<std::string> expected;
+            expectedWalk(root, 1.0f, 1.0f, expected);
+            ASSERT_EQ(*log, expected) << when;
+        };
+        check("before");
+        struct State {
+            engine::PlayState play;
+            float weight;
+            double time;
+            bool operator==(const State&) const = default;
+        };
+        auto states = [&] {
+            std::vector<State> v;
+            for (int port = 0; port < 6; ++port)
+                v.push_back({leaves[static_cast<std::size_t>(port)].GetPlayState(),
+                             mixer.GetInputWeight(port), leaves[static_cast<std::size_t>(port)].GetTime()});
+            return v;
+        };
+        std::vector<State> expected = states();
+        const bool done = graph.SwitchClip(
+            leaves[static_cast<std::size_t>(c.from)], leaves[static_cast<std::size_t>(c.to)], mixer,
+            c.fromPort >= 0 ? c.fromPort : c.from, c.toPort >= 0 ? c.toPort : c.to, 2.5);
+        ASSERT_EQ(done, c.done);
+        if (done) {
+            expected[static_cast<std::size_t>(c.from)].play = engine::PlayState::Paused;
+            expected[static_cast<std::size_t>(c.from)].weight = 0;
+            expected[static_cast<std::size_t>(c.to)] = {engine::PlayState::Playing, 1, 2.5};
+        }
+        EXPECT_TRUE(states() == expected);
+        check("after the switch");
+        for (int port = 0; port < 6; ++port) mixer.SetInputWeight(port, static_cast<float>(port + 1) / 8);
+        check("after new weights");
+        // The one stopped starts again where it was.
+        leaves[static_cast<std::size_t>(c.from)].Play();
+        check("after the first plays again");
+        graph.Destroy();
+    }
+}
+
 TEST(PlayableGraphWiring, TheWalkFollowsRandomRewiring) {
     engine::Player player(engine::Player::Options::fixed(0.25));
     auto log = std::make_shared<std::vector<std::string>>();
