@@ -533,11 +533,19 @@ struct GraphCore {
     // and in the plan: what switchLeaf does for each, in one rewrite of a's step. False, changing
     // nothing, unless both are leaves that switchLeaf would take and the plan holds a's step where
     // its index says.
-    bool switchLeafPair(int a, int b, int up, int portA, int portB, double time) {
-        PlayableNode* na = node(a);
-        PlayableNode* nb = node(b);
-        PlayableNode* m = node(up);
-        if (!na || !nb || !m || a == b || !planValid()) return false;
+    bool switchLeafPair(Playable from, Playable to, Playable mixer, int portA, int portB, double time) {
+        // Handles of this graph (its generation checked by the caller) whose nodes live on.
+        auto live = [this](const Playable& p) {
+            PlayableNode* n = p.core_ == this ? node(p.index_) : nullptr;
+            return n && n->version == p.version_ ? n : nullptr;
+        };
+        const int a = from.index_, b = to.index_, up = mixer.index_;
+        PlayableNode* na = live(from);
+        PlayableNode* nb = live(to);
+        PlayableNode* m = live(mixer);
+        if (!na || !nb || !m || a == b || from.gen_ != gen || to.gen_ != gen || mixer.gen_ != gen ||
+            !planValid())
+            return false;
         auto quietLeaf = [&](const PlayableNode& n, int i, int port) {
             return n.output == up && n.outputPort == port && n.inputs.empty() && !n.propagate &&
                    !(n.calls & (kCallPlay | kCallPause)) && port >= 0 &&
@@ -1313,8 +1321,7 @@ void PlayableGraph::StopClip(Playable node, Playable mixer, int port) {
 bool PlayableGraph::SwitchClip(Playable from, Playable to, Playable mixer, int fromPort, int toPort,
                                double time) {
     GraphCore* c = core();
-    return c && from.core() == c && to.core() == c && mixer.core() == c &&
-           c->switchLeafPair(from.index_, to.index_, mixer.index_, fromPort, toPort, time);
+    return c && c->switchLeafPair(from, to, mixer, fromPort, toPort, time);
 }
 
 void PlayableGraph::PrefetchPlan() const {
