@@ -79,6 +79,20 @@ static_assert(sizeof(WalkStep) <= 48);
 
 constexpr uint8_t kCallPrepare = 1, kCallProcess = 2, kCallPlay = 4, kCallPause = 8;
 
+// A step of the plan whose behaviour has a ProcessFrame of its own, with what that call reads: the
+// processing pass reads these alone, and so touches none of the plan's other steps (a timeline's
+// mixers, which only pass weights on, are half its plan).
+struct ProcessStep {
+    PlayableBehaviour* behaviour;
+    double speed;
+    int step;  // its place in the plan
+    int index;
+    uint32_t version;
+    int dataNode;
+    float portWeight, weight;
+};
+static_assert(sizeof(ProcessStep) <= 40);
+
 // The frame call-backs a behaviour overrides: the walk leaves out the calls that would do nothing.
 // Where the compiler cannot tell, every call is made.
 uint8_t callsOf(PlayableBehaviour* b) {
@@ -136,6 +150,10 @@ struct GraphCore {
     std::vector<int> walk;
     std::vector<WalkStep> plan;
     std::vector<int> planIndex;  // the step of each node, -1 for none (while the plan is valid)
+    // The plan's steps that process, in plan order, while processValid: made anew from the plan
+    // after any change to it but a hand-over (switchLeafPair), which rewrites its entry in place.
+    std::vector<ProcessStep> processSteps;
+    bool processValid = false;
     struct Pending {
         Playable origin;
         std::shared_ptr<const INotification> notification;
@@ -316,6 +334,7 @@ struct GraphCore {
     // on the same mixer move no other step.
     bool patchPlaying(int up, std::size_t position, bool playing) {
         if (!planValid()) return false;
+        processValid = false;
         const int ip = stepOf(up);
         if (ip < 0) return true;  // not walked: nothing walked changes
         if (!patchableAt(ip)) return false;
@@ -398,6 +417,7 @@ struct GraphCore {
         const int is = stepOf(src);
         if (is < 0) return true;
         if (!patchableAt(is) || is == walkAt) return false;
+        processValid = false;
         const auto first = static_cast<std::size_t>(is);
         plan[first].portWeight = weight;
         for (std::size_t j = first, e = subtreeEnd(first); j < e; ++j)
@@ -471,6 +491,7 @@ struct GraphCore {
         if (!planValid()) return false;
         const int ip = stepOf(up);
         if (ip < 0 || !patchableAt(ip)) return false;
+        processValid = false;
         PlayableNode& m = nodes[static_cast<std::size_t>(up)];
         PlayableInput& in = m.inputs[static_cast<std::size_t>(port)];
         const auto at = playingAt(m, port);
@@ -584,6 +605,7 @@ struct GraphCore {
             WalkStep{nb->behaviour, parent.speed * nb->speed,     b,    nb->version,   ip,
                      position,      dataFrom(b, parent.dataNode), 1.0f, parent.weight, nb->calls};
         if (nb->calls & kCallPrepare) prepareEnd = std::max(prepareEnd, static_cast<std::size_t>(s) + 1);
+        if (processValid) rewriteProcessStep(static_cast<std::size_t>(s));
         planIndex[static_cast<std::size_t>(a)] = -1;
         indexStep(b, s);
         na->effPlaying = false;
@@ -675,6 +697,7 @@ struct GraphCore {
     }
 
     void makePlan() {
+        processValid = false;
         plan.clear();
         holes = 0;
         prepareEnd = 0;
@@ -688,6 +711,7 @@ struct GraphCore {
     // now, as a walk from node to inputs would go on: the inputs of s, then the rest of the inputs of
     // each node above it, each list from just after the place it was left.
     void replanAfter(std::size_t s) {
+        processValid = false;
         plan.resize(s + 1);
         prepareEnd = std::min(prepareEnd, s + 1);
         emitInputs(static_cast<int>(s));
@@ -708,41 +732,79 @@ struct GraphCore {
     // feeds play too, a node before its inputs, inputs in port order. The plan is read in place: a
     // call-back that changes the graph leaves the steps up to its own as they were, so the pass goes
     // on from the next position of the plan as followed or made anew.
-    void walkPass(bool processing) {
+    static ProcessStep processStep(const WalkStep& st, std::size_t s) {
+        return {st.behaviour, st.speed,    static_cast<int>(s), st.index,
+                st.version,   st.dataNode, st.portWeight,       st.weight};
+    }
+    void makeProcessSteps() {
+        processSteps.clear();
+        for (std::size_t s = 0; s < plan.size(); ++s)
+            if (plan[s].calls & kCallProcess) processSteps.push_back(processStep(plan[s], s));
+        processValid = true;
+    }
+    // Step s of the plan was rewritten in place: its entry follows, if it processes before and after.
+    void rewriteProcessStep(std::size_t s) {
+        auto at = std::lower_bound(processSteps.begin(), processSteps.end(), static_cast<int>(s),
+                                   [](const ProcessStep& p, int v) { return p.step < v; });
+        const bool listed = at != processSteps.end() && at->step == static_cast<int>(s);
+        if (listed && (plan[s].calls & kCallProcess))
+            *at = processStep(plan[s], s);
+        else if (listed || (plan[s].calls & kCallProcess))
+            processValid = false;
+    }
+
+    // The processing pass, after every PrepareFrame: ProcessFrame of each step that has one, in plan
+    // order. A call-back that changes the plan has the list made anew; the pass goes on after its
+    // step.
+    void processPass() {
         if (planShape != shape) makePlan();
-        const uint8_t wanted = processing ? kCallProcess : kCallPrepare;
+        if (!processValid) makeProcessSteps();
         FrameData fd = walkFrame(1, 1, 1);
-        auto passEnd = [&] { return processing ? plan.size() : std::min(prepareEnd, plan.size()); };
-        // The plan may change under a call-back: read anew after one that changed the graph.
-        std::size_t end = passEnd();
-        for (std::size_t s = 0; s < end; ++s) {
-            if (!(plan[s].calls & wanted)) continue;
-            if (visit(s, processing, fd)) end = passEnd();
+        for (std::size_t k = 0; k < processSteps.size();) {
+            const ProcessStep st = processSteps[k++];  // a copy: the list may be made anew meanwhile
+            const uint64_t before = shape;
+            walkAt = st.step;
+            fd.deltaTime = static_cast<float>(dt * st.speed);
+            fd.weight = st.portWeight;
+            fd.effectiveWeight = st.weight;
+            fd.effectiveSpeed = st.speed;
+            const Playable p(this, gen, st.index, st.version);
+            Object* data = st.dataNode >= 0 ? bindings[static_cast<std::size_t>(st.dataNode)].get() : nullptr;
+            PlayableBehaviour* b = st.behaviour;  // kept alive by the graveyard meanwhile
+            call("ProcessFrame", [&] { b->ProcessFrame(p, fd, data); });
+            walkAt = -1;
+            if (shape == before) continue;
+            if (!planValid()) replanAfter(static_cast<std::size_t>(st.step));
+            if (!processValid) {
+                makeProcessSteps();
+                const auto next = std::upper_bound(processSteps.begin(), processSteps.end(), st.step,
+                                                   [](int v, const ProcessStep& p) { return v < p.step; });
+                k = static_cast<std::size_t>(next - processSteps.begin());
+            }
         }
     }
 
-    // Calls step s back; true when the call-back changed the graph.
-    [[gnu::always_inline]] bool visit(std::size_t s, bool processing, FrameData& fd) {
-        const uint64_t before = shape;
-        const WalkStep& st = plan[s];         // read before the call-back only
-        PlayableBehaviour* b = st.behaviour;  // kept alive by the graveyard meanwhile
-        walkAt = static_cast<int>(s);
-        fd.deltaTime = static_cast<float>(dt * st.speed);
-        fd.weight = st.portWeight;
-        fd.effectiveWeight = st.weight;
-        fd.effectiveSpeed = st.speed;
-        const Playable p(this, gen, st.index, st.version);
-        if (processing) {
-            const int dataNode = st.dataNode;
-            Object* data = dataNode >= 0 ? bindings[static_cast<std::size_t>(dataNode)].get() : nullptr;
-            call("ProcessFrame", [&] { b->ProcessFrame(p, fd, data); });
-        } else {
+    // The preparing pass: PrepareFrame of each step before prepareEnd that has one, in plan order. The
+    // plan is read in place: a call-back that changes the graph leaves the steps up to its own as
+    // they were, so the pass goes on from the next position of the plan as followed or made anew.
+    void preparePass() {
+        if (planShape != shape) makePlan();
+        FrameData fd = walkFrame(1, 1, 1);
+        for (std::size_t s = 0; s < std::min(prepareEnd, plan.size()); ++s) {
+            if (!(plan[s].calls & kCallPrepare)) continue;
+            const uint64_t before = shape;
+            const WalkStep& st = plan[s];         // read before the call-back only
+            PlayableBehaviour* b = st.behaviour;  // kept alive by the graveyard meanwhile
+            walkAt = static_cast<int>(s);
+            fd.deltaTime = static_cast<float>(dt * st.speed);
+            fd.weight = st.portWeight;
+            fd.effectiveWeight = st.weight;
+            fd.effectiveSpeed = st.speed;
+            const Playable p(this, gen, st.index, st.version);
             call("PrepareFrame", [&] { b->PrepareFrame(p, fd); });
+            walkAt = -1;
+            if (shape != before && !planValid()) replanAfter(s);
         }
-        walkAt = -1;
-        if (shape == before) return false;
-        if (!planValid()) replanAfter(s);
-        return true;
     }
 
     FrameData walkFrame(double speed, float portWeight, float weight) {
@@ -783,8 +845,8 @@ struct GraphCore {
                 }
             }
         walk.assign(roots.begin(), roots.end());  // evaluations do not nest: one list will do
-        walkPass(false);
-        walkPass(true);
+        preparePass();
+        processPass();
         for (int r : walk)
             if (PlayableNode* n = node(r)) n->seeked = false;
         evaluating = false;
@@ -1326,9 +1388,18 @@ bool PlayableGraph::SwitchClip(Playable from, Playable to, Playable mixer, int f
 
 void PlayableGraph::PrefetchPlan() const {
     if (GraphCore* c = core()) {
+        // With the processing steps listed, the plan's first steps (those that prepare) and the list;
+        // else the whole plan.
         const auto* at = reinterpret_cast<const char*>(c->plan.data());
-        const std::size_t bytes = c->plan.size() * sizeof(detail::WalkStep);
+        const std::size_t bytes =
+            (c->processValid ? std::min(c->prepareEnd, c->plan.size()) : c->plan.size()) *
+            sizeof(detail::WalkStep);
         for (std::size_t o = 0; o < bytes; o += 64) __builtin_prefetch(at + o);
+        if (c->processValid) {
+            const auto* list = reinterpret_cast<const char*>(c->processSteps.data());
+            const std::size_t listBytes = c->processSteps.size() * sizeof(detail::ProcessStep);
+            for (std::size_t o = 0; o < listBytes; o += 64) __builtin_prefetch(list + o);
+        }
         __builtin_prefetch(c->nodes.data());
     }
 }
@@ -1340,6 +1411,18 @@ void PlayableGraph::PrefetchLastWalk() const {
     c->deferredCount = 0;
     if (!c->planValid()) return;
     const PlayableNode* nodes = c->nodes.data();
+    if (c->processValid) {
+        for (std::size_t s = 0, end = std::min(c->prepareEnd, c->plan.size()); s < end; ++s)
+            if (c->plan[s].calls & detail::kCallPrepare) {
+                __builtin_prefetch(nodes + c->plan[s].node());
+                __builtin_prefetch(c->plan[s].behaviour);
+            }
+        for (const detail::ProcessStep& st : c->processSteps) {
+            __builtin_prefetch(nodes + st.index);
+            __builtin_prefetch(st.behaviour);
+        }
+        return;
+    }
     for (const detail::WalkStep *st = c->plan.data(), *end = st + c->plan.size(); st < end; ++st)
         if (st->calls & (detail::kCallPrepare | detail::kCallProcess)) {
             __builtin_prefetch(nodes + st->node());
