@@ -235,8 +235,8 @@ void PlayableDirector::updateAll() {
     for (std::size_t i = 0; i < count; ++i) {
         // What the next ones read is fetched while this one steps, one link of the chain a director
         // ahead: the director and its handle's record four ahead, its graph's record three ahead,
-        // the graph's walk two ahead, the nodes and behaviours of the walk (and the hints its
-        // timeline kept) for the next.
+        // the graph's walk (and the hints its timeline kept) two ahead, the nodes and behaviours of
+        // the walk for the next.
         if (i + 4 < count) list[i + 4].prefetch();
         if (i + 3 < count)
             if (PlayableDirector* soon = list[i + 3].get()) soon->graph_.PrefetchCore();

@@ -1401,15 +1401,14 @@ void PlayableGraph::PrefetchPlan() const {
             for (std::size_t o = 0; o < listBytes; o += 64) __builtin_prefetch(list + o);
         }
         __builtin_prefetch(c->nodes.data());
+        for (std::size_t k = 0; k < c->deferredCount; ++k) __builtin_prefetch(c->deferredHints[k]);
+        c->deferredCount = 0;
     }
 }
 
 void PlayableGraph::PrefetchLastWalk() const {
     GraphCore* c = core();
-    if (!c) return;
-    for (std::size_t k = 0; k < c->deferredCount; ++k) __builtin_prefetch(c->deferredHints[k]);
-    c->deferredCount = 0;
-    if (!c->planValid()) return;
+    if (!c || !c->planValid()) return;
     const PlayableNode* nodes = c->nodes.data();
     if (c->processValid) {
         for (std::size_t s = 0, end = std::min(c->prepareEnd, c->plan.size()); s < end; ++s)

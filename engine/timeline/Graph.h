@@ -285,13 +285,14 @@ public:
     // own step is over.
     void FlushNotifications();
     // Hints that ask the processor to fetch ahead what the next evaluation reads (nothing changes):
-    // the graph's walk, and the nodes and behaviours it calls (the walk fetched first).
+    // the graph's walk with the hints kept for the next step, then the nodes and behaviours the walk
+    // calls (the walk fetched first).
     void PrefetchPlan() const;
     // The graph's own record, reading nothing (the first of the hints).
     void PrefetchCore() const { __builtin_prefetch(core_); }
     void PrefetchLastWalk() const;
-    // Hints kept for the start of the next evaluation, given then by PrefetchLastWalk (while the
-    // graph stepped before this one evaluates): what a clip starting or stopping at the next step
+    // Hints kept for the start of the next evaluation, given then by PrefetchPlan (while the graphs
+    // stepped before this one evaluate): what a clip starting or stopping at the next step
     // reads, and any record of the caller's. The addresses are taken now and only ever prefetched,
     // so one that goes stale meanwhile costs nothing. Beyond a small budget a hint is dropped.
     void PrefetchAtNextStep(Playable playable, Playable output, int port,

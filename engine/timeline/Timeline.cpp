@@ -317,8 +317,8 @@ void TimelinePlayable::PrepareFrame(Playable root, const FrameData& info) {
 
 // The clips that enter or leave at the next step of this size have what that reads hinted: their
 // records, their nodes and their mixer inputs, touched only then, long after they left the cache.
-// The hints are given at the start of the next evaluation, while the director before this one steps:
-// given now, they would be evicted again by the other directors' frames before they are used.
+// The hints are given at the start of the next evaluation, while the directors just before this one
+// step: given now, they would be evicted again by the other directors' frames before they are used.
 void TimelinePlayable::prefetchAhead(double t, double dt, double length) {
     if (!(dt > 0) || ranges_.empty()) return;
     constexpr int kMaxClips = 8;
