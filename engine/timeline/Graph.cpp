@@ -167,6 +167,12 @@ struct GraphCore {
     void deferHint(const void* address) {
         if (deferredCount < kMaxDeferredHints) deferredHints[deferredCount++] = address;
     }
+    // Mixer inputs whose lists a switch at the next step reads: found from the mixer's node, which
+    // is hinted first (PrefetchPlan) and read for them a director later (PrefetchLastWalk), so that
+    // no hint waits for a line that is not there yet.
+    static constexpr std::size_t kMaxDeferredInputs = 8;
+    std::array<std::pair<int, int>, kMaxDeferredInputs> deferredInputs{};
+    std::size_t deferredInputCount = 0;
     // Behaviours of nodes destroyed while the graph calls out, freed once nothing runs.
     std::vector<std::shared_ptr<PlayableBehaviour>> graveyard;
 
@@ -1408,7 +1414,17 @@ void PlayableGraph::PrefetchPlan() const {
 
 void PlayableGraph::PrefetchLastWalk() const {
     GraphCore* c = core();
-    if (!c || !c->planValid()) return;
+    if (!c) return;
+    for (std::size_t k = 0; k < c->deferredInputCount; ++k) {
+        const auto [mixer, port] = c->deferredInputs[k];
+        if (static_cast<std::size_t>(mixer) >= c->nodes.size()) continue;
+        const PlayableNode& m = c->nodes[static_cast<std::size_t>(mixer)];
+        if (!m.playing.empty()) __builtin_prefetch(m.playing.data());
+        if (port >= 0 && static_cast<std::size_t>(port) < m.inputs.size())
+            __builtin_prefetch(&m.inputs[static_cast<std::size_t>(port)]);
+    }
+    c->deferredInputCount = 0;
+    if (!c->planValid()) return;
     const PlayableNode* nodes = c->nodes.data();
     if (c->processValid) {
         for (std::size_t s = 0, end = std::min(c->prepareEnd, c->plan.size()); s < end; ++s)
@@ -1445,11 +1461,11 @@ void PlayableGraph::PrefetchAtNextStep(Playable playable, Playable output, int p
             c->deferHint(&c->planIndex[static_cast<std::size_t>(playable.index_)]);
     }
     if (output.core_ == c && static_cast<std::size_t>(output.index_) < c->nodes.size()) {
-        const PlayableNode& m = c->nodes[static_cast<std::size_t>(output.index_)];
-        c->deferHint(reinterpret_cast<const char*>(&m) + 64);
-        if (!m.playing.empty()) c->deferHint(m.playing.data());
-        if (port >= 0 && static_cast<std::size_t>(port) < m.inputs.size())
-            c->deferHint(&m.inputs[static_cast<std::size_t>(port)]);
+        const auto* m = reinterpret_cast<const char*>(&c->nodes[static_cast<std::size_t>(output.index_)]);
+        c->deferHint(m);
+        c->deferHint(m + 64);
+        if (c->deferredInputCount < GraphCore::kMaxDeferredInputs)
+            c->deferredInputs[c->deferredInputCount++] = {output.index_, port};
     }
 }
 

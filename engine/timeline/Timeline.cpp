@@ -187,7 +187,7 @@ void TimelinePlayable::finishBuild() {
     }
     live_.clear();
     boundLive();
-    next_ = 0;
+    setNext(0);
 }
 
 void TimelinePlayable::enter(std::size_t i, double t) {
@@ -266,7 +266,7 @@ void TimelinePlayable::seekTo(double t) {
     leaveAllBut(t);
     for (std::size_t i = 0; i < ranges_.size() && ranges_[i].start <= t; ++i)
         if (!ranges_[i].active && t < ranges_[i].end) enter(i, t);
-    next_ = firstAfter(t);
+    setNext(firstAfter(t));
 }
 
 // Clips from `from` on that start up to upTo: entered when active at t, else played and paused at
@@ -292,11 +292,11 @@ void TimelinePlayable::stepTo(double from, double to, bool looped, double length
     const std::size_t start = std::isnan(from) ? firstAfter(from) : next_;
     if (looped) {
         scanStarts(start, length, to);
-        next_ = scanStarts(0, to, to);
-    } else {
-        next_ = scanStarts(start, to, to);
+        setNext(scanStarts(0, to, to));
+    } else if (start != next_ || nextStart_ <= to) {
+        setNext(scanStarts(start, to, to));
     }
-    if (std::isnan(to)) next_ = firstAfter(to);
+    if (std::isnan(to)) setNext(firstAfter(to));
 }
 
 void TimelinePlayable::PrepareFrame(Playable root, const FrameData& info) {
@@ -328,9 +328,10 @@ void TimelinePlayable::prefetchAhead(double t, double dt, double length) {
         graph_.PrefetchAtNextStep(r.node, r.mixer, r.port, records);
     };
     int budget = kMaxClips;
-    for (std::size_t i = next_; i < ranges_.size() && ranges_[i].start <= nextStep && budget > 0;
-         ++i, --budget)
-        hint(ranges_[i]);
+    if (nextStart_ <= nextStep)
+        for (std::size_t i = next_; i < ranges_.size() && ranges_[i].start <= nextStep && budget > 0;
+             ++i, --budget)
+            hint(ranges_[i]);
     if (nextStep >= length && length > 0)
         for (std::size_t i = 0; i < ranges_.size() && ranges_[i].start <= nextStep - length && budget > 0;
              ++i, --budget)

@@ -224,6 +224,12 @@ private:
     // The first clip that starts after the last evaluated time: playback moves it forward with time
     // (and back to the first clip when the time wraps), so a step looks only at the clips it passes.
     std::size_t next_ = 0;
+    // Its start (infinity past the last clip), so that a step that enters nothing reads no record.
+    double nextStart_ = std::numeric_limits<double>::infinity();
+    void setNext(std::size_t i) {
+        next_ = i;
+        nextStart_ = i < ranges_.size() ? ranges_[i].start : std::numeric_limits<double>::infinity();
+    }
     // The active clips in the order they entered, with what each frame reads of them (their clocks
     // set their nodes' times; a clock's tag is the clip's place in ranges_).
     std::vector<PlayableGraph::ClipClock> live_;
