@@ -322,24 +322,37 @@ void TimelinePlayable::PrepareFrame(Playable root, const FrameData& info) {
 void TimelinePlayable::prefetchAhead(double t, double dt, double length) {
     if (!(dt > 0) || ranges_.empty()) return;
     constexpr int kMaxClips = 8;
-    const double nextStep = t + dt;
+    // A clip that switches the step after next has only its record hinted, by address: read then
+    // for the hints above, it is in the cache by the time they are given.
+    const double nextStep = t + dt, stepAfter = t + 2 * dt;
     auto hint = [&](const ClipRange& r) {
         const void* records[] = {&r, reinterpret_cast<const char*>(&r) + sizeof r - 1};
         graph_.PrefetchAtNextStep(r.node, r.mixer, r.port, records);
+    };
+    auto hintRecord = [&](const ClipRange& r) {
+        const void* records[] = {&r, reinterpret_cast<const char*>(&r) + sizeof r - 1};
+        graph_.PrefetchAtNextStep({}, {}, -1, records);
     };
     int budget = kMaxClips;
     if (nextStart_ <= nextStep)
         for (std::size_t i = next_; i < ranges_.size() && ranges_[i].start <= nextStep && budget > 0;
              ++i, --budget)
             hint(ranges_[i]);
+    else if (nextStart_ <= stepAfter)
+        hintRecord(ranges_[next_]);
     if (nextStep >= length && length > 0)
         for (std::size_t i = 0; i < ranges_.size() && ranges_[i].start <= nextStep - length && budget > 0;
              ++i, --budget)
             hint(ranges_[i]);
     // No active clip ends before liveUntil_ (a bound at most their earliest end).
-    if (liveUntil_ <= nextStep)
-        for (const auto& l : live_)
-            if (l.end <= nextStep) hint(ranges_[l.tag]);
+    if (liveUntil_ <= stepAfter) {
+        for (const auto& l : live_) {
+            if (l.end <= nextStep)
+                hint(ranges_[l.tag]);
+            else if (l.end <= stepAfter)
+                hintRecord(ranges_[l.tag]);
+        }
+    }
 }
 
 // --- track kinds ---
