@@ -767,9 +767,10 @@ struct GraphCore {
         if (!processValid) makeProcessSteps();
         FrameData fd = walkFrame(1, 1, 1);
         for (std::size_t k = 0; k < processSteps.size();) {
-            const ProcessStep st = processSteps[k++];  // a copy: the list may be made anew meanwhile
+            const ProcessStep& st = processSteps[k++];  // read before the call-back only: the list
+            const int step = st.step;                    // may be made anew meanwhile
             const uint64_t before = shape;
-            walkAt = st.step;
+            walkAt = step;
             fd.deltaTime = static_cast<float>(dt * st.speed);
             fd.weight = st.portWeight;
             fd.effectiveWeight = st.weight;
@@ -780,10 +781,10 @@ struct GraphCore {
             call("ProcessFrame", [&] { b->ProcessFrame(p, fd, data); });
             walkAt = -1;
             if (shape == before) continue;
-            if (!planValid()) replanAfter(static_cast<std::size_t>(st.step));
+            if (!planValid()) replanAfter(static_cast<std::size_t>(step));
             if (!processValid) {
                 makeProcessSteps();
-                const auto next = std::upper_bound(processSteps.begin(), processSteps.end(), st.step,
+                const auto next = std::upper_bound(processSteps.begin(), processSteps.end(), step,
                                                    [](int v, const ProcessStep& p) { return v < p.step; });
                 k = static_cast<std::size_t>(next - processSteps.begin());
             }
