@@ -1470,10 +1470,9 @@ void PlayableGraph::PrefetchAtNextStep(Playable playable, Playable output, int p
     }
 }
 
-void PlayableGraph::FlushNotifications() {
-    // Also reached by a graph that just died, to hand over what its last stop pushed.
-    GraphCore* c = core_ && core_->gen == gen_ ? core_ : nullptr;
-    if (!c || c->notifications.empty()) return;
+namespace {
+// Out of line: most steps push nothing, and their flush is one test.
+[[gnu::noinline]] void deliverNotifications(GraphCore* c) {
     auto pending = std::move(c->notifications);
     c->notifications.clear();
     Object* t = c->target.get();
@@ -1497,6 +1496,13 @@ void PlayableGraph::FlushNotifications() {
                                 "': " + describeException(std::current_exception()));
             }
         }
+}
+}  // namespace
+
+void PlayableGraph::FlushNotifications() {
+    // Also reached by a graph that just died, to hand over what its last stop pushed.
+    GraphCore* c = core_ && core_->gen == gen_ ? core_ : nullptr;
+    if (c && !c->notifications.empty()) deliverNotifications(c);
 }
 
 // --- outputs ---
