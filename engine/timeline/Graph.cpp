@@ -768,7 +768,7 @@ struct GraphCore {
         FrameData fd = walkFrame(1, 1, 1);
         for (std::size_t k = 0; k < processSteps.size();) {
             const ProcessStep& st = processSteps[k++];  // read before the call-back only: the list
-            const int step = st.step;                    // may be made anew meanwhile
+            const int step = st.step;                   // may be made anew meanwhile
             const uint64_t before = shape;
             walkAt = step;
             fd.deltaTime = static_cast<float>(dt * st.speed);

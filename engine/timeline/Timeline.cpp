@@ -333,6 +333,14 @@ void TimelinePlayable::prefetchAhead(double t, double dt, double length) {
         const void* records[] = {&r, reinterpret_cast<const char*>(&r) + sizeof r - 1};
         graph_.PrefetchAtNextStep({}, {}, -1, records);
     };
+    // One that hands over to the next on its mixer (hinted above) needs no hints of the mixer again.
+    auto leaving = [&](const ClipRange& r) {
+        if (r.nextOnMixer < 0) return hint(r);
+        const double next = ranges_[static_cast<std::size_t>(r.nextOnMixer)].start;
+        if (!(t < next && next <= nextStep)) return hint(r);
+        const void* records[] = {&r, reinterpret_cast<const char*>(&r) + sizeof r - 1};
+        graph_.PrefetchAtNextStep(r.node, {}, -1, records);
+    };
     int budget = kMaxClips;
     if (nextStart_ <= nextStep)
         for (std::size_t i = next_; i < ranges_.size() && ranges_[i].start <= nextStep && budget > 0;
@@ -348,7 +356,7 @@ void TimelinePlayable::prefetchAhead(double t, double dt, double length) {
     if (liveUntil_ <= stepAfter) {
         for (const auto& l : live_) {
             if (l.end <= nextStep)
-                hint(ranges_[l.tag]);
+                leaving(ranges_[l.tag]);
             else if (l.end <= stepAfter)
                 hintRecord(ranges_[l.tag]);
         }
