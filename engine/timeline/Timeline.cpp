@@ -222,32 +222,39 @@ void TimelinePlayable::boundLive() {
     liveUntil_ = std::numeric_limits<double>::infinity();
 }
 
-// In the order they entered: one pass takes them out of the list, then each is stopped (or hands
-// over).
+// In the order they entered: one pass finds them, then each hands over in its place in the list or
+// is stopped, and those stopped leave the list.
 void TimelinePlayable::leaveAllBut(double t, double enterAfter) {
     if (liveFrom_ <= t && t < liveUntil_) return;  // (false for a time that is not a number)
     scratch_.clear();
     boundLive();
-    auto kept = live_.begin();
-    for (auto l = live_.begin(); l != live_.end(); ++l)
-        if (!(l->start <= t && t < l->end)) {
-            scratch_.push_back(l->tag);
+    for (std::size_t k = 0; k < live_.size(); ++k) {
+        const auto& l = live_[k];
+        if (!(l.start <= t && t < l.end)) {
+            scratch_.push_back(k);
         } else {
-            liveFrom_ = std::max(liveFrom_, l->start);
-            liveUntil_ = std::min(liveUntil_, l->end);
-            if (kept != l) *kept = *l;
-            ++kept;
+            liveFrom_ = std::max(liveFrom_, l.start);
+            liveUntil_ = std::min(liveUntil_, l.end);
         }
-    live_.erase(kept, live_.end());
-    for (std::size_t i : scratch_)
-        if (!handOver(i, t, enterAfter)) stop(i);
+    }
+    constexpr std::size_t kGone = std::numeric_limits<std::size_t>::max();
+    bool stopped = false;
+    for (std::size_t k : scratch_) {
+        PlayableGraph::ClipClock& l = live_[k];
+        if (!handOver(l, t, enterAfter)) {
+            stop(l.tag);
+            l.tag = kGone;
+            stopped = true;
+        }
+    }
+    if (stopped) std::erase_if(live_, [](const auto& l) { return l.tag == kGone; });
 }
 
 // The clip that follows on a track enters as the one before it leaves: one switch in the graph
 // where a stop and a start would take two. The graph refuses it for clips whose switch it cannot do
 // in place (call-backs, inputs of their own); those leave and enter one by one.
-bool TimelinePlayable::handOver(std::size_t i, double t, double enterAfter) {
-    ClipRange& r = ranges_[i];
+bool TimelinePlayable::handOver(PlayableGraph::ClipClock& clock, double t, double enterAfter) {
+    ClipRange& r = ranges_[clock.tag];
     if (r.nextOnMixer < 0 || !(enterAfter < t)) return false;
     const auto j = static_cast<std::size_t>(r.nextOnMixer);
     ClipRange& n = ranges_[j];
@@ -256,7 +263,7 @@ bool TimelinePlayable::handOver(std::size_t i, double t, double enterAfter) {
         return false;
     r.active = false;
     n.active = true;
-    live_.emplace_back(n.node, n.start, n.clipIn, n.timeScale, n.end, j);
+    clock = PlayableGraph::ClipClock(n.node, n.start, n.clipIn, n.timeScale, n.end, j);
     liveFrom_ = std::max(liveFrom_, n.start);
     liveUntil_ = std::min(liveUntil_, n.end);
     return true;

@@ -209,14 +209,16 @@ private:
     std::size_t scanStarts(std::size_t from, double upTo, double t);
     std::size_t firstAfter(double time) const;
     void enter(std::size_t i, double t);
-    // Stops an active clip already taken out of live_.
+    // Stops an active clip (its entry in live_ is the caller's to drop).
     void stop(std::size_t i);
     void pass(std::size_t i);
     // Leaves the active clips that are not active at t. With `enterAfter` a number, a clip that
     // leaves hands over in place to the next on its mixer when that one starts after enterAfter
     // and is active at t (it is then entered already).
     void leaveAllBut(double t, double enterAfter = std::numeric_limits<double>::quiet_NaN());
-    bool handOver(std::size_t i, double t, double enterAfter);
+    // The clip of `clock` hands over, its clock becoming the next one's; false, changing nothing,
+    // when it cannot.
+    bool handOver(PlayableGraph::ClipClock& clock, double t, double enterAfter);
     void prefetchAhead(double t, double dt, double length);
 
     PlayableGraph graph_;
@@ -230,8 +232,10 @@ private:
         next_ = i;
         nextStart_ = i < ranges_.size() ? ranges_[i].start : std::numeric_limits<double>::infinity();
     }
-    // The active clips in the order they entered, with what each frame reads of them (their clocks
-    // set their nodes' times; a clock's tag is the clip's place in ranges_).
+    // The active clips in the order they entered, a clip that took over from another in that one's
+    // place, with what each frame reads of them (their clocks set their nodes' times; a clock's tag
+    // is the clip's place in ranges_). The order is the order of their stops, which only clips with
+    // call-backs can tell, and those never take over.
     std::vector<PlayableGraph::ClipClock> live_;
     // While the time stays within [liveFrom_, liveUntil_) no active clip leaves (the bounds of the
     // clips that stayed at the last look, narrowed by those entered since).
