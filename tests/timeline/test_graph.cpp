@@ -418,6 +418,16 @@ void expectedWalk(engine::Playable p, float parent, float port, std::vector<std:
             expectedWalk(in, weight, p.GetInputWeight(k), out);
 }
 
+// One evaluation from `root`: the calls it logs must be the walk its wiring describes.
+void checkWalk(engine::PlayableGraph graph, engine::Playable root, std::vector<std::string>& log,
+               const std::string& when) {
+    log.clear();
+    graph.Evaluate(0.25);
+    std::vector<std::string> expected;
+    expectedWalk(root, 1.0f, 1.0f, expected);
+    ASSERT_EQ(log, expected) << when;
+}
+
 // Inputs that stop and start one after another at the same place, as clips on a track do, and then
 // change weight: each walk, and each weight it hands over, must be the one the wiring describes,
 // also next to an input that feeds a branch of its own.
@@ -460,13 +470,7 @@ TEST(PlayableGraphWiring, TheWalkFollowsInputsStoppingAndStartingInTurn) {
             if (port % 2) leaves.back().Pause();
         }
         graph.Play();
-        auto check = [&](const std::string& when) {
-            log->clear();
-            graph.Evaluate(0.25);
-            std::vector<std::string> expected;
-            expectedWalk(root, 1.0f, 1.0f, expected);
-            ASSERT_EQ(*log, expected) << when;
-        };
+        auto check = [&](const std::string& when) { checkWalk(graph, root, *log, when); };
         check("at first");
         for (std::size_t k = 0; k < c.turns.size(); ++k) {
             engine::Playable leaf = leaves[static_cast<std::size_t>(c.turns[k])];
@@ -542,13 +546,7 @@ TEST(PlayableGraphWiring, SwitchClipHandsOverInPlaceOrChangesNothing) {
             mixer.SetInputWeight(port, 1);
         }
         graph.Play();
-        auto check = [&](const std::string& when) {
-            log->clear();
-            graph.Evaluate(0.25);
-            std::vector<std::string> expected;
-            expectedWalk(root, 1.0f, 1.0f, expected);
-            ASSERT_EQ(*log, expected) << when;
-        };
+        auto check = [&](const std::string& when) { checkWalk(graph, root, *log, when); };
         check("before");
         struct State {
             engine::PlayState play;
