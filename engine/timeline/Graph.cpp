@@ -750,9 +750,17 @@ struct GraphCore {
     }
     // Step s of the plan was rewritten in place: its entry follows, if it processes before and after.
     void rewriteProcessStep(std::size_t s) {
-        auto at = std::lower_bound(processSteps.begin(), processSteps.end(), static_cast<int>(s),
-                                   [](const ProcessStep& p, int v) { return p.step < v; });
-        const bool listed = at != processSteps.end() && at->step == static_cast<int>(s);
+        // The first entry at or after step s, searched without branches: which track's clip
+        // changes is different every time, and a branch on it would be guessed wrong.
+        ProcessStep* at = processSteps.data();
+        for (std::size_t n = processSteps.size(); n > 1;) {
+            const std::size_t half = n / 2;
+            at = at[half - 1].step < static_cast<int>(s) ? at + half : at;
+            n -= half;
+        }
+        if (!processSteps.empty() && at->step < static_cast<int>(s)) ++at;
+        const bool listed =
+            at != processSteps.data() + processSteps.size() && at->step == static_cast<int>(s);
         if (listed && (plan[s].calls & kCallProcess))
             *at = processStep(plan[s], s);
         else if (listed || (plan[s].calls & kCallProcess))
@@ -892,17 +900,21 @@ struct GraphCore {
     }
 
     void destroyNow();
+    // The last guard went with a destruction asked for or behaviours to free (out of line: rare).
+    [[gnu::noinline]] void released() {
+        if (destroyPending)
+            destroyNow();
+        else
+            graveyard.clear();
+    }
 
     // Held while the graph calls out: a destruction asked for meanwhile waits for the last guard.
     struct Busy {
         GraphCore* c;
         explicit Busy(GraphCore* core) : c(core) { ++c->busy; }
         ~Busy() {
-            if (--c->busy > 0) return;
-            if (c->destroyPending)
-                c->destroyNow();
-            else
-                c->graveyard.clear();
+            if (--c->busy > 0 || (!c->destroyPending && c->graveyard.empty())) return;
+            c->released();
         }
         Busy(const Busy&) = delete;
         Busy& operator=(const Busy&) = delete;

@@ -226,20 +226,23 @@ void TimelinePlayable::boundLive() {
 // is stopped, and those stopped leave the list.
 void TimelinePlayable::leaveAllBut(double t, double enterAfter) {
     if (liveFrom_ <= t && t < liveUntil_) return;  // (false for a time that is not a number)
-    scratch_.clear();
-    boundLive();
+    // Without branches on the clips: which of them leave differs from step to step.
+    if (scratch_.size() < live_.size()) scratch_.resize(live_.size());
+    std::size_t leaving = 0;
+    double from = -std::numeric_limits<double>::infinity(), until = std::numeric_limits<double>::infinity();
     for (std::size_t k = 0; k < live_.size(); ++k) {
         const auto& l = live_[k];
-        if (!(l.start <= t && t < l.end)) {
-            scratch_.push_back(k);
-        } else {
-            liveFrom_ = std::max(liveFrom_, l.start);
-            liveUntil_ = std::min(liveUntil_, l.end);
-        }
+        const bool stays = (l.start <= t) & (t < l.end);
+        scratch_[leaving] = k;
+        leaving += !stays;
+        from = stays && l.start > from ? l.start : from;
+        until = stays && l.end < until ? l.end : until;
     }
+    liveFrom_ = from;
+    liveUntil_ = until;
     constexpr std::size_t kGone = std::numeric_limits<std::size_t>::max();
     bool stopped = false;
-    for (std::size_t k : scratch_) {
+    for (std::size_t k : std::span(scratch_).first(leaving)) {
         PlayableGraph::ClipClock& l = live_[k];
         if (!handOver(l, t, enterAfter)) {
             stop(l.tag);
