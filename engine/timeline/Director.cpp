@@ -183,9 +183,11 @@ void PlayableDirector::step(double dt) {
     // The last evaluation of a timeline that ends keeps the clips that reach its end playing.
     g.SetTimeQuietly(r, ended ? std::nextafter(length, -std::numeric_limits<double>::infinity()) : t);
     r.SetDone(wrap_ != DirectorWrapMode::Loop && t >= length);
-    Ref<PlayableDirector> self(this);
+    // Only an ending step reads the director after the evaluation, whose call-backs may destroy it
+    // (a weak handle costs a shared count: the other steps take none).
+    Ref<PlayableDirector> self(ended ? this : nullptr);
     g.EvaluateWith(dt, {FrameEvaluationType::Playback, false, looped});
-    if (ended && g == graph_ && self) {
+    if (ended && self && g == graph_) {
         g.SetTimeQuietly(r, length);
         r.SetDone(true);
         stopNow(dt);

@@ -1458,27 +1458,30 @@ void PlayableGraph::PrefetchLastWalk() const {
         }
 }
 
-void PlayableGraph::PrefetchAtNextStep(Playable playable, Playable output, int port,
-                                       std::span<const void* const> records) {
+void PlayableGraph::PrefetchAtNextStep(const Playable* playable, const Playable* output, int port,
+                                       const void* record, std::size_t recordBytes) {
     GraphCore* c = core();
     if (!c) return;
-    for (const void* record : records) c->deferHint(record);
+    if (record) {
+        c->deferHint(record);
+        if (recordBytes > 1) c->deferHint(static_cast<const char*>(record) + recordBytes - 1);
+    }
     // What starting or stopping a leaf clip reads (GraphCore::switchLeaf and the plan's patch): both
     // lines of the clip's node, the mixer's inputs and playing lists, the input at the port, and the
     // clip's place in the plan's index.
-    if (playable.core_ == c && static_cast<std::size_t>(playable.index_) < c->nodes.size()) {
-        const auto* at = reinterpret_cast<const char*>(&c->nodes[static_cast<std::size_t>(playable.index_)]);
+    if (playable && playable->core_ == c && static_cast<std::size_t>(playable->index_) < c->nodes.size()) {
+        const auto index = static_cast<std::size_t>(playable->index_);
+        const auto* at = reinterpret_cast<const char*>(&c->nodes[index]);
         c->deferHint(at);
         c->deferHint(at + 64);
-        if (static_cast<std::size_t>(playable.index_) < c->planIndex.size())
-            c->deferHint(&c->planIndex[static_cast<std::size_t>(playable.index_)]);
+        if (index < c->planIndex.size()) c->deferHint(&c->planIndex[index]);
     }
-    if (output.core_ == c && static_cast<std::size_t>(output.index_) < c->nodes.size()) {
-        const auto* m = reinterpret_cast<const char*>(&c->nodes[static_cast<std::size_t>(output.index_)]);
+    if (output && output->core_ == c && static_cast<std::size_t>(output->index_) < c->nodes.size()) {
+        const auto* m = reinterpret_cast<const char*>(&c->nodes[static_cast<std::size_t>(output->index_)]);
         c->deferHint(m);
         c->deferHint(m + 64);
         if (c->deferredInputCount < GraphCore::kMaxDeferredInputs)
-            c->deferredInputs[c->deferredInputCount++] = {output.index_, port};
+            c->deferredInputs[c->deferredInputCount++] = {output->index_, port};
     }
 }
 

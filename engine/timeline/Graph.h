@@ -292,11 +292,13 @@ public:
     void PrefetchCore() const { __builtin_prefetch(core_); }
     void PrefetchLastWalk() const;
     // Hints kept for the start of the next evaluation, given then by PrefetchPlan (while the graphs
-    // stepped before this one evaluate): what a clip starting or stopping at the next step
-    // reads, and any record of the caller's. The addresses are taken now and only ever prefetched,
-    // so one that goes stale meanwhile costs nothing. Beyond a small budget a hint is dropped.
-    void PrefetchAtNextStep(Playable playable, Playable output, int port,
-                            std::span<const void* const> records = {});
+    // stepped before this one evaluate): what a clip starting or stopping at the next step reads
+    // (with its mixer, what that reads of the mixer too; null for none), and the first and last
+    // byte of a record of the caller's (null for none). The addresses are taken now and only ever
+    // prefetched, so one that goes stale meanwhile costs nothing. Beyond a small budget a hint is
+    // dropped.
+    void PrefetchAtNextStep(const Playable* playable, const Playable* output, int port,
+                            const void* record = nullptr, std::size_t recordBytes = 0);
 
     // What the graph plays into: one output per track a timeline built, fed by a port of a node (the
     // root's input that carries the track's mixer), naming the asset it stands for (kept alive by

@@ -336,20 +336,17 @@ void TimelinePlayable::prefetchAhead(double t, double dt, double length) {
     // for the hints above, it is in the cache by the time they are given.
     const double nextStep = t + dt, stepAfter = t + 2 * dt;
     auto hint = [&](const ClipRange& r) {
-        const void* records[] = {&r, reinterpret_cast<const char*>(&r) + sizeof r - 1};
-        graph_.PrefetchAtNextStep(r.node, r.mixer, r.port, records);
+        graph_.PrefetchAtNextStep(&r.node, &r.mixer, r.port, &r, sizeof r);
     };
     auto hintRecord = [&](const ClipRange& r) {
-        const void* records[] = {&r, reinterpret_cast<const char*>(&r) + sizeof r - 1};
-        graph_.PrefetchAtNextStep({}, {}, -1, records);
+        graph_.PrefetchAtNextStep(nullptr, nullptr, -1, &r, sizeof r);
     };
     // One that hands over to the next on its mixer (hinted above) needs no hints of the mixer again.
     auto leaving = [&](const ClipRange& r) {
         if (r.nextOnMixer < 0) return hint(r);
         const double next = ranges_[static_cast<std::size_t>(r.nextOnMixer)].start;
         if (!(t < next && next <= nextStep)) return hint(r);
-        const void* records[] = {&r, reinterpret_cast<const char*>(&r) + sizeof r - 1};
-        graph_.PrefetchAtNextStep(r.node, {}, -1, records);
+        graph_.PrefetchAtNextStep(&r.node, nullptr, -1, &r, sizeof r);
     };
     int budget = kMaxClips;
     if (nextStart_ <= nextStep)

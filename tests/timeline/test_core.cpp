@@ -140,6 +140,33 @@ TEST(DirectorEnd, NoneStopsResetsTheTimeAndTellsItsListeners) {
     EXPECT_TRUE(doneWhenPaused);
 }
 
+// The last step of a timeline that ends evaluates call-backs that may destroy the director: the
+// step then reads nothing of it, and the next frames go on without it.
+TEST(DirectorEnd, AClipThatDestroysItsDirectorInTheLastStepEndsItCleanly) {
+    engine::Player player(engine::Player::Options::fixed(0.25));
+    struct Destroyer : engine::PlayableBehaviour {
+        engine::Ref<engine::GameObject>* stage;
+        explicit Destroyer(engine::Ref<engine::GameObject>* s) : stage(s) {}
+        void ProcessFrame(engine::Playable p, const engine::FrameData&, engine::Object*) override {
+            if (p.GetTime() > 0.45) engine::Object::DestroyImmediate(stage->get());
+        }
+    };
+    struct DestroyerClip : engine::PlayableAsset {
+        engine::Ref<engine::GameObject>* stage;
+        explicit DestroyerClip(engine::Ref<engine::GameObject>* s) : stage(s) {}
+        engine::Playable CreatePlayable(engine::PlayableGraph g, engine::GameObject*) override {
+            return engine::ScriptPlayable<Destroyer>::Create(g, Destroyer(stage));
+        }
+    };
+    engine::Ref<engine::GameObject> stage(engine::GameObject::Create("stage"));
+    engine::Ref<engine::PlayableDirector> director(stage->AddComponent<engine::PlayableDirector>());
+    director->setExtrapolationMode(DirectorWrapMode::None);
+    director->Play(oneClipTimeline(std::make_shared<DestroyerClip>(&stage), 0.25, 0.5, 0));
+    for (int i = 0; i < 6; ++i) player.tick();
+    EXPECT_FALSE(stage);
+    EXPECT_FALSE(director);
+}
+
 TEST(DirectorClock, ScaledUnscaledAndManualTime) {
     engine::Player player(engine::Player::Options::fixed(0.25));
     engine::Time::setTimeScale(0.5f);
