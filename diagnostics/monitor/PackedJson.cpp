@@ -1,5 +1,6 @@
 #include "diagnostics/monitor/PackedJson.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -18,8 +19,11 @@ class Packer {
 public:
     explicit Packer(std::vector<uint8_t>& out) : out_(out) {
         out_.resize(out_.capacity() < 256 ? 256 : out_.capacity());
+        data_ = out_.data();
+        at_ = data_;
+        limit_ = data_ + out_.size();
     }
-    ~Packer() { out_.resize(used_); }
+    ~Packer() { out_.resize(static_cast<std::size_t>(at_ - data_)); }
 
     bool value(const ordered_json& v, int depth) {
         put8(static_cast<uint8_t>(v.type()));
@@ -45,16 +49,16 @@ public:
             case Kind::array:
                 if (depth >= MaxPackedJsonDepth) return false;
                 putCount(v.size());
-                for (const auto& e : v)
+                for (const auto& e : v.get_ref<const ordered_json::array_t&>())
                     if (!value(e, depth + 1)) return false;
                 return true;
-            case Kind::object:
+            case Kind::object: {
                 if (depth >= MaxPackedJsonDepth) return false;
-                putCount(v.size());
-                for (auto it = v.begin(); it != v.end(); ++it) {
-                    const std::string& key = it.key();
-                    const ordered_json& member = it.value();
-                    if (member.type() == Kind::number_float) {
+                // The members themselves, in order: the JSON iterator checks the kind at every step.
+                const auto& members = v.get_ref<const ordered_json::object_t&>();
+                putCount(members.size());
+                for (const auto& [key, member] : members) {
+                    if (member.is_number_float()) {
                         // Most members of a sample: one reservation for the key and the number.
                         uint8_t* p = room(4 + key.size() + 1 + 8);
                         const auto n = static_cast<uint32_t>(key.size());
@@ -62,24 +66,35 @@ public:
                         std::memcpy(p + 4, key.data(), key.size());
                         p += 4 + key.size();
                         *p = static_cast<uint8_t>(Kind::number_float);
-                        const double d = member.get_ref<const ordered_json::number_float_t&>();
+                        const double d = *member.get_ptr<const ordered_json::number_float_t*>();
                         std::memcpy(p + 1, &d, 8);
                     } else if (!text(key) || !value(member, depth + 1)) {
                         return false;
                     }
                 }
                 return true;
+            }
             default:
                 return true;  // null (a discarded value packs as its kind alone)
         }
     }
 
 private:
+    // The room is kept as raw cursors: the bytes written through them may alias anything, and the
+    // vector's own bounds would be read again after each write.
     uint8_t* room(std::size_t n) {
-        if (out_.size() - used_ < n) out_.resize(std::max(out_.size() * 2, used_ + n));
-        uint8_t* p = out_.data() + used_;
-        used_ += n;
+        if (static_cast<std::size_t>(limit_ - at_) < n) [[unlikely]]
+            grow(n);
+        uint8_t* p = at_;
+        at_ += n;
         return p;
+    }
+    [[gnu::noinline]] void grow(std::size_t n) {
+        const auto used = static_cast<std::size_t>(at_ - data_);
+        out_.resize(std::max(out_.size() * 2, used + n));
+        data_ = out_.data();
+        at_ = data_ + used;
+        limit_ = data_ + out_.size();
     }
     void put8(uint8_t b) { *room(1) = b; }
     template <class T>
@@ -98,7 +113,9 @@ private:
     }
 
     std::vector<uint8_t>& out_;
-    std::size_t used_ = 0;
+    uint8_t* data_;
+    uint8_t* at_;
+    uint8_t* limit_;
 };
 
 class Unpacker {
