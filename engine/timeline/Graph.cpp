@@ -774,15 +774,22 @@ struct GraphCore {
         if (planShape != shape) makePlan();
         if (!processValid) makeProcessSteps();
         FrameData fd = walkFrame(1, 1, 1);
+        // The step's time is the evaluation's (a call-back cannot evaluate again), and most steps
+        // share one speed: the scaled step is worked out when the speed changes.
+        const double frameDt = dt;
+        double speed = fd.effectiveSpeed;
         for (std::size_t k = 0; k < processSteps.size();) {
             const ProcessStep& st = processSteps[k++];  // read before the call-back only: the list
             const int step = st.step;                   // may be made anew meanwhile
             const uint64_t before = shape;
             walkAt = step;
-            fd.deltaTime = static_cast<float>(dt * st.speed);
+            if (st.speed != speed) [[unlikely]] {
+                speed = st.speed;
+                fd.deltaTime = static_cast<float>(frameDt * speed);
+                fd.effectiveSpeed = speed;
+            }
             fd.weight = st.portWeight;
             fd.effectiveWeight = st.weight;
-            fd.effectiveSpeed = st.speed;
             const Playable p(this, gen, st.index, st.version);
             Object* data = st.dataNode >= 0 ? bindings[static_cast<std::size_t>(st.dataNode)].get() : nullptr;
             PlayableBehaviour* b = st.behaviour;  // kept alive by the graveyard meanwhile
