@@ -5,8 +5,14 @@
 //   Unload:       unloading the scene (the teardown of every root, front to back)
 // Prints last, for each phase, the ratio of 64k roots to 1k roots (near 1: the cost per object does
 // not grow with the number of roots).
+//
+// The allocator merges freed blocks later, once a large block is freed or asked for: left alone, that
+// work lands in whichever phase first frees or asks for one, which depends on the size of the scenes'
+// root lists. Each phase therefore ends by settling it (its own frees' share, timed), and each set-up
+// too (untimed), so that every phase pays for the frees it made at both sizes.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +29,14 @@ constexpr int kObjects = 64 << 10;
 
 enum class Phase { Create, DestroyHalf, Unload };
 
+// A request too large for the small-block lists: the allocator first merges every block freed since
+// the last one (and the block goes straight back).
+void settleAllocator() {
+    void* large = std::malloc(256 << 10);
+    benchmark::DoNotOptimize(large);
+    std::free(large);
+}
+
 void runRoots(benchmark::State& state, Phase phase) {
     const auto perScene = static_cast<std::size_t>(state.range(0));
     const std::size_t scenes = kObjects / perScene;
@@ -37,6 +51,7 @@ void runRoots(benchmark::State& state, Phase phase) {
         state.PauseTiming();
         for (auto& scene : made) scene = SceneManager::CreateScene("roots");
         if (phase != Phase::Create) fill();
+        settleAllocator();
         state.ResumeTiming();
         switch (phase) {
             case Phase::Create:
@@ -49,6 +64,7 @@ void runRoots(benchmark::State& state, Phase phase) {
                 for (Scene* scene : made) SceneManager::UnloadScene(scene);
                 break;
         }
+        settleAllocator();
         state.PauseTiming();
         if (phase != Phase::Unload)
             for (Scene* scene : made) SceneManager::UnloadScene(scene);
